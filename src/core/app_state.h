@@ -1,0 +1,85 @@
+#pragma once
+// The process-wide state every command reads and writes: the document, the scope's view, the
+// selection, the copy buffer, the undo state, the playback fields and the texts the main window
+// shows. One object, created by the entry point and handed to each command.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/document.h"
+
+namespace kelvora {
+
+struct ViewState {
+  std::int64_t viewStart = 0;  // word at the left edge, kept even
+  std::int64_t spanMs = 1000;  // visible milliseconds
+  double vScale = 30;          // sample value per twip
+  float viewStartMs = 0;
+};
+
+struct Selection {
+  bool lBoxVisible = false;  // a visible box marks its channel
+  bool rBoxVisible = false;
+  std::int64_t selStart = 0;   // word index
+  std::int64_t selLength = 0;  // words
+};
+
+struct CopyBuffer {
+  std::vector<std::int16_t> words = std::vector<std::int16_t>(2, 0);
+  std::string copyTag = "none";  // "none", "16S", "16M", "8S", "8M"
+  std::int64_t copyLength = 0;   // unit by tag
+
+  void empty() {
+    words.assign(2, 0);
+    copyLength = 0;
+  }
+};
+
+struct UndoState {
+  bool undoEnabled = false;
+  std::string undoLabel = "Can't Undo";
+};
+
+struct Playback {
+  bool paused = false;
+  std::int64_t playTicks = 0;  // position-timer ticks of 200 ms
+};
+
+// Texts of main-window controls that commands set; the window shows them as they stand.
+struct WindowTexts {
+  std::string caption = "Kelvora";
+  std::string total = "00:00";      // Total
+  std::string channels = "Stereo";  // Channels
+  std::string bitRate = "16 BIT";   // BitRate
+  std::string convChannel = "Convert stereo to mono";
+  std::string convBits = "Convert 16 bit to 8 bit";  // ConvBitLabel
+  std::string sampRate = "44100";                    // SampRate
+  std::string duration = "10";                       // Duration, "Length (Seconds)"
+  std::string prevTip0 = "Play Previous Track";      // Prev(0)
+  std::string prevTip1 = "Play Previous Track";      // Prev(1)
+  std::string nextTip = "Play Next Track";           // NextBut(0) and NextBut(1)
+};
+
+struct AppState {
+  Document doc;
+  ViewState view;
+  Selection sel;
+  CopyBuffer copy;
+  UndoState undo;
+  Playback playback;
+  WindowTexts texts;
+  bool waitPanelVisible = false;  // "One moment please..." / "Working..."
+  int fileDialogFilterIndex = 1;  // the one file dialog keeps its filter index between uses
+};
+
+// Length display: truncates `lengthSeconds` to whole seconds and shows it as m:ss in Total.
+void showLength(AppState& state);
+// Format display after a load: channel and bit labels, rate and length boxes.
+void showFormat(AppState& state);
+// `lengthSeconds` rounded to 2 decimals, as the "Length (Seconds)" box shows it.
+std::string durationText(float lengthSeconds);
+// The view reset: the whole document in view from its first word.
+void resetView(AppState& state);
+
+}  // namespace kelvora

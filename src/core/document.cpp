@@ -1,0 +1,41 @@
+#include "core/document.h"
+
+#include <cmath>
+
+namespace kelvora {
+
+Document::Document() {
+  samples.dimension(kBlankUpper);
+}
+
+void Document::resetTags() {
+  tagArtist = tagTitle = tagAlbum = tagGenre = "Unknown";
+  tagTrack = "1";
+}
+
+void erase(Document& doc) {
+  doc.samples.dimension(Document::kBlankUpper);
+  doc.lastWord = 10;
+  doc.audioBytes = 0;
+}
+
+void setDocNameFromPath(Document& doc) {
+  if (doc.filePath.empty()) return;
+  // The search starts at the next-to-last character, so a trailing separator stays in the name.
+  const std::size_t from = doc.filePath.size() >= 2 ? doc.filePath.size() - 2 : 0;
+  const std::size_t slash = doc.filePath.rfind('/', from);
+  doc.docName = slash == std::string::npos ? doc.filePath : doc.filePath.substr(slash + 1);
+}
+
+std::string lengthDisplayText(float wholeSeconds) {
+  const auto total = static_cast<long long>(std::floor(wholeSeconds));
+  const long long minutes = static_cast<long long>(std::floor(static_cast<double>(total) / 60.0));
+  const long long seconds = total - minutes * 60;
+  return std::to_string(minutes) + ":" + (seconds <= 9 ? "0" : "") + std::to_string(seconds);
+}
+
+std::string fileCaption(const std::string& path) {
+  return "Kelvora  | File:: " + path;
+}
+
+}  // namespace kelvora

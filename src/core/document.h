@@ -1,0 +1,77 @@
+#pragma once
+// The one audio document the program edits, held entirely in memory.
+//
+// `samples` holds the raw little-endian PCM bytes end to end: for 16-bit audio one word per
+// sample, for 8-bit audio two unsigned bytes per word (low byte first, 128 = silence).
+// `lastWord` is the store's upper index and the bound of every whole-document loop; its unit
+// depends on the command that set it (bytes after a WAV load or generation, words after an AIF
+// load and several conversions). `audioBytes` is the extent of the audio in the store, in bytes
+// from word 0, kept by every producer so that consumers cover all of the audio whatever the unit
+// of `lastWord`.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/sample_store.h"
+
+namespace kelvora {
+
+struct Document {
+  static constexpr std::int64_t kBlankUpper = 1'000'000;  // store bound at start-up and erase
+
+  SampleStore samples;
+  std::int64_t lastWord = 0;
+  std::int64_t audioBytes = 0;
+
+  int bitsPerSample = 16;  // 8 or 16
+  int channels = 2;        // 1 mono, 2 stereo
+  std::int32_t sampleRate = 44100;
+
+  float lengthSeconds = 1.0f;
+  float lengthTicks = 0.0f;
+  std::int64_t dataBytes = 0;
+
+  std::string filePath;
+  std::string docName = "Untitled";
+  std::string fileKind = "wav";
+  std::string sourceFile;
+  std::string pendingPath;
+
+  std::string tagArtist = "Unknown";
+  std::string tagTitle = "Unknown";
+  std::string tagAlbum = "Unknown";
+  std::string tagGenre = "Unknown";
+  std::string tagTrack = "1";
+
+  bool modified = false;
+  bool closeCancelled = false;
+  bool largeFile = false;
+
+  // The first bytes of the last file header read or written (one byte 0..255 per element).
+  std::array<std::int16_t, 513> headerBytes{};
+
+  // Words from index 25,000,000 on of a very long document, for its second sound buffer.
+  SampleStore overflow;
+
+  Document();
+
+  // Audio extent in whole words (an odd trailing byte still occupies a word).
+  std::int64_t audioWords() const { return (audioBytes + 1) / 2; }
+  void resetTags();
+};
+
+// Empties the samples: a zeroed store 0..1,000,000 with `lastWord` 10 and no audio. Format,
+// length, identity, tags and `modified` stay.
+void erase(Document& doc);
+
+// `docName` = the part of `filePath` after its last "/"; nothing changes when `filePath` is empty.
+void setDocNameFromPath(Document& doc);
+
+// "m:ss" of a length in whole seconds (1:05, 0:00, 12:34).
+std::string lengthDisplayText(float wholeSeconds);
+
+// "Kelvora  | File:: " + path, the caption after a load or a save.
+std::string fileCaption(const std::string& path);
+
+}  // namespace kelvora

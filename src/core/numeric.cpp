@@ -1,0 +1,79 @@
+#include "core/numeric.h"
+
+#include <cctype>
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace kelvora {
+
+double roundHalfEven(double x) {
+  // nearbyint honours the current rounding mode, which this program never changes from
+  // round-to-nearest-even; say so explicitly rather than rely on it silently.
+  return std::nearbyint(x);
+}
+
+std::int64_t roundToInt64(double x) {
+  return static_cast<std::int64_t>(roundHalfEven(x));
+}
+
+double roundDecimals(double x, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  return roundHalfEven(x * scale) / scale;
+}
+
+double valueOfText(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  const std::size_t start = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const std::size_t digitsStart = i;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+  std::size_t mantissaDigits = i - digitsStart;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    const std::size_t frac = i;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+    mantissaDigits += i - frac;
+  }
+  if (mantissaDigits == 0) return 0.0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    const std::size_t expDigits = j;
+    while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+    if (j > expDigits) i = j;
+  }
+  const std::string number(text.substr(start, i - start));
+  const double v = std::strtod(number.c_str(), nullptr);
+  return std::isfinite(v) ? v : 0.0;
+}
+
+std::string formatNumber(double x) {
+  if (x == 0.0) return "0";  // also turns -0 into "0"
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.7g", x);  // a 32-bit float carries about 7 digits
+  std::string s(buf);
+  if (s.find('e') != std::string::npos) {
+    std::snprintf(buf, sizeof buf, "%.6f", x);
+    s = buf;
+    if (s.find('.') != std::string::npos) {
+      while (s.back() == '0') s.pop_back();
+      if (s.back() == '.') s.pop_back();
+    }
+  }
+  return s;
+}
+
+std::string toLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string fileKindOf(std::string_view path) {
+  return toLower(path.size() > 3 ? path.substr(path.size() - 3) : path);
+}
+
+}  // namespace kelvora

@@ -1,0 +1,31 @@
+#pragma once
+// Numeric rules shared by every command: rounding is to nearest with ties to even, 32-bit float
+// steps are held in float, and numbers typed by the user are read by their leading number.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kelvora {
+
+// Round to nearest, ties to even (the rule of every float-to-integer conversion).
+double roundHalfEven(double x);
+std::int64_t roundToInt64(double x);
+
+// Round to `decimals` places, ties to even on the scaled value.
+double roundDecimals(double x, int decimals);
+
+// The value of a text: its leading decimal number (optional sign, digits, point, exponent),
+// after leading blanks; 0 when the text does not start with one.
+double valueOfText(std::string_view text);
+
+// Plain decimal text of a number: no leading space, no trailing zeros, no exponent for the
+// magnitudes a user sees ("10", "0.6", "-2.55").
+std::string formatNumber(double x);
+
+// ASCII lower case (file kinds and extensions are compared this way).
+std::string toLower(std::string_view s);
+// The last three characters of a path, lower-cased: the file kind.
+std::string fileKindOf(std::string_view path);
+
+}  // namespace kelvora

@@ -1,0 +1,49 @@
+#pragma once
+// The document's sample store: one contiguous array of 16-bit words indexed 0..upper.
+//
+// Storage comes from calloc, so a freshly dimensioned store costs no resident memory until it is
+// written: a WAV load dimensions the store by its byte count, twice the words the audio needs, and
+// the silent half never touches a page.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace kelvora {
+
+class SampleStore {
+ public:
+  SampleStore() = default;
+  SampleStore(const SampleStore& other);
+  SampleStore& operator=(const SampleStore& other);
+  SampleStore(SampleStore&&) noexcept = default;
+  SampleStore& operator=(SampleStore&&) noexcept = default;
+
+  // Discards the contents and makes indices 0..upper valid, all zero. Throws std::bad_alloc.
+  void dimension(std::int64_t upper);
+  // Makes indices 0..upper valid keeping the words that fit; new words are zero.
+  void redimPreserve(std::int64_t upper);
+
+  std::int64_t upper() const { return static_cast<std::int64_t>(size_) - 1; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+  std::int16_t& operator[](std::size_t i) { return words_.get()[i]; }
+  std::int16_t operator[](std::size_t i) const { return words_.get()[i]; }
+  std::int16_t* data() { return words_.get(); }
+  const std::int16_t* data() const { return words_.get(); }
+  std::int16_t* begin() { return data(); }
+  std::int16_t* end() { return data() + size_; }
+  const std::int16_t* begin() const { return data(); }
+  const std::int16_t* end() const { return data() + size_; }
+
+ private:
+  struct Free {
+    void operator()(std::int16_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::int16_t[], Free> words_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace kelvora

@@ -1,0 +1,217 @@
+#include <algorithm>
+#include <new>
+
+#include "core/numeric.h"
+#include "fileio/aif_reader.h"
+#include "fileio/commands.h"
+#include "fileio/wav_reader.h"
+
+namespace kelvora::fileio {
+
+namespace {
+
+using platform::Answer;
+using platform::Buttons;
+
+int filterIndexFor(const std::string& kind) {
+  if (kind == "wav") return 1;
+  if (kind == "aif") return 2;
+  if (kind == "mp3") return 3;
+  if (kind == "cda") return 4;
+  if (kind == "wma") return 5;
+  return 0;
+}
+
+void setSeekTooltips(AppState& state) {
+  state.texts.prevTip0 = state.texts.prevTip1 = "Rewind";
+  state.texts.nextTip = "Fast Forward";
+}
+
+// The first 500 bytes of the file, zeros past its end. The running index leaves `lastWord` at
+// 500, the bound a failed load dimensions the store with.
+void readHeaderBytes(Document& doc, const ByteSource& src) {
+  std::uint8_t head[500] = {};
+  src.read(0, head, sizeof head);
+  std::copy(head, head + 500, doc.headerBytes.begin());
+  doc.lastWord = 500;
+}
+
+// The store for a loaded file: 0..lastWord, the decoded audio from word 0.
+void fillStore(Document& doc, const ByteSource& src, const PcmLayout& pcm) {
+  doc.samples.dimension(doc.lastWord);
+  doc.audioBytes = static_cast<std::int64_t>(decodePcm(src, pcm, doc.samples.data()));
+}
+
+// The copy buffer may hold data from the previous document; the user decides whether it stays.
+void askToKeepCopyBuffer(AppState& state, platform::Services& services) {
+  if (state.sel.selLength <= 10) return;
+  const Answer a =
+      services.prompts.message("You have data saved in the copy buffer. Do you want to keep this?",
+                               Buttons::YesNo, platform::Icon::None, "Keep buffer data?");
+  if (a != Answer::Yes) {
+    state.copy.empty();
+    state.sel.selLength = 0;
+  }
+}
+
+// After a successful load: name, caption, format labels and a fresh view.
+void finishLoad(AppState& state) {
+  Document& doc = state.doc;
+  setDocNameFromPath(doc);
+  state.texts.caption = fileCaption(doc.filePath);
+  showFormat(state);
+  resetView(state);
+}
+
+bool loadWav(AppState& state, platform::Services& services) {
+  Document& doc = state.doc;
+  setSeekTooltips(state);
+  FileSource src(doc.filePath);
+  state.waitPanelVisible = true;
+  services.loop.yield();
+  readHeaderBytes(doc, src);
+
+  const WavInfo info = readWavInfo(src);
+  if (!info.ok()) {
+    services.prompts.message(info.error);
+    return false;
+  }
+  askToKeepCopyBuffer(state, services);
+
+  const std::uint64_t decoded = decodedBytes(info.pcm);
+  // A converted file counts as the 16-bit file it becomes.
+  const auto shrink = static_cast<std::int64_t>(info.pcm.dataBytes - decoded);
+  doc.dataBytes =
+      static_cast<std::int64_t>(info.riffEnd) - shrink - (info.headerKind == "fmt" ? 52 : 0);
+  doc.lastWord = static_cast<std::int64_t>(decoded);
+  doc.bitsPerSample = storeBits(info.pcm.encoding);
+  doc.channels = info.pcm.channels;
+  doc.sampleRate = static_cast<std::int32_t>(info.pcm.sampleRate);
+  if (info.tags.artist) doc.tagArtist = *info.tags.artist;
+  if (info.tags.title) doc.tagTitle = *info.tags.title;
+  if (info.tags.album) doc.tagAlbum = *info.tags.album;
+  if (info.tags.genre) doc.tagGenre = *info.tags.genre;
+  if (info.tags.track) doc.tagTrack = *info.tags.track;
+
+  const std::int64_t samplesPerChannelTimes2 = (doc.lastWord * 2) / doc.channels;
+  doc.lengthTicks = static_cast<float>(static_cast<double>(samplesPerChannelTimes2) /
+                                       doc.sampleRate / (info.rawBits / 4));
+  doc.lengthSeconds = doc.lengthTicks;
+  state.texts.sampRate = std::to_string(doc.sampleRate);
+  showLength(state);
+  state.playback.playTicks = 0;
+
+  doc.largeFile = doc.dataBytes > 67'000'000;
+  fillStore(doc, src, info.pcm);
+  finishLoad(state);
+  return true;
+}
+
+bool loadAif(AppState& state, platform::Services& services) {
+  Document& doc = state.doc;
+  setSeekTooltips(state);
+  FileSource src(doc.filePath);
+  state.waitPanelVisible = true;
+  services.loop.yield();
+  readHeaderBytes(doc, src);
+
+  const AifInfo info = readAifInfo(src);
+  if (!info.ok()) {
+    services.prompts.message(info.error);
+    return false;
+  }
+
+  const auto decoded = static_cast<std::int64_t>(decodedBytes(info.pcm));
+  // The size of an SSND chunk holding the decoded data, less 44.
+  doc.dataBytes = decoded + info.ssndOffset + 8 + 8 - 52;
+  doc.bitsPerSample = storeBits(info.pcm.encoding);
+  doc.channels = info.pcm.channels;
+  const double rate = static_cast<double>(info.pcm.sampleRate);
+  double ticks = std::max<double>(static_cast<double>(doc.dataBytes - 32), 0.0) / rate /
+                 (doc.bitsPerSample / 8);
+  if (doc.channels == 2) ticks /= 2;
+  doc.lengthTicks = static_cast<float>(ticks);
+  doc.sampleRate = static_cast<std::int32_t>(info.pcm.sampleRate);
+  doc.lengthSeconds = doc.lengthTicks;
+  state.texts.sampRate = std::to_string(doc.sampleRate);
+  showLength(state);
+  state.playback.playTicks = 0;
+
+  // round(dataBytes / 2) words fall short of the audio; the store grows to hold all of it.
+  const std::int64_t audioWords = (decoded + 1) / 2;
+  doc.lastWord = std::max<std::int64_t>({roundToInt64(doc.dataBytes / 2.0), audioWords - 1, 0});
+  fillStore(doc, src, info.pcm);
+  finishLoad(state);
+  return true;
+}
+
+OpenResult loadByKind(AppState& state, platform::Services& services) {
+  const std::string& kind = state.doc.fileKind;
+  if (kind == "wav" || kind == "aif") {
+    const bool loaded = kind == "wav" ? loadWav(state, services) : loadAif(state, services);
+    return loaded ? OpenResult::Loaded : OpenResult::Failed;
+  }
+  if (kind == "cda") {
+    state.texts.prevTip0 = "Previos Track";
+    state.texts.prevTip1 = "Previous Track";
+    state.texts.nextTip = "Next Track";
+  } else if (kind == "wma") {
+    setSeekTooltips(state);
+  }
+  return OpenResult::NotDecoded;
+}
+
+}  // namespace
+
+OpenResult open(AppState& state, platform::Services& services) {
+  Document& doc = state.doc;
+  saveChangesPrompt(state, services);
+
+  if (!doc.pendingPath.empty()) {
+    doc.filePath = doc.pendingPath;
+  } else {
+    platform::FileDialog dialog{kOpenFilter, state.fileDialogFilterIndex};
+    if (const int index = filterIndexFor(doc.fileKind); index != 0) dialog.filterIndex = index;
+    const auto chosen = services.prompts.openFile(dialog);
+    state.fileDialogFilterIndex = dialog.filterIndex;
+    if (!chosen) {
+      doc.modified = false;
+      state.waitPanelVisible = false;
+      return OpenResult::Cancelled;
+    }
+    if (chosen->empty()) return OpenResult::Cancelled;
+    doc.filePath = *chosen;
+    doc.fileKind = fileKindOf(doc.filePath);
+    services.loop.yield();
+  }
+
+  doc.pendingPath.clear();
+  doc.largeFile = false;
+  OpenResult result = OpenResult::Failed;
+  try {
+    erase(doc);
+    doc.fileKind = fileKindOf(doc.filePath);
+    state.sel.lBoxVisible = state.sel.rBoxVisible = false;
+    doc.samples.dimension(1);  // lastWord stays 10 until a loader sets it
+    doc.audioBytes = 0;
+    doc.resetTags();
+    doc.sourceFile = doc.filePath;
+
+    result = loadByKind(state, services);
+    services.loop.yield();
+    state.texts.duration = durationText(doc.lengthSeconds);
+    if (result == OpenResult::Failed) doc.samples.dimension(doc.lastWord);
+  } catch (const std::bad_alloc&) {
+    doc.samples.dimension(0);
+    doc.lastWord = 0;
+    doc.audioBytes = 0;
+    services.prompts.message("There is not enough memory to open " + doc.filePath + ".",
+                             Buttons::Ok, platform::Icon::Critical);
+    result = OpenResult::Failed;
+  }
+  state.waitPanelVisible = false;
+  doc.modified = false;
+  return result;
+}
+
+}  // namespace kelvora::fileio

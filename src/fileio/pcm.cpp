@@ -1,0 +1,142 @@
+#include "fileio/pcm.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace kelvora::fileio {
+
+// The store's words are the file's little-endian bytes, which is only a plain copy on a
+// little-endian machine.
+static_assert(std::endian::native == std::endian::little);
+
+int containerBytes(Encoding e) {
+  switch (e) {
+    case Encoding::U8:
+    case Encoding::S8:
+      return 1;
+    case Encoding::S16LE:
+    case Encoding::S16BE:
+      return 2;
+    case Encoding::S24LE:
+    case Encoding::S24BE:
+      return 3;
+    case Encoding::S32LE:
+    case Encoding::S32BE:
+    case Encoding::F32LE:
+    case Encoding::F32BE:
+      return 4;
+    case Encoding::F64LE:
+    case Encoding::F64BE:
+      return 8;
+  }
+  return 1;
+}
+
+int storeBits(Encoding e) {
+  return containerBytes(e) == 1 ? 8 : 16;
+}
+
+bool isConverted(Encoding e) {
+  return e != Encoding::U8 && e != Encoding::S16LE;
+}
+
+std::uint64_t decodedBytes(const PcmLayout& layout) {
+  if (!isConverted(layout.encoding)) return layout.dataBytes;
+  const std::uint64_t samples = layout.dataBytes / containerBytes(layout.encoding);
+  return samples * (storeBits(layout.encoding) / 8);
+}
+
+namespace {
+
+std::uint64_t readBigEndian(const std::uint8_t* p, int n) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+std::uint64_t readLittleEndian(const std::uint8_t* p, int n) {
+  std::uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+std::int16_t clip16(double v) {
+  if (!(v == v)) return 0;  // NaN
+  return static_cast<std::int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
+}
+
+// One sample of a converted 16-bit encoding, rounded half to even and clipped.
+std::int16_t convertSample(Encoding e, const std::uint8_t* p) {
+  switch (e) {
+    case Encoding::S16BE:
+      return static_cast<std::int16_t>(readBigEndian(p, 2));
+    case Encoding::S24LE:
+    case Encoding::S24BE: {
+      const auto raw = static_cast<std::uint32_t>(e == Encoding::S24LE ? readLittleEndian(p, 3)
+                                                                       : readBigEndian(p, 3));
+      const auto v = static_cast<std::int32_t>(raw << 8) >> 8;
+      return clip16(v / 256.0);
+    }
+    case Encoding::S32LE:
+    case Encoding::S32BE: {
+      const auto raw = static_cast<std::uint32_t>(e == Encoding::S32LE ? readLittleEndian(p, 4)
+                                                                       : readBigEndian(p, 4));
+      return clip16(static_cast<std::int32_t>(raw) / 65536.0);
+    }
+    case Encoding::F32LE:
+    case Encoding::F32BE: {
+      const auto raw = static_cast<std::uint32_t>(e == Encoding::F32LE ? readLittleEndian(p, 4)
+                                                                       : readBigEndian(p, 4));
+      return clip16(static_cast<double>(std::bit_cast<float>(raw)) * 32768.0);
+    }
+    case Encoding::F64LE:
+    case Encoding::F64BE: {
+      const std::uint64_t raw = e == Encoding::F64LE ? readLittleEndian(p, 8) : readBigEndian(p, 8);
+      return clip16(std::bit_cast<double>(raw) * 32768.0);
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::uint64_t decodePcm(const ByteSource& src, const PcmLayout& layout, std::int16_t* dst) {
+  const std::uint64_t total = decodedBytes(layout);
+  auto* out = reinterpret_cast<std::uint8_t*>(dst);
+  if (!isConverted(layout.encoding)) {
+    constexpr std::size_t kStep = std::size_t{1} << 26;
+    for (std::uint64_t done = 0; done < total;) {
+      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, total - done));
+      const std::size_t got = src.read(layout.dataOffset + done, out + done, n);
+      if (got < n) break;  // the rest stays silent
+      done += n;
+    }
+    return total;
+  }
+
+  const int width = containerBytes(layout.encoding);
+  const std::uint64_t samples = layout.dataBytes / width;
+  constexpr std::uint64_t kBlockSamples = 1 << 16;
+  std::vector<std::uint8_t> block(kBlockSamples * width);
+  for (std::uint64_t first = 0; first < samples; first += kBlockSamples) {
+    const std::uint64_t count = std::min(kBlockSamples, samples - first);
+    const std::size_t want = static_cast<std::size_t>(count * width);
+    const std::size_t got = src.read(layout.dataOffset + first * width, block.data(), want);
+    std::fill(block.begin() + static_cast<std::ptrdiff_t>(got),
+              block.begin() + static_cast<std::ptrdiff_t>(want), 0);
+    if (layout.encoding == Encoding::S8) {
+      for (std::uint64_t i = 0; i < count; ++i)
+        out[first + i] = static_cast<std::uint8_t>(block[i] ^ 0x80);
+      continue;
+    }
+    for (std::uint64_t i = 0; i < count; ++i)
+      dst[first + i] = convertSample(layout.encoding, block.data() + i * width);
+  }
+  return total;
+}
+
+}  // namespace kelvora::fileio

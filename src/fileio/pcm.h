@@ -1,0 +1,48 @@
+#pragma once
+// Sample encodings found in WAV and AIF files, and decoding them into the sample store.
+// 8-bit unsigned and 16-bit little-endian data are the store's own layout and are copied as they
+// are; every other encoding is converted to the store's 8-bit (signed 8-bit) or 16-bit layout.
+
+#include <cstdint>
+
+#include "fileio/byte_source.h"
+
+namespace kelvora::fileio {
+
+enum class Encoding {
+  U8,
+  S8,
+  S16LE,
+  S16BE,
+  S24LE,
+  S24BE,
+  S32LE,
+  S32BE,
+  F32LE,
+  F32BE,
+  F64LE,
+  F64BE
+};
+
+int containerBytes(Encoding e);
+// Bits per sample of the decoded data in the store: 8 or 16.
+int storeBits(Encoding e);
+// True when the store receives a different encoding than the file holds.
+bool isConverted(Encoding e);
+
+struct PcmLayout {
+  Encoding encoding = Encoding::S16LE;
+  int channels = 2;
+  std::int64_t sampleRate = 44100;
+  std::uint64_t dataOffset = 0;  // first byte of the sample data in the file
+  std::uint64_t dataBytes = 0;   // sample bytes present in the file (never past its end)
+};
+
+// Bytes the store receives for this data.
+std::uint64_t decodedBytes(const PcmLayout& layout);
+
+// Decodes the data into `dst`, which holds at least decodedBytes(layout) bytes and starts zeroed;
+// bytes that cannot be read stay zero. Returns decodedBytes(layout).
+std::uint64_t decodePcm(const ByteSource& src, const PcmLayout& layout, std::int16_t* dst);
+
+}  // namespace kelvora::fileio

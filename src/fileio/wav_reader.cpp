@@ -1,0 +1,146 @@
+#include "fileio/wav_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "core/numeric.h"
+
+namespace kelvora::fileio {
+
+namespace {
+
+std::uint32_t le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t le16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+constexpr std::uint16_t kFormatPcm = 1;
+constexpr std::uint16_t kFormatFloat = 3;
+constexpr std::uint16_t kFormatExtensible = 0xFFFE;
+
+// The store's encoding for a format tag and container size, or nothing when unsupported.
+std::optional<Encoding> encodingFor(std::uint16_t tag, int bits) {
+  if (tag == kFormatPcm) {
+    switch (bits) {
+      case 4:  // read as 8-bit bytes; the length counts 4-bit samples
+      case 8:
+        return Encoding::U8;
+      case 16:
+        return Encoding::S16LE;
+      case 24:
+        return Encoding::S24LE;
+      case 32:
+        return Encoding::S32LE;
+    }
+  } else if (tag == kFormatFloat) {
+    if (bits == 32) return Encoding::F32LE;
+    if (bits == 64) return Encoding::F64LE;
+  }
+  return std::nullopt;
+}
+
+std::string infoText(const ByteSource& src, std::uint64_t offset, std::uint64_t size) {
+  std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(size, 1 << 16)), '\0');
+  text.resize(src.read(offset, text.data(), text.size()));
+  const auto nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  return text;
+}
+
+void readInfoList(const ByteSource& src, std::uint64_t begin, std::uint64_t end, InfoTags& tags) {
+  std::uint8_t head[8];
+  for (std::uint64_t pos = begin; pos + 8 <= end;) {
+    if (!src.readExact(pos, head, 8)) return;
+    const std::uint64_t size = le32(head + 4);
+    const std::uint64_t body = pos + 8;
+    const std::uint64_t avail = std::min(size, end - body);
+    const std::string id(reinterpret_cast<const char*>(head), 4);
+    std::optional<std::string>* slot = nullptr;
+    if (id == "IART") slot = &tags.artist;
+    if (id == "INAM") slot = &tags.title;
+    if (id == "IPRD") slot = &tags.album;
+    if (id == "IGNR") slot = &tags.genre;
+    if (id == "ITRK") slot = &tags.track;
+    if (slot != nullptr && !slot->has_value()) *slot = infoText(src, body, avail);
+    pos = body + size + (size & 1);
+  }
+}
+
+}  // namespace
+
+WavInfo readWavInfo(const ByteSource& src) {
+  WavInfo info;
+  const std::uint64_t fileSize = src.size();
+  std::uint8_t head[16] = {};
+  src.read(0, head, sizeof head);
+  if (fileSize < 12 || toLower(std::string(reinterpret_cast<char*>(head), 4)) != "riff" ||
+      std::memcmp(head + 8, "WAVE", 4) != 0) {
+    info.error = kNotValidWav;
+    return info;
+  }
+  info.riffEnd = std::min<std::uint64_t>(std::uint64_t{le32(head + 4)} + 8, fileSize);
+  std::string first(reinterpret_cast<char*>(head + 12), 4);
+  first = toLower(first);
+  while (!first.empty() && first.back() == ' ') first.pop_back();
+  info.headerKind = first == "fmt" ? "fmt" : first == "list" ? "list" : "unk";
+
+  std::optional<Encoding> encoding;
+  bool haveFmt = false, haveData = false;
+  int channels = 0;
+  std::uint32_t rate = 0;
+  int bits = 0;
+  std::uint8_t chunk[8];
+  for (std::uint64_t pos = 12; pos + 8 <= fileSize;) {
+    if (!src.readExact(pos, chunk, 8)) break;
+    const std::uint64_t size = le32(chunk + 4);
+    const std::uint64_t body = pos + 8;
+    const std::uint64_t avail = std::min(size, fileSize - body);
+    const std::string id(reinterpret_cast<const char*>(chunk), 4);
+    if (id == "fmt " && !haveFmt) {
+      haveFmt = true;
+      std::array<std::uint8_t, 40> fmt{};
+      const std::size_t got = src.read(
+          body, fmt.data(), static_cast<std::size_t>(std::min<std::uint64_t>(avail, fmt.size())));
+      if (got < 16) break;
+      std::uint16_t tag = le16(&fmt[0]);
+      channels = le16(&fmt[2]);
+      rate = le32(&fmt[4]);
+      bits = le16(&fmt[14]);
+      if (tag == kFormatExtensible) {
+        // The sub-format GUID's first two bytes carry the plain format tag.
+        tag = got >= 40 ? le16(&fmt[24]) : 0;
+      }
+      encoding = encodingFor(tag, bits);
+    } else if (id == "data" && !haveData) {
+      haveData = true;
+      info.pcm.dataOffset = body;
+      info.pcm.dataBytes = avail;
+    } else if (id == "LIST" && avail >= 4) {
+      char type[4];
+      if (src.readExact(body, type, 4) && std::memcmp(type, "INFO", 4) == 0)
+        readInfoList(src, body + 4, body + avail, info.tags);
+    }
+    pos = body + size + (size & 1);
+  }
+
+  if (!haveFmt || !haveData || !encoding || channels < 1 || channels > 2 || rate == 0 ||
+      rate > 0x7FFFFFFFu) {
+    info.error = kUnknownWavFormat;
+    return info;
+  }
+  info.pcm.encoding = *encoding;
+  info.pcm.channels = channels;
+  info.pcm.sampleRate = rate;
+  if (isConverted(*encoding)) {
+    // Whole samples only; a partial one at the end is not audio.
+    info.pcm.dataBytes -= info.pcm.dataBytes % containerBytes(*encoding);
+  }
+  info.rawBits = isConverted(*encoding) ? 16 : bits;
+  return info;
+}
+
+}  // namespace kelvora::fileio

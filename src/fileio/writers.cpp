@@ -1,0 +1,153 @@
+#include "fileio/writers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/numeric.h"
+#include "fileio/aif_reader.h"
+#include "fileio/atomic_file.h"
+
+namespace kelvora::fileio {
+
+namespace {
+
+constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
+constexpr const char* kTooLarge = "the audio is too large for this file format";
+
+void putLe(std::vector<std::uint8_t>& out, std::uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void putBe(std::vector<std::uint8_t>& out, std::uint64_t v, int n) {
+  for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+void putText(std::vector<std::uint8_t>& out, const std::string& s) {
+  out.insert(out.end(), s.begin(), s.end());
+}
+
+// An INFO sub-chunk: id, size (text and its terminating zero), text, zero, pad to even.
+void putInfo(std::vector<std::uint8_t>& out, const char* id, const std::string& text) {
+  putText(out, id);
+  putLe(out, text.size() + 1, 4);
+  putText(out, text);
+  out.push_back(0);
+  if ((text.size() + 1) % 2 != 0) out.push_back(0);
+}
+
+// Writes `bytes` bytes of the store from word 0, in blocks so no copy of the store is made.
+bool writeStoreBytes(AtomicFile& file, const Document& doc, std::uint64_t bytes) {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(doc.samples.data());
+  constexpr std::uint64_t kStep = std::uint64_t{1} << 24;
+  for (std::uint64_t done = 0; done < bytes; done += kStep) {
+    if (!file.write(p + done, static_cast<std::size_t>(std::min(kStep, bytes - done))))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::uint64_t audioExtent(const Document& doc) {
+  const std::uint64_t storeBytes = doc.samples.size() * 2;
+  return std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(std::max<std::int64_t>(doc.audioBytes, 0)), storeBytes);
+}
+
+std::vector<std::uint8_t> wavHeader(const Document& doc, std::uint64_t dataBytes,
+                                    std::string& error) {
+  std::vector<std::uint8_t> list;
+  putText(list, "INFO");
+  putInfo(list, "IART", doc.tagArtist);
+  putInfo(list, "INAM", doc.tagTitle);
+  putInfo(list, "IPRD", doc.tagAlbum);
+  putInfo(list, "IGNR", doc.tagGenre);
+
+  std::vector<std::uint8_t> h;
+  const std::uint64_t riffSize = 4 + (8 + list.size()) + (8 + 18) + (8 + dataBytes + dataBytes % 2);
+  if (riffSize > kMax32) {
+    error = kTooLarge;
+    return {};
+  }
+  const double blockAlign = doc.bitsPerSample / 8.0 * doc.channels;
+  putText(h, "RIFF");
+  putLe(h, riffSize, 4);
+  putText(h, "WAVE");
+  putText(h, "LIST");
+  putLe(h, list.size(), 4);
+  h.insert(h.end(), list.begin(), list.end());
+  putText(h, "fmt ");
+  putLe(h, 18, 4);
+  putLe(h, 1, 2);  // PCM
+  putLe(h, static_cast<std::uint64_t>(doc.channels), 2);
+  putLe(h, static_cast<std::uint32_t>(doc.sampleRate), 4);
+  putLe(h, static_cast<std::uint64_t>(roundToInt64(blockAlign * doc.sampleRate)), 4);
+  putLe(h, static_cast<std::uint64_t>(roundToInt64(blockAlign)), 2);
+  putLe(h, static_cast<std::uint64_t>(doc.bitsPerSample), 2);
+  putLe(h, 0, 2);  // no extra format bytes
+  putText(h, "data");
+  putLe(h, dataBytes, 4);
+  return h;
+}
+
+std::vector<std::uint8_t> aifHeader(const Document& doc, std::uint64_t frames, std::string& error) {
+  const std::uint64_t bytes = frames * 4;
+  if (46 + bytes > kMax32) {
+    error = kTooLarge;
+    return {};
+  }
+  std::vector<std::uint8_t> h;
+  putText(h, "FORM");
+  putBe(h, 46 + bytes, 4);
+  putText(h, "AIFF");
+  putText(h, "COMM");
+  putBe(h, 18, 4);
+  putBe(h, static_cast<std::uint64_t>(doc.channels), 2);
+  putBe(h, frames, 4);
+  putBe(h, 16, 2);
+  std::uint8_t rate[10];
+  encodeExtended(static_cast<std::uint32_t>(doc.sampleRate), rate);
+  h.insert(h.end(), rate, rate + 10);
+  putText(h, "SSND");
+  putBe(h, 8 + bytes, 4);
+  putBe(h, 0, 8);  // offset and block size
+  return h;
+}
+
+bool writeWav(const Document& doc, const std::string& path, std::string& error) {
+  const std::uint64_t bytes = audioExtent(doc);
+  const auto header = wavHeader(doc, bytes, error);
+  if (header.empty()) return false;
+  AtomicFile file(path);
+  const std::uint8_t pad = 0;
+  const bool ok = file.write(header.data(), header.size()) && writeStoreBytes(file, doc, bytes) &&
+                  (bytes % 2 == 0 || file.write(&pad, 1)) && file.commit();
+  if (!ok) error = file.error();
+  return ok;
+}
+
+bool writeAif(Document& doc, const std::string& path, std::string& error) {
+  const std::uint64_t frames = audioExtent(doc) / 4;
+  const auto header = aifHeader(doc, frames, error);
+  if (header.empty()) return false;
+  std::copy(header.begin(), header.end(), doc.headerBytes.begin());
+
+  AtomicFile file(path);
+  bool ok = file.write(header.data(), header.size());
+  const std::uint64_t words = frames * 2;
+  std::vector<std::uint8_t> block;
+  constexpr std::uint64_t kStep = 1 << 16;
+  for (std::uint64_t first = 0; ok && first < words; first += kStep) {
+    const std::uint64_t n = std::min(kStep, words - first);
+    block.resize(static_cast<std::size_t>(n * 2));
+    for (std::uint64_t i = 0; i < n; ++i) {
+      const auto w = static_cast<std::uint16_t>(doc.samples[first + i]);
+      block[2 * i] = static_cast<std::uint8_t>(w >> 8);
+      block[2 * i + 1] = static_cast<std::uint8_t>(w & 0xFF);
+    }
+    ok = file.write(block.data(), block.size());
+  }
+  ok = ok && file.commit();
+  if (!ok) error = file.error();
+  return ok;
+}
+
+}  // namespace kelvora::fileio

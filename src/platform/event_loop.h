@@ -1,0 +1,19 @@
+#pragma once
+// Long commands yield to the event loop so the window repaints (the wait panel first of all)
+// and other events run in the middle of the command.
+
+namespace kelvora::platform {
+
+class EventLoop {
+ public:
+  virtual ~EventLoop() = default;
+  virtual void yield() = 0;
+};
+
+// For batch use and tests: there is nothing to repaint.
+class NoEventLoop final : public EventLoop {
+ public:
+  void yield() override {}
+};
+
+}  // namespace kelvora::platform

@@ -1,0 +1,35 @@
+#include "platform/folders.h"
+
+#include <cstdlib>
+#include <system_error>
+
+namespace kelvora::platform {
+
+namespace {
+std::filesystem::path fromEnv(const char* name) {
+  const char* v = std::getenv(name);
+  return (v != nullptr && *v != '\0') ? std::filesystem::path(v) : std::filesystem::path();
+}
+}  // namespace
+
+Folders locateFolders(const std::filesystem::path& executable) {
+  Folders f;
+  f.resources = fromEnv("KELVORA_RESOURCE_DIR");
+  if (f.resources.empty()) {
+    f.resources = executable.parent_path().parent_path() / "share" / "kelvora";
+  }
+  f.data = fromEnv("KELVORA_DATA_DIR");
+  if (f.data.empty()) {
+    std::filesystem::path base = fromEnv("XDG_DATA_HOME");
+    if (base.empty() || base.is_relative()) {
+      base = fromEnv("HOME");
+      base = base.empty() ? std::filesystem::temp_directory_path() : base / ".local" / "share";
+    }
+    f.data = base / "kelvora";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(f.data, ec);
+  return f;
+}
+
+}  // namespace kelvora::platform

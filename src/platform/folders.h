@@ -1,0 +1,19 @@
+#pragma once
+// The program's folders: read-only resources installed beside the program, and a writable
+// per-user data folder for the files the program keeps for itself (playlists, undo data).
+
+#include <filesystem>
+
+namespace kelvora::platform {
+
+struct Folders {
+  std::filesystem::path resources;
+  std::filesystem::path data;
+};
+
+// resources: $KELVORA_RESOURCE_DIR, else <prefix>/share/kelvora beside the executable's bin/.
+// data: $KELVORA_DATA_DIR, else $XDG_DATA_HOME/kelvora, else ~/.local/share/kelvora.
+// The data folder is created when missing (failures are left to the first write to report).
+Folders locateFolders(const std::filesystem::path& executable);
+
+}  // namespace kelvora::platform

@@ -1,0 +1,130 @@
+#include "core/app_state.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvora {
+namespace {
+
+TEST(Document, StartsSilentAndUntitled) {
+  AppState state;
+  const Document& doc = state.doc;
+  EXPECT_EQ(doc.samples.upper(), 1'000'000);
+  EXPECT_EQ(doc.lastWord, 0);
+  EXPECT_EQ(doc.audioBytes, 0);
+  EXPECT_EQ(doc.bitsPerSample, 16);
+  EXPECT_EQ(doc.channels, 2);
+  EXPECT_EQ(doc.sampleRate, 44100);
+  EXPECT_FLOAT_EQ(doc.lengthSeconds, 1.0f);
+  EXPECT_EQ(doc.docName, "Untitled");
+  EXPECT_EQ(doc.fileKind, "wav");
+  EXPECT_EQ(doc.tagArtist, "Unknown");
+  EXPECT_EQ(doc.tagTrack, "1");
+  EXPECT_FALSE(doc.modified);
+  EXPECT_EQ(state.copy.copyTag, "none");
+  EXPECT_EQ(state.undo.undoLabel, "Can't Undo");
+  EXPECT_DOUBLE_EQ(state.view.vScale, 30);
+}
+
+TEST(Document, EraseEmptiesSamplesAndKeepsEverythingElse) {
+  Document doc;
+  doc.samples.dimension(20);
+  doc.samples[3] = 1234;
+  doc.lastWord = 20;
+  doc.audioBytes = 40;
+  doc.channels = 1;
+  doc.bitsPerSample = 8;
+  doc.lengthSeconds = 7;
+  doc.tagTitle = "Song";
+  doc.filePath = "/a/b.wav";
+  doc.modified = true;
+
+  erase(doc);
+
+  EXPECT_EQ(doc.samples.upper(), 1'000'000);
+  EXPECT_EQ(doc.lastWord, 10);
+  EXPECT_EQ(doc.audioBytes, 0);
+  for (std::size_t i = 0; i < 32; ++i) ASSERT_EQ(doc.samples[i], 0);
+  EXPECT_EQ(doc.channels, 1);
+  EXPECT_EQ(doc.bitsPerSample, 8);
+  EXPECT_FLOAT_EQ(doc.lengthSeconds, 7);
+  EXPECT_EQ(doc.tagTitle, "Song");
+  EXPECT_EQ(doc.filePath, "/a/b.wav");
+  EXPECT_TRUE(doc.modified);
+}
+
+TEST(Document, NameIsThePartAfterTheLastSlash) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  for (const Case c : {Case{"/a/b.wav", "b.wav"}, Case{"b.wav", "b.wav"},
+                       Case{"/Music/My Song.WAV", "My Song.WAV"}, Case{"/a/dir/", "dir/"}}) {
+    Document doc;
+    doc.filePath = c.path;
+    setDocNameFromPath(doc);
+    EXPECT_EQ(doc.docName, c.name) << c.path;
+  }
+  Document doc;
+  doc.docName = "Keep";
+  setDocNameFromPath(doc);  // empty path changes nothing
+  EXPECT_EQ(doc.docName, "Keep");
+}
+
+TEST(Document, LengthDisplayTruncatesToWholeSeconds) {
+  struct Case {
+    float seconds;
+    const char* text;
+    float after;
+  };
+  for (const Case c : {Case{0.6f, "0:00", 0}, Case{65.9f, "1:05", 65}, Case{754, "12:34", 754},
+                       Case{9, "0:09", 9}, Case{10, "0:10", 10}, Case{3600, "60:00", 3600}}) {
+    AppState state;
+    state.doc.lengthSeconds = c.seconds;
+    showLength(state);
+    EXPECT_EQ(state.texts.total, c.text) << c.seconds;
+    EXPECT_FLOAT_EQ(state.doc.lengthSeconds, c.after);
+  }
+}
+
+TEST(Document, FormatDisplayNamesChannelsBitsAndConversions) {
+  AppState state;
+  state.doc.channels = 1;
+  state.doc.bitsPerSample = 8;
+  state.doc.sampleRate = 22050;
+  state.doc.lengthSeconds = 2.125f;
+  showFormat(state);
+  EXPECT_EQ(state.texts.channels, "Mono");
+  EXPECT_EQ(state.texts.convChannel, "Convert mono to stereo");
+  EXPECT_EQ(state.texts.bitRate, "8 BITS");
+  EXPECT_EQ(state.texts.convBits, "Convert 8 bit to 16 bit");
+  EXPECT_EQ(state.texts.sampRate, "22050");
+  EXPECT_EQ(state.texts.duration, "2.12");
+
+  state.doc.channels = 2;
+  state.doc.bitsPerSample = 16;
+  showFormat(state);
+  EXPECT_EQ(state.texts.channels, "Stereo");
+  EXPECT_EQ(state.texts.convChannel, "Convert stereo to mono");
+  EXPECT_EQ(state.texts.bitRate, "16 BITS");
+  EXPECT_EQ(state.texts.convBits, "Convert 16 bit to 8 bit");
+}
+
+TEST(SampleStore, RedimPreserveKeepsWordsAndZeroesTheRest) {
+  SampleStore store;
+  store.dimension(3);
+  for (int i = 0; i <= 3; ++i) store[i] = static_cast<std::int16_t>(i + 1);
+  store.redimPreserve(5);
+  EXPECT_EQ(store.upper(), 5);
+  EXPECT_EQ(store[3], 4);
+  EXPECT_EQ(store[5], 0);
+  store.redimPreserve(1);
+  EXPECT_EQ(store.upper(), 1);
+  EXPECT_EQ(store[1], 2);
+  SampleStore copy = store;
+  copy[0] = 99;
+  EXPECT_EQ(store[0], 1);
+  EXPECT_THROW(store.dimension(-2), std::bad_alloc);
+}
+
+}  // namespace
+}  // namespace kelvora

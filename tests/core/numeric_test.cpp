@@ -1,0 +1,47 @@
+#include "core/numeric.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvora {
+namespace {
+
+TEST(Numeric, RoundingIsHalfToEven) {
+  EXPECT_EQ(roundToInt64(0.5), 0);
+  EXPECT_EQ(roundToInt64(1.5), 2);
+  EXPECT_EQ(roundToInt64(2.5), 2);
+  EXPECT_EQ(roundToInt64(-2.5), -2);
+  EXPECT_EQ(roundToInt64(2.500001), 3);
+  EXPECT_DOUBLE_EQ(roundDecimals(2.125, 2), 2.12);
+  EXPECT_DOUBLE_EQ(roundDecimals(10.0, 2), 10.0);
+}
+
+TEST(Numeric, ValueOfTextReadsTheLeadingNumber) {
+  struct Case {
+    const char* text;
+    double value;
+  };
+  for (const Case c : {Case{"1000", 1000}, Case{"  12.5kHz", 12.5}, Case{"-3", -3},
+                       Case{"+.5", 0.5}, Case{"1e3", 1000}, Case{"7e", 7}, Case{"abc", 0},
+                       Case{"", 0}, Case{"-", 0}, Case{".", 0}, Case{"1e999", 0}}) {
+    EXPECT_DOUBLE_EQ(valueOfText(c.text), c.value) << c.text;
+  }
+}
+
+TEST(Numeric, FormatNumberIsPlainDecimal) {
+  EXPECT_EQ(formatNumber(10), "10");
+  EXPECT_EQ(formatNumber(0.6), "0.6");
+  EXPECT_EQ(formatNumber(-2.55), "-2.55");
+  EXPECT_EQ(formatNumber(-0.0), "0");
+  EXPECT_EQ(formatNumber(44100), "44100");
+  EXPECT_EQ(formatNumber(12345678), "12345678");
+}
+
+TEST(Numeric, FileKindIsTheLowerCasedLastThreeCharacters) {
+  EXPECT_EQ(fileKindOf("/Music/Song.WAV"), "wav");
+  EXPECT_EQ(fileKindOf("a.aif"), "aif");
+  EXPECT_EQ(fileKindOf("x"), "x");
+  EXPECT_EQ(fileKindOf("track01.cda"), "cda");
+}
+
+}  // namespace
+}  // namespace kelvora
