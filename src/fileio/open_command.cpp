@@ -174,12 +174,11 @@ OpenResult open(AppState& state, platform::Services& services) {
     if (const int index = filterIndexFor(doc.fileKind); index != 0) dialog.filterIndex = index;
     const auto chosen = services.prompts.openFile(dialog);
     state.fileDialogFilterIndex = dialog.filterIndex;
-    if (!chosen) {
-      doc.modified = false;
+    // Nothing is replaced, so the document keeps its modified mark and is still asked about.
+    if (!chosen || chosen->empty()) {
       state.waitPanelVisible = false;
       return OpenResult::Cancelled;
     }
-    if (chosen->empty()) return OpenResult::Cancelled;
     doc.filePath = *chosen;
     doc.fileKind = fileKindOf(doc.filePath);
     services.loop.yield();

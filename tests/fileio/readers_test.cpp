@@ -1,0 +1,253 @@
+// Parsing and decoding of WAV and AIF images, without the Open command around them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "fileio/aif_reader.h"
+#include "fileio/test_files.h"
+#include "fileio/wav_reader.h"
+
+namespace kelvora::fileio {
+namespace {
+
+using testing::Bytes;
+using testing::chunk;
+using testing::fmtBody;
+using testing::riff;
+
+WavInfo parseWav(const Bytes& b) {
+  MemorySource src(b.data(), b.size());
+  return readWavInfo(src);
+}
+
+std::vector<std::int16_t> decodeAll(const Bytes& file, const PcmLayout& layout) {
+  MemorySource src(file.data(), file.size());
+  std::vector<std::int16_t> out((decodedBytes(layout) + 1) / 2, 0);
+  decodePcm(src, layout, out.data());
+  return out;
+}
+
+TEST(ExtendedRate, EncodesAndDecodesEveryRate) {
+  for (std::uint32_t rate : {1u, 8000u, 11025u, 22050u, 32000u, 44100u, 48000u, 65535u, 65536u,
+                             96000u, 192000u, 2147483647u}) {
+    std::uint8_t b[10];
+    encodeExtended(rate, b);
+    EXPECT_EQ(decodeExtended(b), static_cast<double>(rate)) << rate;
+  }
+  std::uint8_t b[10];
+  encodeExtended(44100, b);
+  EXPECT_EQ((std::vector<int>{b[0], b[1], b[2], b[3]}), (std::vector<int>{64, 14, 172, 68}));
+  encodeExtended(22050, b);
+  EXPECT_EQ((std::vector<int>{b[0], b[1], b[2], b[3]}), (std::vector<int>{64, 13, 172, 68}));
+  encodeExtended(8000, b);
+  EXPECT_EQ(b[1], 11);
+  // A non-integer rate from another program decodes to its real value.
+  const std::uint8_t half[10] = {0x40, 0x0E, 0xAC, 0x44, 0x80, 0, 0, 0, 0, 0};
+  EXPECT_DOUBLE_EQ(decodeExtended(half), 44100.5);
+}
+
+TEST(WavChunks, FindsFmtAndDataWhereverTheyStand) {
+  const Bytes data = testing::le16({1, -2, 3, -4});
+  Bytes junk(700, 0x55);
+  Bytes odd(3, 0x11);  // odd size: one pad byte follows it
+  const Bytes file = riff({chunk("JUNK", junk), chunk("odd ", odd), chunk("data", data),
+                           chunk("fmt ", fmtBody(1, 2, 96000, 16))});
+  const WavInfo info = parseWav(file);
+  ASSERT_TRUE(info.ok()) << info.error;
+  EXPECT_EQ(info.headerKind, "unk");
+  EXPECT_EQ(info.pcm.sampleRate, 96000);  // all 32 bits of the rate
+  EXPECT_EQ(info.pcm.dataBytes, 8u);
+  EXPECT_EQ(decodeAll(file, info.pcm), (std::vector<std::int16_t>{1, -2, 3, -4}));
+}
+
+TEST(WavChunks, SizesPastTheEndAreClampedToTheFile) {
+  Bytes lyingData;
+  testing::putText(lyingData, "data");
+  testing::putLe(lyingData, 0x7FFFFFF0, 4);
+  const Bytes samples = testing::le16({7, 8});
+  lyingData.insert(lyingData.end(), samples.begin(), samples.end());
+  const Bytes file = riff({chunk("fmt ", fmtBody(1, 1, 8000, 16)), lyingData}, 0x7FFFFFF0);
+  const WavInfo info = parseWav(file);
+  ASSERT_TRUE(info.ok()) << info.error;
+  EXPECT_EQ(info.riffEnd, file.size());
+  EXPECT_EQ(info.pcm.dataBytes, 4u);
+  EXPECT_EQ(decodeAll(file, info.pcm), (std::vector<std::int16_t>{7, 8}));
+}
+
+TEST(WavChunks, ReadsInfoTagsWithTheirFullLength) {
+  Bytes info;
+  testing::putText(info, "INFO");
+  const std::string longTitle(300, 't');
+  for (const auto& [id, text] : std::vector<std::pair<std::string, std::string>>{
+           {"IART", "Artist"}, {"INAM", longTitle}, {"IGNR", "Jazz"}, {"ITRK", "7"}}) {
+    Bytes body(text.begin(), text.end());
+    body.push_back(0);
+    const Bytes c = chunk(id, body);
+    info.insert(info.end(), c.begin(), c.end());
+  }
+  const Bytes file = riff({chunk("fmt ", fmtBody(1, 2, 44100, 16)), chunk("LIST", info),
+                           chunk("data", testing::le16({0, 0}))});
+  const WavInfo parsed = parseWav(file);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(parsed.tags.artist, "Artist");
+  EXPECT_EQ(parsed.tags.title, longTitle);
+  EXPECT_EQ(parsed.tags.genre, "Jazz");
+  EXPECT_EQ(parsed.tags.track, "7");
+  EXPECT_FALSE(parsed.tags.album.has_value());
+}
+
+TEST(WavChunks, RefusesWhatTheStoreCannotHold) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* message;
+  };
+  const Bytes data = testing::le16({0, 0, 0, 0});
+  Bytes wrongForm = riff({chunk("fmt ", fmtBody(1, 2, 44100, 16)), chunk("data", data)});
+  std::memcpy(&wrongForm[8], "AVI ", 4);
+  const std::vector<Case> cases = {
+      {"empty", {}, kNotValidWav},
+      {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'},
+       kNotValidWav},
+      {"not WAVE", wrongForm, kNotValidWav},
+      {"no fmt", riff({chunk("data", data)}), kUnknownWavFormat},
+      {"no data", riff({chunk("fmt ", fmtBody(1, 2, 44100, 16))}), kUnknownWavFormat},
+      {"short fmt", riff({chunk("fmt ", Bytes(10, 1)), chunk("data", data)}), kUnknownWavFormat},
+      {"ADPCM", riff({chunk("fmt ", fmtBody(0x11, 2, 44100, 4)), chunk("data", data)}),
+       kUnknownWavFormat},
+      {"12-bit", riff({chunk("fmt ", fmtBody(1, 1, 44100, 12)), chunk("data", data)}),
+       kUnknownWavFormat},
+      {"3 channels", riff({chunk("fmt ", fmtBody(1, 3, 44100, 16)), chunk("data", data)}),
+       kUnknownWavFormat},
+      {"0 channels", riff({chunk("fmt ", fmtBody(1, 0, 44100, 16)), chunk("data", data)}),
+       kUnknownWavFormat},
+      {"rate 0", riff({chunk("fmt ", fmtBody(1, 2, 0, 16)), chunk("data", data)}),
+       kUnknownWavFormat},
+      {"rate 2^31", riff({chunk("fmt ", fmtBody(1, 2, 0x80000000u, 16)), chunk("data", data)}),
+       kUnknownWavFormat},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseWav(c.file).error, c.message) << c.name;
+}
+
+// A fmt chunk of the extensible kind with the given sub-format tag.
+Bytes extensibleFmt(int subTag, int channels, std::uint32_t rate, int bits) {
+  Bytes b = fmtBody(0xFFFE, channels, rate, bits);
+  testing::putLe(b, 22, 2);    // extra bytes
+  testing::putLe(b, bits, 2);  // valid bits
+  testing::putLe(b, 3, 4);     // channel mask
+  testing::putLe(b, subTag, 2);
+  const std::uint8_t rest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+  b.insert(b.end(), rest, rest + 14);
+  return b;
+}
+
+TEST(PcmDecode, ConvertsWideFormatsRoundingHalfToEvenAndClipping) {
+  Bytes s24, s32, f32;
+  for (std::int32_t v : {0x7FFFFF, 0x000080, 0x000180, -0x800000, -0x000080, 0x123456}) {
+    testing::putLe(s24, static_cast<std::uint32_t>(v), 3);
+  }
+  for (std::int64_t v : {0x7FFFFFFFLL, 0x00008000LL, 0x00018000LL, -0x80000000LL}) {
+    testing::putLe(s32, static_cast<std::uint32_t>(v), 4);
+  }
+  for (float v : {1.0f, -1.0f, 0.5f, 2.0f, std::numeric_limits<float>::quiet_NaN(), 1.5f / 32768}) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    testing::putLe(f32, bits, 4);
+  }
+  struct Case {
+    const char* name;
+    Bytes fmt;
+    Bytes data;
+    std::vector<std::int16_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {"24-bit", fmtBody(1, 1, 44100, 24), s24, {32767, 0, 2, -32768, 0, 0x1234}},
+      {"32-bit", fmtBody(1, 2, 44100, 32), s32, {32767, 0, 2, -32768}},
+      {"float", fmtBody(3, 2, 44100, 32), f32, {32767, -32768, 16384, 32767, 0, 2}},
+      {"extensible float",
+       extensibleFmt(3, 2, 44100, 32),
+       f32,
+       {32767, -32768, 16384, 32767, 0, 2}},
+      {"extensible 16-bit", extensibleFmt(1, 2, 48000, 16), testing::le16({5, -6}), {5, -6}},
+  };
+  for (const auto& c : cases) {
+    const Bytes file = riff({chunk("fmt ", c.fmt), chunk("data", c.data)});
+    const WavInfo info = parseWav(file);
+    ASSERT_TRUE(info.ok()) << c.name << ": " << info.error;
+    EXPECT_EQ(storeBits(info.pcm.encoding), 16) << c.name;
+    EXPECT_EQ(info.rawBits, 16) << c.name;
+    EXPECT_EQ(decodeAll(file, info.pcm), c.expected) << c.name;
+  }
+}
+
+TEST(AifChunks, WalksChunksAndHonoursTheDataOffset) {
+  Bytes data;
+  testing::putBe(data, 0x0102, 2);
+  testing::putBe(data, 0xFFFE, 2);
+  const Bytes file = testing::aiff(2, 8000, 16, data, "", 6);
+  MemorySource src(file.data(), file.size());
+  const AifInfo info = readAifInfo(src);
+  ASSERT_TRUE(info.ok()) << info.error;
+  EXPECT_EQ(info.pcm.sampleRate, 8000);
+  EXPECT_EQ(info.ssndOffset, 6u);
+  EXPECT_EQ(decodeAll(file, info.pcm), (std::vector<std::int16_t>{0x0102, -2}));
+}
+
+TEST(AifChunks, DecodesAifcCompressionTypes) {
+  struct Case {
+    std::string compression;
+    int bits;
+    Bytes data;
+    std::vector<std::int16_t> expected;
+  };
+  Bytes fl32;
+  testing::putBe(fl32, 0x3F000000, 4);  // 0.5
+  const std::vector<Case> cases = {
+      {"NONE", 16, Bytes{0x12, 0x34}, {0x1234}},       {"twos", 16, Bytes{0x80, 0x00}, {-32768}},
+      {"sowt", 16, Bytes{0x34, 0x12}, {0x1234}},       {"fl32", 32, fl32, {16384}},
+      {"NONE", 24, Bytes{0x12, 0x34, 0x80}, {0x1234}},  // 0x1234.5 rounds to even
+  };
+  for (const auto& c : cases) {
+    const Bytes file = testing::aiff(1, 44100, c.bits, c.data, c.compression);
+    MemorySource src(file.data(), file.size());
+    const AifInfo info = readAifInfo(src);
+    ASSERT_TRUE(info.ok()) << c.compression << " " << info.error;
+    EXPECT_EQ(decodeAll(file, info.pcm), c.expected) << c.compression << " " << c.bits;
+  }
+  const Bytes ulaw = testing::aiff(1, 44100, 16, Bytes{1, 2}, "ulaw");
+  MemorySource src(ulaw.data(), ulaw.size());
+  EXPECT_EQ(readAifInfo(src).error, kUnknownAifFormat);
+}
+
+TEST(AifChunks, RefusesMalformedFiles) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    const char* message;
+  };
+  Bytes noSsnd = testing::aiff(2, 44100, 16, Bytes(8, 0));
+  std::memcpy(&noSsnd[38], "XXXX", 4);  // the SSND chunk follows the 26-byte COMM chunk
+  Bytes zeroRate = testing::aiff(2, 44100, 16, Bytes(8, 0));
+  Bytes truncated = testing::aiff(2, 44100, 16, Bytes(8, 0));
+  truncated.resize(30);
+  std::memset(&zeroRate[28], 0, 10);
+  const std::vector<Case> cases = {
+      {"empty", {}, kNotValidAif},
+      {"wav", testing::canonicalWav(2, 44100, 16, Bytes(4, 0)), kNotValidAif},
+      {"no SSND", noSsnd, kUnknownAifFormat},
+      {"rate 0", zeroRate, kUnknownAifFormat},
+      {"3 channels", testing::aiff(3, 44100, 16, Bytes(12, 0)), kUnknownAifFormat},
+      {"truncated", truncated, kUnknownAifFormat},
+  };
+  for (const auto& c : cases) {
+    MemorySource src(c.file.data(), c.file.size());
+    EXPECT_EQ(readAifInfo(src).error, c.message) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kelvora::fileio
