@@ -1,0 +1,68 @@
+#include "platform/folders.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "fileio/test_files.h"
+
+namespace kelvora::platform {
+namespace {
+
+// Sets an environment variable for the life of the object and restores it afterwards.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(Folders, DataFolderFollowsOverrideThenXdgThenHome) {
+  testing::ScratchDir dir;
+  const std::string override_ = dir.path("override").string();
+  const std::string xdg = dir.path("xdg").string();
+  const std::string home = dir.path("home").string();
+  {
+    EnvVar a("KELVORA_DATA_DIR", override_.c_str()), b("XDG_DATA_HOME", xdg.c_str());
+    const Folders f = locateFolders("/opt/kelvora/bin/kelvora");
+    EXPECT_EQ(f.data, override_);
+    EXPECT_TRUE(std::filesystem::is_directory(f.data));
+  }
+  {
+    EnvVar a("KELVORA_DATA_DIR", nullptr), b("XDG_DATA_HOME", xdg.c_str());
+    EXPECT_EQ(locateFolders("/x/bin/kelvora").data, dir.path("xdg/kelvora"));
+  }
+  {
+    // A relative XDG_DATA_HOME is invalid and ignored.
+    EnvVar a("KELVORA_DATA_DIR", nullptr), b("XDG_DATA_HOME", "relative"), c("HOME", home.c_str());
+    EXPECT_EQ(locateFolders("/x/bin/kelvora").data, dir.path("home/.local/share/kelvora"));
+  }
+}
+
+TEST(Folders, ResourcesSitBesideTheInstalledProgram) {
+  {
+    EnvVar a("KELVORA_RESOURCE_DIR", nullptr);
+    EXPECT_EQ(locateFolders("/opt/kelvora/bin/kelvora").resources, "/opt/kelvora/share/kelvora");
+  }
+  EnvVar a("KELVORA_RESOURCE_DIR", "/res");
+  EXPECT_EQ(locateFolders("/opt/kelvora/bin/kelvora").resources, "/res");
+}
+
+}  // namespace
+}  // namespace kelvora::platform
