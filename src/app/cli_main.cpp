@@ -29,12 +29,7 @@ bool openDocument(AppState& state, platform::Services& services, const std::stri
 
 int info(AppState& state, platform::Services& services, const std::string& path) {
   if (!openDocument(state, services, path)) return 1;
-  const Document& doc = state.doc;
-  std::cout << "Format: " << state.texts.bitRate << " " << state.texts.channels << " "
-            << doc.sampleRate << " Hz\n"
-            << "Length: " << state.texts.total << "\n";
-  for (const auto& [caption, text] : fileio::propertyRows(doc))
-    std::cout << caption << (text.starts_with(' ') ? "" : " ") << text << "\n";
+  std::cout << fileio::describeDocument(state);
   return 0;
 }
 

@@ -51,11 +51,7 @@ int main(int argc, char** argv) {
     platform::Services services{prompts, loop};
     state.doc.pendingPath = path;
     if (fileio::open(state, services) != fileio::OpenResult::Loaded) return 1;
-    std::cout << state.texts.caption << "\n"
-              << state.texts.channels << ", " << state.texts.bitRate << ", " << state.doc.sampleRate
-              << " Hz, " << state.texts.total << "\n";
-    for (const auto& [caption, text] : fileio::propertyRows(state.doc))
-      std::cout << caption << (text.starts_with(' ') ? "" : " ") << text << "\n";
+    std::cout << state.texts.caption << "\n" << fileio::describeDocument(state);
     return 0;
   }
 

@@ -37,4 +37,13 @@ PropertyRows propertyRows(const Document& doc) {
   };
 }
 
+std::string describeDocument(const AppState& state) {
+  std::string out = "Format: " + state.texts.bitRate + " " + state.texts.channels + " " +
+                    std::to_string(state.doc.sampleRate) + " Hz\nLength: " + state.texts.total +
+                    "\n";
+  for (const auto& [caption, text] : propertyRows(state.doc))
+    out += caption + (text.starts_with(' ') ? "" : " ") + text + "\n";
+  return out;
+}
+
 }  // namespace kelvora::fileio
