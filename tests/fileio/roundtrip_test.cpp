@@ -290,12 +290,19 @@ std::vector<Case> cases() {
   };
 }
 
-// Offset of the "data" chunk header of a RIFF image.
-std::size_t dataChunkAt(const Bytes& wav) {
+std::uint32_t le32At(const Bytes& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+std::uint16_t le16At(const Bytes& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+// Offset of the header of the first chunk `id` of a RIFF image, or its size when there is none.
+std::size_t chunkAt(const Bytes& wav, const char* id) {
   for (std::size_t pos = 12; pos + 8 <= wav.size();) {
-    if (std::memcmp(&wav[pos], "data", 4) == 0) return pos;
-    const std::uint32_t size = wav[pos + 4] | (wav[pos + 5] << 8) | (wav[pos + 6] << 16) |
-                               (static_cast<std::uint32_t>(wav[pos + 7]) << 24);
+    if (std::memcmp(&wav[pos], id, 4) == 0) return pos;
+    const std::uint32_t size = le32At(wav, pos + 4);
     pos += 8 + size + (size & 1);
   }
   return wav.size();
@@ -309,7 +316,7 @@ std::size_t dataChunkAt(const Bytes& wav) {
     if (at == bytes.end()) return ::testing::AssertionFailure() << "no IPRT in " << path;
     std::copy_n("ITRK", 4, at);
   } else {
-    const std::size_t at = dataChunkAt(bytes);
+    const std::size_t at = chunkAt(bytes, "data");
     if (at == bytes.size()) return ::testing::AssertionFailure() << "no data chunk in " << path;
     Bytes inserted;
     if (patch == Patch::OddChunkBeforeData) {
@@ -435,6 +442,26 @@ class RoundTrip : public ::testing::TestWithParam<Case> {
     return slurp(out);
   }
 
+  // The format of a saved file as soxi and ffprobe see it, and ffprobe's INFO tags.
+  std::map<std::string, std::string> expectFormat(const std::string& path, const std::string& type,
+                                                  int bits, int channels, std::int64_t frames) {
+    const int rate = GetParam().rate;
+    EXPECT_EQ(trimmed(output("soxi -t " + shellQuoted(path))), type);
+    EXPECT_EQ(trimmed(output("soxi -r " + shellQuoted(path))), std::to_string(rate));
+    EXPECT_EQ(trimmed(output("soxi -c " + shellQuoted(path))), std::to_string(channels));
+    EXPECT_EQ(trimmed(output("soxi -b " + shellQuoted(path))), std::to_string(bits));
+    auto probed = keyValues(output(
+        "ffprobe -v error -show_entries stream=sample_rate,channels,bits_per_sample,duration_ts"
+        ":format_tags=artist,title,album,genre -of default=noprint_wrappers=1 " +
+        shellQuoted(path)));
+    EXPECT_EQ(probed["sample_rate"], std::to_string(rate));
+    EXPECT_EQ(probed["channels"], std::to_string(channels));
+    EXPECT_EQ(probed["bits_per_sample"], std::to_string(bits));
+    // From the header's own count (the frame count of COMM, the data size of WAV).
+    EXPECT_EQ(probed["duration_ts"], std::to_string(frames));
+    return probed;
+  }
+
   ScratchDir dir_;
   std::string fixture_;
   AppState state_;
@@ -498,25 +525,21 @@ TEST_P(RoundTrip, SavedFilesReadBackBitExactInOtherTools) {
   const Bytes saved = testing::readFile(wav);
   ASSERT_GE(saved.size(), 12u);
   EXPECT_EQ(saved.size() % 2, 0u);
-  EXPECT_EQ(saved[4] | (saved[5] << 8) | (saved[6] << 16) | (saved[7] << 24),
-            static_cast<int>(saved.size() - 8));
+  EXPECT_EQ(le32At(saved, 4), saved.size() - 8);
+  // Players that seek by the block size and byte rate rather than by bits and channels.
+  const std::size_t fmt = chunkAt(saved, "fmt ");
+  ASSERT_LE(fmt + 24, saved.size());
+  const unsigned blockAlign = c.channels * c.bits / 8;
+  EXPECT_EQ(le16At(saved, fmt + 8), 1u);  // PCM
+  EXPECT_EQ(le32At(saved, fmt + 16), c.rate * blockAlign);
+  EXPECT_EQ(le16At(saved, fmt + 20), blockAlign);
 
   const auto wavRaw = dir_.path("saved-wav.raw");
   ASSERT_TRUE(run(dir_, "sox " + shellQuoted(wav) + " -t raw " + shellQuoted(wavRaw.string())));
   EXPECT_TRUE(testing::readFile(wavRaw) == audio) << "sox reads other samples from " << wav;
 
-  EXPECT_EQ(trimmed(output("soxi -r " + shellQuoted(wav))), std::to_string(c.rate));
-  EXPECT_EQ(trimmed(output("soxi -c " + shellQuoted(wav))), std::to_string(c.channels));
-  EXPECT_EQ(trimmed(output("soxi -b " + shellQuoted(wav))), std::to_string(c.bits));
-
-  auto probed = keyValues(
-      output("ffprobe -v error -show_entries "
-             "stream=sample_rate,channels,bits_per_sample:format_tags=artist,title,album,genre "
-             "-of default=noprint_wrappers=1 " +
-             shellQuoted(wav)));
-  EXPECT_EQ(probed["sample_rate"], std::to_string(c.rate));
-  EXPECT_EQ(probed["channels"], std::to_string(c.channels));
-  EXPECT_EQ(probed["bits_per_sample"], std::to_string(c.bits));
+  const std::int64_t frames = doc.audioBytes / (c.bits / 8) / c.channels;
+  auto probed = expectFormat(wav, "wav", c.bits, c.channels, frames);
   EXPECT_EQ(probed["TAG:artist"], "Ada");
   EXPECT_EQ(probed["TAG:title"], "Lena");
   EXPECT_EQ(probed["TAG:album"], longText);
@@ -545,10 +568,7 @@ TEST_P(RoundTrip, SavedFilesReadBackBitExactInOtherTools) {
   ASSERT_TRUE(run(dir_, "sox " + shellQuoted(aif) + " -t raw -e signed -b 16 -L " +
                             shellQuoted(aifRaw.string())));
   EXPECT_TRUE(testing::readFile(aifRaw) == audio) << "sox reads other samples from " << aif;
-  EXPECT_EQ(trimmed(output("soxi -t " + shellQuoted(aif))), "aiff");
-  EXPECT_EQ(trimmed(output("soxi -r " + shellQuoted(aif))), std::to_string(c.rate));
-  EXPECT_EQ(trimmed(output("soxi -c " + shellQuoted(aif))), "2");
-  EXPECT_EQ(trimmed(output("soxi -b " + shellQuoted(aif))), "16");
+  expectFormat(aif, "aiff", 16, 2, frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(ToolMadeFiles, RoundTrip, ::testing::ValuesIn(cases()),
