@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# kelvora-cli from the outside: `info` and `copy` on files made by sox and ffmpeg, and the
+# failures a user meets (bad input, a format AIF cannot hold, a folder that cannot be written).
+# Usage: cli_test.sh PATH-TO-kelvora-cli
+set -uo pipefail
+
+cli=${1:?usage: cli_test.sh PATH-TO-kelvora-cli}
+for tool in sox soxi ffmpeg cmp; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+
+# A sanitizer report must not pass for the status 1 of an expected failure.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}exitcode=86"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}exitcode=87"
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Runs the tool; leaves its status in $rc and its output in $work/out and $work/err.
+cli() {
+  "$cli" "$@" >"$work/out" 2>"$work/err"
+  rc=$?
+}
+
+expect_success() {
+  local label=$1
+  shift
+  cli "$@"
+  [ "$rc" -eq 0 ] || fail "$label: status $rc, stderr: $(cat "$work/err")"
+  [ ! -s "$work/err" ] || fail "$label: unexpected stderr: $(cat "$work/err")"
+}
+
+# expect_failure LABEL MESSAGE ARGS...: status 1, MESSAGE on stderr, nothing on stdout.
+expect_failure() {
+  local label=$1 message=$2
+  shift 2
+  cli "$@"
+  [ "$rc" -eq 1 ] || fail "$label: status $rc, expected 1; stderr: $(cat "$work/err")"
+  grep -qF -- "$message" "$work/err" || fail "$label: stderr lacks '$message': $(cat "$work/err")"
+  [ ! -s "$work/out" ] || fail "$label: unexpected stdout: $(cat "$work/out")"
+}
+
+# The samples of a file as sox decodes them, in the raw encoding given after the file. The
+# file's type comes from its header, so an upper-case extension does not matter.
+samples() {
+  local file=$1 type
+  shift
+  case $(head -c 4 "$file") in
+    FORM) type=aiff ;;
+    *) type=wav ;;
+  esac
+  sox -D -t "$type" "$file" -t raw "$@" - 2>"$work/sox-err" ||
+    fail "sox cannot read $file: $(cat "$work/sox-err")"
+}
+
+# A save leaves no temporary file beside its target, whether it succeeded or not.
+no_leftovers() {
+  local dir=$1 label=$2
+  if compgen -G "$dir/*.kelvora-*" >/dev/null; then
+    fail "$label: temporary files left in $dir: $(ls "$dir")"
+  fi
+}
+
+# make_file OUT RATE CHANNELS [OUTPUT-FORMAT-OPTIONS...] -- SYNTH-ARGS...
+make_file() {
+  local out=$1 rate=$2 channels=$3
+  shift 3
+  local format=()
+  while [ "$1" != "--" ]; do
+    format+=("$1")
+    shift
+  done
+  shift
+  sox -R -D -r "$rate" -c "$channels" -n "${format[@]}" "$out" synth "$@" 2>"$work/sox-err" ||
+    fail "sox cannot make $out: $(cat "$work/sox-err")"
+}
+
+# --- info ---------------------------------------------------------------------------------------
+
+make_file "$work/plain.wav" 22050 2 -b 16 -- 2.5 sine 440 whitenoise
+ffmpeg -v error -y -i "$work/plain.wav" -c:a copy -metadata artist="Kel Vora" \
+  -metadata title="A Title" -metadata album="An Album" -metadata genre=Ambient "$work/tagged.wav" ||
+  fail "ffmpeg cannot tag a file"
+make_file "$work/mono8.wav" 8000 1 -b 8 -- 1.2 whitenoise
+make_file "$work/long24.wav" 8000 1 -b 24 -- 65.5 sine 300
+make_file "$work/stereo.aif" 44100 2 -t aiff -b 16 -- 3.2 sine 440 sine 660
+
+# file | Format line | Length line | Bits | Artist, Title, Album, Genre lines
+info_cases=(
+  "tagged.wav|16 BITS Stereo 22050 Hz|0:02|16|Kel Vora|A Title|An Album|Ambient"
+  "mono8.wav|8 BITS Mono 8000 Hz|0:01|8|Unknown|Unknown|Unknown|Unknown"
+  "long24.wav|16 BITS Mono 8000 Hz|1:05|16|Unknown|Unknown|Unknown|Unknown"
+  "stereo.aif|16 BITS Stereo 44100 Hz|0:03|16|Unknown|Unknown|Unknown|Unknown"
+)
+for row in "${info_cases[@]}"; do
+  IFS='|' read -r name format length bits artist title album genre <<<"$row"
+  file="$work/$name"
+  rate=$(soxi -r "$file")
+  expect_success "info $name" info "$file"
+  for line in "Format: $format" "Length: $length" "Filename: $file" "Sample Rate: $rate" \
+    "Bits: $bits" "Artist: $artist" "Title: $title" "Album: $album" "Genre: $genre" \
+    "Track: 1"; do
+    grep -qxF -- "$line" "$work/out" || fail "info $name: no line '$line' in: $(cat "$work/out")"
+  done
+  size=$(sed -n 's/^Size (bytes): *//p' "$work/out")
+  if ! [[ "$size" =~ ^[0-9]+$ ]] || [ "$size" -le 0 ] || [ "$size" -gt "$(stat -c %s "$file")" ]; then
+    fail "info $name: size '$size' is not a byte count within the file"
+  fi
+done
+
+# --- copy ---------------------------------------------------------------------------------------
+
+# Sources stored as they are come out bit-exact. source | raw encoding sox compares in
+make_file "$work/stereo16.wav" 44100 2 -b 16 -- 0.7 sine 440 whitenoise
+make_file "$work/mono16.wav" 11025 1 -b 16 -- 0.7 whitenoise
+make_file "$work/odd8.wav" 8000 1 -b 8 -- 3001s whitenoise
+copy_cases=(
+  "stereo16.wav|-e signed -b 16 -L"
+  "mono16.wav|-e signed -b 16 -L"
+  "odd8.wav|-e unsigned -b 8"
+  "tagged.wav|-e signed -b 16 -L"
+  "stereo.aif|-e signed -b 16 -L"
+)
+mkdir -p "$work/copies"
+for row in "${copy_cases[@]}"; do
+  IFS='|' read -r name encoding <<<"$row"
+  out="$work/copies/$name.wav"
+  expect_success "copy $name" copy "$work/$name" "$out"
+  # shellcheck disable=SC2086 # the encoding is a list of sox options
+  cmp -s <(samples "$work/$name" $encoding) <(samples "$out" $encoding) ||
+    fail "copy $name: the samples of $out differ from the source's"
+  [ "$(soxi -r "$out")" = "$(soxi -r "$work/$name")" ] || fail "copy $name: rate changed"
+  [ "$(soxi -c "$out")" = "$(soxi -c "$work/$name")" ] || fail "copy $name: channels changed"
+done
+no_leftovers "$work/copies" "copy"
+
+# An existing output file is replaced.
+echo "an older file" >"$work/copies/existing.wav"
+expect_success "copy over an existing file" copy "$work/stereo16.wav" "$work/copies/existing.wav"
+cmp -s <(samples "$work/stereo16.wav" -e signed -b 16 -L) \
+  <(samples "$work/copies/existing.wav" -e signed -b 16 -L) ||
+  fail "copy over an existing file: it does not hold the new samples"
+
+# The name written: ".wav" is added unless the name ends in .wav or .aif (any case).
+# name given | name written
+name_cases=(
+  "plain|plain.wav"
+  "song.mp3|song.mp3.wav"
+  "loud.WAV|loud.WAV"
+  "stereo.aif|stereo.aif"
+  "shout.AIF|shout.AIF"
+)
+mkdir -p "$work/names"
+for row in "${name_cases[@]}"; do
+  IFS='|' read -r given written <<<"$row"
+  expect_success "copy to $given" copy "$work/stereo16.wav" "$work/names/$given"
+  [ -f "$work/names/$written" ] || fail "copy to $given: $written was not written"
+  if [ "$given" != "$written" ] && [ -e "$work/names/$given" ]; then
+    fail "copy to $given: a file named $given was written"
+  fi
+done
+
+# AIF by extension: a FORM/AIFF file holding the same samples.
+for aif in "$work/names/stereo.aif" "$work/names/shout.AIF"; do
+  { [ "$(head -c 4 "$aif")" = "FORM" ] && [ "$(head -c 12 "$aif" | tail -c 4)" = "AIFF" ]; } ||
+    fail "copy to $aif: not a FORM/AIFF file"
+  cmp -s <(samples "$work/stereo16.wav" -e signed -b 16 -L) <(samples "$aif" -e signed -b 16 -L) ||
+    fail "copy to $aif: the samples differ from the source's"
+done
+
+# --- failures -----------------------------------------------------------------------------------
+
+head -c 3000 /dev/urandom >"$work/garbage.wav"
+printf 'RIFF\x14\x00\x00\x00WAVEdata\x08\x00\x00\x00\x01\x00\x02\x00\x03\x00\x04\x00' \
+  >"$work/nofmt.wav"
+mkdir -p "$work/targets"
+plainfile="$work/targets/not-a-folder"
+echo "a file" >"$plainfile"
+# A folder where the output file should go: the save gets as far as replacing it.
+mkdir -p "$work/targets/folder.wav"
+
+# label | message | input | output (an existing output is created first and must not change)
+failure_cases=(
+  "missing input|Not a valid WAV file!|$work/nothing-here.wav|$work/targets/a.wav"
+  "garbage input|Not a valid WAV file!|$work/garbage.wav|$work/targets/b.wav"
+  "no fmt chunk|Unknown WAV format|$work/nofmt.wav|$work/targets/c.wav"
+  "mono to AIF|Only 16 bit stereo AIF files can be saved.|$work/mono16.wav|$work/targets/d.aif"
+  "8-bit to AIF|Only 16 bit stereo AIF files can be saved.|$work/odd8.wav|$work/targets/e.aif"
+  "missing folder|$work/no-such-folder/f.wav|$work/stereo16.wav|$work/no-such-folder/f.wav"
+  "file as folder|$plainfile/g.wav|$work/stereo16.wav|$plainfile/g.wav"
+  "folder as output|$work/targets/folder.wav|$work/stereo16.wav|$work/targets/folder.wav"
+)
+if [ "$(id -u)" -ne 0 ]; then
+  mkdir -p "$work/readonly"
+  chmod 555 "$work/readonly"
+  failure_cases+=("read-only folder|$work/readonly/h.wav|$work/stereo16.wav|$work/readonly/h.wav")
+else
+  echo "note: running as root, which can write into a read-only folder; that case is covered" \
+    "by the missing folder and file-as-folder cases only" >&2
+fi
+
+for row in "${failure_cases[@]}"; do
+  IFS='|' read -r label message in out <<<"$row"
+  existing=""
+  if [ -d "$(dirname "$out")" ] && [ -w "$(dirname "$out")" ] && [ ! -d "$out" ]; then
+    existing="$work/existing-copy"
+    echo "kept: $label" >"$out"
+    cp "$out" "$existing"
+  fi
+  expect_failure "copy, $label" "$message" copy "$in" "$out"
+  if [ -n "$existing" ]; then
+    cmp -s "$existing" "$out" || fail "copy, $label: the existing $out was changed"
+  fi
+done
+no_leftovers "$work/targets" "failed copies"
+{ [ -d "$work/targets/folder.wav" ] && [ -z "$(ls -A "$work/targets/folder.wav")" ]; } ||
+  fail "copy, folder as output: the folder was changed"
+
+expect_failure "info, missing input" "Not a valid WAV file!" info "$work/nothing-here.wav"
+expect_failure "info, garbage input" "Not a valid WAV file!" info "$work/garbage.wav"
+expect_failure "info, no fmt chunk" "Unknown WAV format" info "$work/nofmt.wav"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "all kelvora-cli checks passed"
