@@ -99,10 +99,11 @@ struct Tags {
               track = "1";
 };
 
-const Tags kFfmpegTags{"The Artist", "Odd", "Even", "Rock", "1"};
-const Tags kFfmpegTagsWithTrack{"The Artist", "Odd", "Even", "Rock", "7"};
+const Tags kFfmpegTags{"The Artist", "A Title", "An Album", "Rock", "1"};
+const Tags kFfmpegTagsWithTrack{"The Artist", "A Title", "An Album", "Rock", "7"};
 constexpr const char* kFfmpegTagArgs =
-    "-metadata artist='The Artist' -metadata title=Odd -metadata album=Even -metadata genre=Rock "
+    "-metadata artist='The Artist' -metadata title='A Title' -metadata album='An Album' -metadata "
+    "genre=Rock "
     "-metadata track=7";
 
 struct Case {
