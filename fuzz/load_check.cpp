@@ -22,8 +22,8 @@ namespace kelvora::fuzz {
 
 namespace {
 
-// Inputs are at most a few KiB, so a larger store means the reader invented audio; the fuzzer
-// must not spend its memory on it.
+// The reader clamps the data to the input, so fuzzed inputs never come near this; the cap keeps
+// our own buffer bounded whatever the reader returns.
 constexpr std::uint64_t kMaxDecodedBytes = std::uint64_t{64} << 20;
 
 [[noreturn]] void fail(const char* what) {
@@ -49,6 +49,7 @@ std::string makeScratchDir() {
   fail("cannot create a scratch folder");
 }
 
+// Never destroyed: the exit handler that removes the folder runs after static destructors.
 const std::string& scratchDir() {
   static const std::string* const dir = [] {
     auto* d = new std::string(makeScratchDir());
