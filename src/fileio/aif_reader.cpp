@@ -89,7 +89,8 @@ AifInfo readAifInfo(const ByteSource& src) {
       std::uint8_t ssnd[8];
       if (!src.readExact(body, ssnd, 8)) break;
       haveSsnd = true;
-      info.ssndOffset = be32(ssnd);
+      // An offset past the chunk's end leaves no data; it never counts for more than the file.
+      info.ssndOffset = static_cast<std::uint32_t>(std::min<std::uint64_t>(be32(ssnd), avail - 8));
       const std::uint64_t start = body + 8 + info.ssndOffset;
       const std::uint64_t end = body + avail;
       info.pcm.dataOffset = start;

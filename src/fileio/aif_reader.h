@@ -16,7 +16,7 @@ inline constexpr const char* kUnknownAifFormat = "Unknown AIF format";
 
 struct AifInfo {
   std::string error;             // the message to show when the file cannot be loaded
-  std::uint32_t ssndOffset = 0;  // the SSND chunk's offset field
+  std::uint32_t ssndOffset = 0;  // the SSND chunk's offset field, kept within the chunk
   PcmLayout pcm;
 
   bool ok() const { return error.empty(); }

@@ -52,6 +52,7 @@ std::string infoText(const ByteSource& src, std::uint64_t offset, std::uint64_t 
 }
 
 void readInfoList(const ByteSource& src, std::uint64_t begin, std::uint64_t end, InfoTags& tags) {
+  std::optional<std::string> partAsTrack;  // other programs write the track number as IPRT
   std::uint8_t head[8];
   for (std::uint64_t pos = begin; pos + 8 <= end;) {
     if (!src.readExact(pos, head, 8)) return;
@@ -65,9 +66,11 @@ void readInfoList(const ByteSource& src, std::uint64_t begin, std::uint64_t end,
     if (id == "IPRD") slot = &tags.album;
     if (id == "IGNR") slot = &tags.genre;
     if (id == "ITRK") slot = &tags.track;
+    if (id == "IPRT" && !partAsTrack) partAsTrack = infoText(src, body, avail);
     if (slot != nullptr && !slot->has_value()) *slot = infoText(src, body, avail);
     pos = body + size + (size & 1);
   }
+  if (!tags.track) tags.track = partAsTrack;
 }
 
 }  // namespace

@@ -186,6 +186,15 @@ TEST_F(OpenTest, AifRatesDecodeForEveryRate) {
   }
 }
 
+TEST_F(OpenTest, AifOffsetPastTheChunkDoesNotGrowTheStore) {
+  Bytes file = testing::aiff(2, 44100, 16, Bytes(8, 1));
+  for (int i = 0; i < 4; ++i) file[46 + i] = 0xFF;  // the SSND offset field
+  ASSERT_EQ(openBytes("o.aif", file), OpenResult::Loaded);
+  EXPECT_EQ(state.doc.audioBytes, 0);
+  EXPECT_LE(state.doc.lastWord, static_cast<std::int64_t>(file.size()));
+  EXPECT_EQ(state.texts.total, "0:00");
+}
+
 TEST_F(OpenTest, EightBitAifBecomesUnsigned) {
   const Bytes data = {0x00, 0x7F, 0x80, 0xFF, 0x01};  // signed: 0, 127, -128, -1, 1
   ASSERT_EQ(openBytes("e.aif", testing::aiff(1, 8000, 8, data)), OpenResult::Loaded);

@@ -99,8 +99,7 @@ struct Tags {
               track = "1";
 };
 
-const Tags kFfmpegTags{"The Artist", "A Title", "An Album", "Rock", "1"};
-const Tags kFfmpegTagsWithTrack{"The Artist", "A Title", "An Album", "Rock", "7"};
+const Tags kFfmpegTags{"The Artist", "A Title", "An Album", "Rock", "7"};  // track from IPRT
 constexpr const char* kFfmpegTagArgs =
     "-metadata artist='The Artist' -metadata title='A Title' -metadata album='An Album' -metadata "
     "genre=Rock "
@@ -226,7 +225,7 @@ std::vector<Case> cases() {
        .ext = "wav",
        .make = tagged,
        .patch = Patch::TrackAsItrk,
-       .tags = kFfmpegTagsWithTrack},
+       .tags = kFfmpegTags},
       {.name = "WavFactChunk",
        .ext = "wav",
        .make = soxNoise(11025, 1, "-b 16", 0.3),
