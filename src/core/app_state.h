@@ -16,6 +16,7 @@ struct ViewState {
   std::int64_t spanMs = 1000;  // visible milliseconds
   double vScale = 30;          // sample value per twip
   float viewStartMs = 0;
+  bool autoTrack = true;  // "Auto Track": playback keeps the play position in view
 };
 
 struct Selection {
@@ -38,7 +39,13 @@ struct CopyBuffer {
 
 struct UndoState {
   bool undoEnabled = false;
+  bool enableUndoChecked = false;  // the "Enable Undo" check box of the undo window
   std::string undoLabel = "Can't Undo";
+};
+
+struct PlaylistState {
+  std::string playlistName = "untitled";
+  bool playlistChanged = false;
 };
 
 struct Playback {
@@ -68,6 +75,7 @@ struct AppState {
   CopyBuffer copy;
   UndoState undo;
   Playback playback;
+  PlaylistState playlist;
   WindowTexts texts;
   bool waitPanelVisible = false;  // "One moment please..." / "Working..."
   int fileDialogFilterIndex = 1;  // the one file dialog keeps its filter index between uses
