@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   platform::Services services{prompts, loop};
   ui::MainWindow window(state, services);
   prompts.setParent(&window);
+  loop.beforeYield = [&window] { window.refresh(); };
   window.showMaximized();
   if (loadable) {
     state.doc.pendingPath = path;

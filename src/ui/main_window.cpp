@@ -1,71 +1,386 @@
 #include "ui/main_window.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
+#include <QGroupBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "fileio/commands.h"
+#include "ui/scope_view.h"
 
 namespace kelvora::ui {
 
 namespace {
-QPushButton* button(QWidget* parent, const char* name, const char* text, const char* tip) {
-  auto* b = new QPushButton(QString::fromUtf8(text), parent);
-  b->setObjectName(name);
-  b->setToolTip(QString::fromUtf8(tip));
-  return b;
+
+const char* const kRates[] = {"8000",  "11025", "12000", "16000", "22025",
+                              "24000", "32000", "44100", "48000"};
+
+QGroupBox* frame(QWidget* parent, const char* name, const char* caption, QRect geometry) {
+  auto* f = new QGroupBox(QString::fromUtf8(caption), parent);
+  f->setObjectName(name);
+  f->setGeometry(geometry);
+  return f;
 }
+
 }  // namespace
 
 MainWindow::MainWindow(AppState& state, platform::Services& services, QWidget* parent)
     : QMainWindow(parent), state_(state), services_(services) {
   setObjectName("Form1");
+  setWindowTitle("Kelvora");
+  setWindowIcon(QIcon(":/icons/kelvora.svg"));
+  resize(px(15240), px(11010));
+  setStyleSheet(
+      "QMainWindow, #central { background: black; }"
+      "QGroupBox { color: #c8d4e0; border: 1px solid #3c4a58; margin-top: 8px; }"
+      "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
+      "QLabel { color: #c8d4e0; }"
+      "QCheckBox { color: #c8d4e0; }");
+
   auto* central = new QWidget(this);
-  auto* layout = new QVBoxLayout(central);
-  auto* buttons = new QHBoxLayout;
-  auto* open = button(central, "Open", "Open", "Load WAV,AIF,MP3,or CD file");
-  auto* save = button(central, "SaveWav", "Save", "Save Waveform To Disk");
-  auto* eraser = button(central, "Eraser", "Erase",
-                        "Erase current Waveform. Caution this will delete everything!");
-  buttons->addWidget(open);
-  buttons->addWidget(save);
-  buttons->addWidget(eraser);
-  buttons->addStretch();
-  summary_ = new QLabel(central);
-  summary_->setObjectName("Summary");
-  summary_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  layout->addLayout(buttons);
-  layout->addWidget(summary_, 1);
+  central->setObjectName("central");
   setCentralWidget(central);
 
-  connect(open, &QPushButton::clicked, this, [this] {
-    fileio::open(state_, services_);
-    refresh();
-  });
-  connect(save, &QPushButton::clicked, this, [this] {
-    fileio::save(state_, services_);
-    refresh();
-  });
-  connect(eraser, &QPushButton::clicked, this, [this] {
-    erase(state_.doc);
-    refresh();
-  });
+  buildOscilloscope(frame(central, "Frame1", "Oscilloscope", pxRect(120, 120, 15015, 5655)));
+  buildControlPanel(frame(central, "Frame4", "Control Panel", pxRect(120, 5880, 15015, 3975)));
+  buildEffectsBar(frame(central, "Frame5", "Effects", pxRect(120, 9960, 15015, 735)));
+
+  auto* help = new QPushButton("?", central);
+  help->setObjectName("HelpBut");
+  help->setGeometry(pxRect(14640, 0, 375, 360));
+
+  buildPanels(central);
+  closeHandler_ = [this] {
+    fileio::saveChangesPrompt(state_, services_);
+    return !state_.doc.closeCancelled;
+  };
   refresh();
 }
 
+MainWindow::~MainWindow() = default;
+
+PictureButton* MainWindow::pictureButton(QWidget* parent, const char* name, const char* icon,
+                                         const char* tip, QRect geometry) {
+  auto* b = new PictureButton(name, icon, QString::fromUtf8(tip), parent);
+  b->setGeometry(geometry);
+  return b;
+}
+
+QLabel* MainWindow::label(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+  auto* l = new QLabel(text, parent);
+  if (name != nullptr) l->setObjectName(name);
+  l->setGeometry(geometry);
+  return l;
+}
+
+void MainWindow::runCommand(const std::function<void()>& command) {
+  command();
+  refresh();
+}
+
+void MainWindow::buildOscilloscope(QWidget* f) {
+  leftView_ = new ScopeView("Frame2", "LBox", "ScopeCursor_0", "Left Waveform", f);
+  leftView_->setGeometry(pxRect(120, 240, ScopeView::kWidthTwips, ScopeView::kHeightTwips));
+  rightView_ = new ScopeView("Frame3", "RBox", "ScopeCursor_1", "Right Waveform", f);
+  rightView_->setGeometry(pxRect(120, 2600, ScopeView::kWidthTwips, ScopeView::kHeightTwips));
+
+  const char* ampTexts[] = {" 30K", " 20K", " 10K", "- 10K", "- 20K", "- 30K"};
+  for (int view = 0; view < 2; ++view) {
+    const int top = view == 0 ? 240 : 2600;
+    for (int k = 0; k < 6; ++k) {
+      const int y = k < 3 ? 60 + k * 340 : 1420 + (k - 3) * 340;
+      auto* l = label(f, nullptr, ampTexts[k], pxRect(11000, top + y, 700, 240));
+      l->setObjectName(arrayName("AmpLabel", view * 6 + k));
+    }
+  }
+  label(f, "ZeroLeft", "0 Left", pxRect(11000, 240 + 1080, 900, 240));
+  label(f, "ZeroRight", "0 Right", pxRect(11000, 2600 + 1080, 900, 240));
+
+  const int timeX[] = {0, 1800, 3960, 6120, 8280, 10320};
+  for (int k = 0; k < 6; ++k) {
+    auto* l = label(f, nullptr, " 0:00.000", pxRect(120 + timeX[k], 5020, 1100, 240));
+    l->setObjectName(arrayName("TimeLabel", k));
+    l->setToolTip(k == 0 ? "Starting Time MIN:SEC.MS" : "MIN:SEC.MS");
+  }
+  for (int k = 0; k < 11; ++k) {
+    const int x = k == 0 ? 200 : k == 1 ? 1230 : k * 1070 + 200;
+    auto* tick = new QFrame(f);
+    tick->setObjectName(arrayName("Tick", k));
+    tick->setGeometry(pxRect(120 + x, 4900, 15, 120));
+    tick->setStyleSheet("background: #c8d4e0;");
+  }
+
+  auto* bar = new QFrame(f);
+  bar->setObjectName("SliderBar");
+  bar->setGeometry(pxRect(1080, 5300, 8775, 200));
+  bar->setStyleSheet("background: #22303c; border: 1px solid #3c4a58;");
+  auto* slider = new QPushButton(f);
+  slider->setObjectName("ViewSlider");
+  slider->setToolTip("Click and drag");
+  slider->setGeometry(pxRect(1080, 5280, 8775, 240));
+  pictureButton(f, "ScrollButton_0", "back", "", pxRect(600, 5260, 420, 280))
+      ->setProperty("index", 0);
+  pictureButton(f, "ScrollButton_1", "forward", "", pxRect(9915, 5260, 420, 280))
+      ->setProperty("index", 1);
+
+  // Navigation at the right of the views.
+  const int nx = 11900;
+  label(f, nullptr, "Time/Div", pxRect(nx, 240, 1400, 240));
+  pictureButton(f, "TimeDivLeft", "zoomin", "Decrease Time/Div", pxRect(nx, 500, 600, 420));
+  pictureButton(f, "TimeDivRight", "zoomout", "Increase Time/Div", pxRect(nx + 700, 500, 600, 420));
+  label(f, nullptr, "Vertical", pxRect(nx + 1500, 240, 1400, 240));
+  pictureButton(f, "ScaleUp", "scaleup", "Increase Vertical Scale",
+                pxRect(nx + 1500, 500, 600, 420));
+  pictureButton(f, "ScaleDown", "scaledown", "Decrease Vertical Scale",
+                pxRect(nx + 2200, 500, 600, 420));
+
+  auto timeBoxes = [&](const char* caption, const char* prefix, int top, const char* setName) {
+    label(f, nullptr, caption, pxRect(nx, top, 3000, 240));
+    const char* parts[] = {"Min", "Sec", "Ms"};
+    const char* tips[] = {"Minutes", "Seconds", "Milliseconds"};
+    for (int k = 0; k < 3; ++k) {
+      auto* e = new QLineEdit("0", f);
+      e->setObjectName(QString::fromLatin1(prefix) + parts[k]);
+      e->setToolTip(tips[k]);
+      e->setGeometry(pxRect(nx + k * 700, top + 260, 640, 300));
+    }
+    pictureButton(f, setName, "setvalue", "", pxRect(nx + 2150, top + 250, 650, 320));
+  };
+  timeBoxes("Scope Start Time", "Start", 1100, "SetStart");
+  timeBoxes("Scope Span", "Span", 1800, "SetSpan");
+  pictureButton(f, "AutoScale", "autoscale", "Auto set the scope display",
+                pxRect(nx, 2500, 2800, 420));
+  label(f, nullptr, "Buffer Start Time (MN:SEC.MS)", pxRect(nx, 3100, 3000, 240));
+  label(f, "BufferStart", "", pxRect(nx, 3340, 3000, 240));
+  label(f, nullptr, "Buffer Size (MN:SEC.MS)", pxRect(nx, 3700, 3000, 240));
+  label(f, "BufferSize", "", pxRect(nx, 3940, 3000, 240));
+
+  waitPanel_ = new QFrame(f);
+  waitPanel_->setObjectName("WaitPanel");
+  waitPanel_->setGeometry(pxRect(4000, 2000, 3200, 1200));
+  waitPanel_->setStyleSheet("#WaitPanel { background: #1d2935; border: 2px solid #8aa4bc; }");
+  label(waitPanel_, "WaitTitle", "One moment please...", pxRect(200, 150, 2800, 300))
+      ->setStyleSheet("font-weight: bold;");
+  label(waitPanel_, "WaitText", "Working...", pxRect(200, 600, 2800, 300));
+  waitPanel_->hide();
+}
+
+void MainWindow::buildControlPanel(QWidget* f) {
+  // Function generator.
+  auto* gen = frame(f, "GeneratorFrame", "Function Generator", pxRect(120, 240, 7600, 3600));
+  label(gen, nullptr, "Left   ", pxRect(1500, 240, 1500, 240));
+  label(gen, nullptr, "Right", pxRect(3200, 240, 1500, 240));
+  const char* rowLabels[] = {"Function", "Format", "Freq (HZ)", "Freq2 (HZ)", "Amplitude"};
+  for (int r = 0; r < 5; ++r)
+    label(gen, nullptr, rowLabels[r], pxRect(120, 540 + r * 420, 1350, 300));
+  for (int side = 0; side < 2; ++side) {
+    const int x = 1500 + side * 1700;
+    auto* function = new QComboBox(gen);
+    function->setObjectName(arrayName("FunctionBox", side));
+    function->setEditable(true);
+    function->setGeometry(pxRect(x, 520, 1600, 330));
+    auto* format = new QComboBox(gen);
+    format->setObjectName(arrayName("FormatBox", side));
+    format->setEditable(true);
+    format->setGeometry(pxRect(x, 940, 1600, 330));
+    for (int k : {side, side + 2}) {
+      auto* freq = new QLineEdit("1000", gen);
+      freq->setObjectName(arrayName("FreqDisplay", k));
+      freq->setProperty("index", k);
+      freq->setGeometry(pxRect(x, k < 2 ? 1360 : 1780, 1600, 330));
+    }
+    auto* amp = new LevelSliderControl(arrayName("HSlider11", side), side, 50, gen);
+    amp->setGeometry(pxRect(x, 2200, 1600, 330));
+  }
+  auto* lock = new QCheckBox("Lock", gen);
+  lock->setObjectName("LockVol");
+  lock->setGeometry(pxRect(4950, 2200, 900, 330));
+
+  label(gen, nullptr, "Modulation", pxRect(5200, 520, 2200, 240));
+  auto* modulation = new QComboBox(gen);
+  modulation->setObjectName("FormatBox_2");
+  modulation->setEditable(true);
+  modulation->setGeometry(pxRect(5200, 760, 2200, 330));
+  label(gen, nullptr, "Deviation/% Mod", pxRect(5200, 1180, 2200, 240));
+  auto* depth = new LevelSliderControl("HSlider11_3", 3, 50, gen);
+  depth->setGeometry(pxRect(5200, 1420, 2200, 330));
+  label(gen, nullptr, "Sample Rate", pxRect(120, 2700, 1350, 300));
+  sampRate_ = new QComboBox(gen);
+  sampRate_->setObjectName("SampRate");
+  sampRate_->setEditable(true);
+  sampRate_->setGeometry(pxRect(1500, 2680, 1600, 330));
+  label(gen, nullptr, "Length (Seconds)", pxRect(3200, 2700, 1700, 300));
+  duration_ = new QLineEdit("10", gen);
+  duration_->setObjectName("Duration");
+  duration_->setGeometry(pxRect(4950, 2680, 1000, 330));
+  pictureButton(gen, "CreateWaveform", "create", "Create Waveform Using These Settings",
+                pxRect(6100, 2600, 1300, 500));
+
+  // Player and recorder.
+  auto* player = frame(f, "PlayerFrame", "Player/Recorder", pxRect(7860, 240, 7035, 3600));
+  const int bw = 780, bh = 450, row1 = 360, row2 = 960;
+  auto* open = pictureButton(player, "OpenFile", "open", "Load WAV,AIF,MP3,or CD file",
+                             pxRect(120, row1, bw, bh));
+  auto* save = pictureButton(player, "SaveWav", "save", "Save Waveform To Disk",
+                             pxRect(120 + 840, row1, bw, bh));
+  auto* eraser = pictureButton(player, "Eraser", "erase",
+                               "Erase current Waveform. Caution this will delete everything!",
+                               pxRect(120 + 1680, row1, bw, bh));
+  pictureButton(player, "Recorder", "record", "Record Waveform", pxRect(120 + 2520, row1, bw, bh));
+  pictureButton(player, "Play", "play", "Play Waveform", pxRect(120, row2, bw, bh));
+  pictureButton(player, "PlayLoop", "loop", "Play Waveform Continuosly",
+                pxRect(120 + 840, row2, bw, bh));
+  pictureButton(player, "PauseBut", "pause", "Pause Play", pxRect(120 + 1680, row2, bw, bh));
+  pictureButton(player, "StopPlay", "stop", "Stop Play", pxRect(120 + 2520, row2, bw, bh));
+  prev_ = pictureButton(player, "Prev", "prev", "Play Previous Track",
+                        pxRect(120 + 3360, row2, bw, bh));
+  next_ =
+      pictureButton(player, "NextBut", "next", "Play Next Track", pxRect(120 + 4200, row2, bw, bh));
+  // The two launchers sit at their places in the control panel's own coordinates.
+  pictureButton(f, "WinRecVol", "recvol", "Launches Windows Record Volume Control",
+                pxRect(11520, 3240, 1200, 450));
+  pictureButton(f, "WinPlayVol", "playvol", "Launches Windows Volume Control",
+                pxRect(13080, 3240, 1200, 450));
+
+  label(player, nullptr, "Timer", pxRect(3600, 300, 1100, 240));
+  label(player, "NNow", "00:00", pxRect(3600, 540, 1100, 300))->setStyleSheet("font-size: 14pt;");
+  label(player, nullptr, "Total Time", pxRect(4900, 300, 1400, 240));
+  total_ = label(player, "Total", "00:00", pxRect(4900, 540, 1400, 300));
+  total_->setStyleSheet("font-size: 14pt;");
+  autoTrack_ = new QCheckBox("Auto Track", player);
+  autoTrack_->setObjectName("AutoTrack");
+  autoTrack_->setChecked(true);
+  autoTrack_->setGeometry(pxRect(5100, 1020, 1800, 330));
+  connect(autoTrack_, &QCheckBox::toggled, this, [this](bool on) { state_.view.autoTrack = on; });
+
+  label(player, nullptr, " Play Volume   ", pxRect(120, 1700, 2000, 240));
+  auto* volume = new LevelSliderControl("HSlider11_2", 2, 100, player);
+  volume->setGeometry(pxRect(120, 1960, 3000, 330));
+  label(player, nullptr, "L      Balance      R", pxRect(3400, 1700, 3000, 240));
+  auto* balance = new PanSliderControl("PanSlider1", 0, player);
+  balance->setGeometry(pxRect(3400, 1960, 3000, 330));
+
+  for (QComboBox* box :
+       {gen->findChild<QComboBox*>("FunctionBox_0"), gen->findChild<QComboBox*>("FunctionBox_1")})
+    box->addItems({"SINE", "SQUARE", "TRIANGLE", "NOISE", "SILENCE"});
+  for (QComboBox* box :
+       {gen->findChild<QComboBox*>("FormatBox_0"), gen->findChild<QComboBox*>("FormatBox_1")})
+    box->addItems({"CONT", "SWEEP"});
+  modulation->addItems({"CW", "AM", "FM", "PSK"});
+  for (const char* rate : kRates) sampRate_->addItem(rate);
+  sampRate_->setCurrentText("44100");
+
+  connect(open, &QAbstractButton::released, this,
+          [this] { runCommand([this] { fileio::open(state_, services_); }); });
+  connect(save, &QAbstractButton::released, this,
+          [this] { runCommand([this] { fileio::save(state_, services_); }); });
+  connect(eraser, &QAbstractButton::released, this,
+          [this] { runCommand([this] { erase(state_.doc); }); });
+}
+
+void MainWindow::buildEffectsBar(QWidget* f) {
+  struct Button {
+    const char* name;
+    const char* icon;
+    const char* tip;
+    int x;
+    const char* panel;  // the panel it opens, if any
+  };
+  const Button buttons[] = {
+      {"AmplitudeButt", "amplitude", "Adjust the waveform amplitude", 360, "AmpWin"},
+      {"Conversion", "conversion", "", 1560, "ConversionFrame"},
+      {"EchoButt", "echo", "Create echo effects", 2880, "EchoWin"},
+      {"FX", "fx", "Special Effects", 4080, nullptr},
+      {"MusicNote", "musicnote", "Note Frequencies", 5280, "Music"},
+      {"Undo", "undo", "Undo Last Action", 6480, nullptr},
+      {"PlayList", "playlist", "Playlist Control", 7680, "Playlistframe"},
+      {"Extract", "extract", "Measure frequency", 8880, nullptr},
+      {"Modulation", "modulation", "Encrypt or Decrypt Waveform", 10080, "Frame6"},
+      {"Mix", "mix", "16 Track Mixer", 11280, nullptr},
+      {"Prop", "prop", "16 Track Mixer", 12480, nullptr},
+  };
+  for (const Button& b : buttons) {
+    auto* button = pictureButton(f, b.name, b.icon, b.tip, pxRect(b.x, 160, 1080, 500));
+    if (b.panel != nullptr) {
+      const QString panel = b.panel;
+      connect(button, &QAbstractButton::released, this, [this, panel] { showPanel(panel); });
+    }
+  }
+  channels_ = label(f, "Channels", "Stereo", pxRect(13620, 260, 660, 300));
+  bitRate_ = label(f, "BitRate", "16 BIT", pxRect(14220, 260, 780, 300));
+}
+
+void MainWindow::buildPanels(QWidget* central) {
+  struct Panel {
+    FloatingPanel::Names names;
+    int left, top, width, height;
+  };
+  // Layout places; start-up moves the panels it positions itself.
+  const Panel panels[] = {
+      {{"AmpWin", "Adjust Amplitude", "CloseAmp", "CancelAmp", "Image2"}, 360, 3960, 6015, 3495},
+      {{"EchoWin", "Echo F/X", "Closeecho", "CancEcho", "Image1"}, 600, 720, 6135, 3495},
+      {{"ConversionFrame", "Conversion", "Command4", "Command7", "Image4"}, 4680, 0, 6015, 3495},
+      {{"StretchBox", "Stretch Waveform Time", "Command15", "Command16", "Image11"},
+       5400,
+       2880,
+       4095,
+       3015},
+      {{"Frame6", "Encrypt or Decrypt a Waveform", "Command18", "Command20", "Image10"},
+       6840,
+       4200,
+       6855,
+       3735},
+      {{"Music", "Music Notes", "Command6", "Command2", "Image8"}, 7800, 3000, 6975, 3975},
+      {{"RecFrame", "", "Command5", "CancelRec", "Image3"}, 3360, 0, 6015, 3495},
+      {{"Playlistframe", "Play List", "Command8", "Command10", "Image9"}, 5160, 240, 6975, 3735},
+  };
+  for (const Panel& p : panels) {
+    auto* panel = new FloatingPanel(p.names, p.left, p.top, p.width, p.height, central);
+    panels_.insert(p.names.panel, panel);
+  }
+  const std::pair<const char*, QPoint> startPlaces[] = {
+      {"Music", {2280, 720}},   {"ConversionFrame", {360, 6120}}, {"AmpWin", {360, 6120}},
+      {"EchoWin", {360, 6120}}, {"RecFrame", {360, 6120}},        {"Playlistframe", {360, 6120}},
+  };
+  for (const auto& [name, place] : startPlaces) panels_[name]->move(px(place.x()), px(place.y()));
+}
+
+void MainWindow::showPanel(const QString& name) {
+  static const QMap<QString, QStringList> hides = {
+      {"AmpWin", {"EchoWin", "RecFrame", "ConversionFrame"}},
+      {"EchoWin", {"AmpWin", "RecFrame", "ConversionFrame"}},
+      {"ConversionFrame", {"AmpWin", "EchoWin", "RecFrame"}},
+      {"Music", {"AmpWin", "EchoWin", "RecFrame", "ConversionFrame"}},
+  };
+  for (const QString& other : hides.value(name)) panels_[other]->hide();
+  if (FloatingPanel* p = panels_.value(name)) {
+    p->show();
+    p->raise();
+  }
+}
+
 void MainWindow::refresh() {
-  const Document& doc = state_.doc;
-  setWindowTitle(QString::fromStdString(state_.texts.caption));
-  summary_->setText(QString::fromStdString(
-      state_.texts.channels + "  " + state_.texts.bitRate + "  " + state_.texts.sampRate +
-      " Hz\nTotal Time " + state_.texts.total + "\n\nArtist: " + doc.tagArtist +
-      "\nTitle: " + doc.tagTitle + "\nAlbum: " + doc.tagAlbum + "\nGenre: " + doc.tagGenre));
+  const WindowTexts& t = state_.texts;
+  setWindowTitle(QString::fromStdString(t.caption));
+  total_->setText(QString::fromStdString(t.total));
+  channels_->setText(QString::fromStdString(t.channels));
+  bitRate_->setText(QString::fromStdString(t.bitRate));
+  sampRate_->setCurrentText(QString::fromStdString(t.sampRate));
+  duration_->setText(QString::fromStdString(t.duration));
+  prev_->setToolTip(QString::fromStdString(t.prevTip0));
+  next_->setToolTip(QString::fromStdString(t.nextTip));
+  autoTrack_->setChecked(state_.view.autoTrack);
+  leftView_->box()->setVisible(state_.sel.lBoxVisible);
+  rightView_->box()->setVisible(state_.sel.rBoxVisible);
+  waitPanel_->setVisible(state_.waitPanelVisible);
+  if (state_.waitPanelVisible) waitPanel_->raise();
+}
+
+void MainWindow::redrawScope() {
+  refresh();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  fileio::saveChangesPrompt(state_, services_);
-  if (state_.doc.closeCancelled) {
+  if (closeHandler_ && !closeHandler_()) {
     event->ignore();
     return;
   }

@@ -1,29 +1,71 @@
 #pragma once
-// The main window: shows the document's state and forwards button presses to the commands.
+// The main window `Form1`: the "Oscilloscope", "Control Panel" and "Effects" frames, the floating
+// panels over them and the wait panel. It shows the state and forwards control events to the
+// commands; it holds no document state of its own.
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QMap>
+#include <functional>
 
 #include "core/app_state.h"
 #include "platform/services.h"
+#include "ui/widgets.h"
 
 namespace kelvora::ui {
+
+class ScopeView;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
   MainWindow(AppState& state, platform::Services& services, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
-  // Shows the state as it stands after a command.
+  // Shows the state as it stands: caption, labels, the wait panel and the scope.
   void refresh();
+  // Redraws the scope from the state, then refreshes.
+  void redrawScope();
+
+  // Shows a panel by name as its opening button does, hiding the panels that button hides.
+  void showPanel(const QString& name);
+  FloatingPanel* panel(const QString& name) const { return panels_.value(name); }
+
+  // Called when the window is asked to close; returns whether it may. Defaults to the
+  // save-changes prompt; start-up code replaces it with the full exit sequence.
+  void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void buildOscilloscope(QWidget* frame);
+  void buildControlPanel(QWidget* frame);
+  void buildEffectsBar(QWidget* frame);
+  void buildPanels(QWidget* central);
+  PictureButton* pictureButton(QWidget* parent, const char* name, const char* icon, const char* tip,
+                               QRect geometry);
+  QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geometry);
+  void runCommand(const std::function<void()>& command);
+
   AppState& state_;
   platform::Services& services_;
-  QLabel* summary_ = nullptr;
+  std::function<bool()> closeHandler_;
+  QMap<QString, FloatingPanel*> panels_;
+  ScopeView* leftView_ = nullptr;
+  ScopeView* rightView_ = nullptr;
+  QFrame* waitPanel_ = nullptr;
+  QLabel* total_ = nullptr;
+  QLabel* channels_ = nullptr;
+  QLabel* bitRate_ = nullptr;
+  QComboBox* sampRate_ = nullptr;
+  QLineEdit* duration_ = nullptr;
+  PictureButton* prev_ = nullptr;
+  PictureButton* next_ = nullptr;
+  QCheckBox* autoTrack_ = nullptr;
 };
 
 }  // namespace kelvora::ui

@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "platform/event_loop.h"
 #include "platform/prompts.h"
@@ -25,10 +26,12 @@ class QtPrompts final : public Prompts {
   QPointer<QWidget> parent_;
 };
 
-// Lets pending events (repaints first) run.
+// Lets pending events (repaints first) run. `beforeYield` brings the window up to date with the
+// state first, so a command's wait panel is painted before its long work starts.
 class QtEventLoop final : public EventLoop {
  public:
   void yield() override;
+  std::function<void()> beforeYield;
 };
 
 // "Desc|pattern|Desc|pattern" as a Qt name filter list ("Desc (pattern)").

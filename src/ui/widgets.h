@@ -1,0 +1,129 @@
+#pragma once
+// The editor's own controls: picture buttons, level and pan sliders, the vertical knob slider and
+// the floating panels that open over the main window.
+//
+// Control arrays: a control that is element k of an array named Name carries the objectName
+// "Name_k" and the dynamic property "index" = k (HSlider11_2 is the play volume).
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QString>
+#include <QSvgRenderer>
+
+namespace kelvora::ui {
+
+// The objectName of element `index` of a control array.
+QString arrayName(const char* name, int index);
+
+// A pair of pictures: the normal image, and the pressed image shown while the button is held.
+// The command runs on release (connect to QAbstractButton::released).
+class PictureButton : public QAbstractButton {
+  Q_OBJECT
+ public:
+  // `icon` names an SVG under :/icons (without extension).
+  PictureButton(const QString& name, const QString& icon, const QString& tip,
+                QWidget* parent = nullptr);
+  // True while the pressed image shows.
+  bool pressedImageVisible() const { return isDown(); }
+  QSize sizeHint() const override { return {72, 32}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QSvgRenderer icon_;
+};
+
+// A horizontal (or vertical) slider whose position is the text property `myvalue`.
+// Every change, by the user or by setting `myvalue`, raises changed(index) once.
+class LevelSlider : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(QString myvalue READ myvalue WRITE setMyvalue)
+ public:
+  LevelSlider(const QString& name, int index, int minimum, int maximum, int start,
+              Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+  QString myvalue() const { return QString::number(slider_->value()); }
+  void setMyvalue(const QString& text);
+  int index() const { return index_; }
+  QSlider* slider() const { return slider_; }
+
+ signals:
+  void changed(int index);
+
+ private:
+  QSlider* slider_;
+  int index_;
+};
+
+// Level slider 0..100.
+class LevelSliderControl : public LevelSlider {
+  Q_OBJECT
+ public:
+  LevelSliderControl(const QString& name, int index, int start, QWidget* parent = nullptr)
+      : LevelSlider(name, index, 0, 100, start, Qt::Horizontal, parent) {}
+};
+
+// Pan slider -100..100, centred at start.
+class PanSliderControl : public LevelSlider {
+  Q_OBJECT
+ public:
+  PanSliderControl(const QString& name, int index, QWidget* parent = nullptr)
+      : LevelSlider(name, index, -100, 100, 0, Qt::Horizontal, parent) {}
+};
+
+// The vertical knob slider of the processing panels, 0..100.
+class KnobSlider : public LevelSlider {
+  Q_OBJECT
+ public:
+  KnobSlider(const QString& name, int index, int start, QWidget* parent = nullptr)
+      : LevelSlider(name, index, 0, 100, start, Qt::Vertical, parent) {}
+};
+
+// A borderless panel floating over the main window. Its background picture is the drag handle:
+// a press with any button takes hold, moving with exactly the left button held drags.
+class FloatingPanel : public QFrame {
+  Q_OBJECT
+ public:
+  struct Names {
+    const char* panel;
+    const char* title;  // may be empty
+    const char* closeButton;
+    const char* cancelButton;
+    const char* picture;
+  };
+  // Geometry in twips within the parent.
+  FloatingPanel(const Names& names, int left, int top, int width, int height, QWidget* parent);
+
+  QPushButton* closeButton() const { return close_; }
+  QPushButton* cancelButton() const { return cancel_; }
+  QLabel* picture() const { return picture_; }
+  // Where the panel's own controls go (above the picture).
+  QWidget* body() const { return body_; }
+
+ signals:
+  void closedByButton();  // "X" or "Cancel"
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QLabel* picture_;
+  QWidget* body_;
+  QPushButton* close_;
+  QPushButton* cancel_;
+  QPoint dragOffset_;  // pointer position minus panel corner, in the parent's pixels
+};
+
+// Twips of the original layout to logical pixels (15 twips a pixel at 96 dpi).
+constexpr int px(int twips) {
+  return (twips * 2 + 15) / 30;
+}
+inline QRect pxRect(int left, int top, int width, int height) {
+  return {px(left), px(top), px(width), px(height)};
+}
+
+}  // namespace kelvora::ui
