@@ -1,5 +1,7 @@
 #include "core/sample_store.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -7,17 +9,41 @@
 namespace kelvora {
 
 namespace {
+
+// Stores this large are mapped directly and asked for huge pages: a long document then costs a
+// few dozen page faults instead of tens of thousands, and untouched parts stay unmapped.
+constexpr std::size_t kMapThreshold = std::size_t{4} << 20;
+
 std::size_t wordsFor(std::int64_t upper) {
   if (upper < 0) throw std::bad_alloc();
   const auto n = static_cast<std::uint64_t>(upper) + 1;
   if (n > SIZE_MAX / sizeof(std::int16_t)) throw std::bad_alloc();
   return static_cast<std::size_t>(n);
 }
+
+// Zeroed memory for n words.
+std::int16_t* allocateZeroed(std::size_t n) {
+  const std::size_t bytes = n * sizeof(std::int16_t);
+  if (bytes < kMapThreshold) {
+    auto* p = static_cast<std::int16_t*>(std::calloc(n, sizeof(std::int16_t)));
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+  }
+  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  ::madvise(p, bytes, MADV_HUGEPAGE);
+  return static_cast<std::int16_t*>(p);
+}
+
 }  // namespace
 
-SampleStore::SampleStore(const SampleStore& other) {
-  *this = other;
+void SampleStore::Free::operator()(std::int16_t* p) const {
+  const std::size_t bytes = words * sizeof(std::int16_t);
+  if (bytes < kMapThreshold) std::free(p);
+  else ::munmap(p, bytes);
 }
+
+SampleStore::SampleStore(const SampleStore& other) { *this = other; }
 
 SampleStore& SampleStore::operator=(const SampleStore& other) {
   if (this == &other) return *this;
@@ -35,18 +61,15 @@ void SampleStore::dimension(std::int64_t upper) {
   const std::size_t n = wordsFor(upper);
   words_.reset();
   size_ = 0;
-  auto* p = static_cast<std::int16_t*>(std::calloc(n, sizeof(std::int16_t)));
-  if (p == nullptr) throw std::bad_alloc();
-  words_.reset(p);
+  words_ = Words(allocateZeroed(n), Free{n});
   size_ = n;
 }
 
 void SampleStore::redimPreserve(std::int64_t upper) {
   const std::size_t n = wordsFor(upper);
-  auto* p = static_cast<std::int16_t*>(std::calloc(n, sizeof(std::int16_t)));
-  if (p == nullptr) throw std::bad_alloc();
-  if (words_) std::memcpy(p, words_.get(), std::min(n, size_) * sizeof(std::int16_t));
-  words_.reset(p);
+  Words fresh(allocateZeroed(n), Free{n});
+  if (words_) std::memcpy(fresh.get(), words_.get(), std::min(n, size_) * sizeof(std::int16_t));
+  words_ = std::move(fresh);
   size_ = n;
 }
 

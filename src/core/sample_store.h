@@ -1,13 +1,12 @@
 #pragma once
 // The document's sample store: one contiguous array of 16-bit words indexed 0..upper.
 //
-// Storage comes from calloc, so a freshly dimensioned store costs no resident memory until it is
-// written: a WAV load dimensions the store by its byte count, twice the words the audio needs, and
-// the silent half never touches a page.
+// Storage is zeroed lazily by the system, so a freshly dimensioned store costs no resident memory
+// until it is written: a WAV load dimensions the store by its byte count, twice the words the
+// audio needs, and the silent half never touches a page.
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace kelvora {
@@ -40,9 +39,11 @@ class SampleStore {
 
  private:
   struct Free {
-    void operator()(std::int16_t* p) const { std::free(p); }
+    std::size_t words;  // no initializer: it would hide the default constructor here
+    void operator()(std::int16_t* p) const;
   };
-  std::unique_ptr<std::int16_t[], Free> words_;
+  using Words = std::unique_ptr<std::int16_t[], Free>;
+  Words words_;
   std::size_t size_ = 0;
 };
 
