@@ -63,9 +63,3 @@ TEST(QtPrompts, FilterStringsBecomeQtNameFilters) {
 
 }  // namespace
 }  // namespace kelvora::platform
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,0 +1,245 @@
+// The main window as a user meets it: controls found by name, pressed and dragged.
+
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "fileio/test_files.h"
+#include "platform/scripted_prompts.h"
+
+namespace kelvora::ui {
+namespace {
+
+// An event loop that notes whether the wait panel showed each time a command yielded.
+class WatchingLoop : public platform::EventLoop {
+ public:
+  void yield() override {
+    if (window != nullptr) {
+      window->refresh();
+      QApplication::processEvents();
+      auto* wait = window->findChild<QWidget*>("WaitPanel");
+      waitPanelSeen = waitPanelSeen || (wait != nullptr && wait->isVisible());
+    }
+  }
+  MainWindow* window = nullptr;
+  bool waitPanelSeen = false;
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  MainWindowTest() : window(state, services) {
+    loop.window = &window;
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  template <typename T = QWidget>
+  T* find(const char* name) {
+    auto* w = window.findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  AppState state;
+  platform::ScriptedPrompts prompts;
+  WatchingLoop loop;
+  platform::Services services{prompts, loop};
+  MainWindow window;
+};
+
+TEST_F(MainWindowTest, EveryNamedControlExistsWithItsStartText) {
+  EXPECT_EQ(window.objectName(), "Form1");
+  EXPECT_EQ(window.windowTitle(), "Kelvora");
+  for (const char* name : {"Frame1",
+                           "Frame2",
+                           "Frame3",
+                           "Frame4",
+                           "Frame5",
+                           "LBox",
+                           "RBox",
+                           "ScopeCursor_0",
+                           "ScopeCursor_1",
+                           "HSlider11_0",
+                           "HSlider11_1",
+                           "HSlider11_2",
+                           "HSlider11_3",
+                           "PanSlider1",
+                           "FreqDisplay_0",
+                           "FreqDisplay_1",
+                           "FreqDisplay_2",
+                           "FreqDisplay_3",
+                           "FunctionBox_0",
+                           "FunctionBox_1",
+                           "FormatBox_0",
+                           "FormatBox_1",
+                           "FormatBox_2",
+                           "SampRate",
+                           "Duration",
+                           "CreateWaveform",
+                           "LockVol",
+                           "HelpBut",
+                           "WinPlayVol",
+                           "WinRecVol",
+                           "NextBut",
+                           "Prev",
+                           "Play",
+                           "PlayLoop",
+                           "PauseBut",
+                           "StopPlay",
+                           "Recorder",
+                           "SaveWav",
+                           "Eraser",
+                           "AmplitudeButt",
+                           "Conversion",
+                           "EchoButt",
+                           "FX",
+                           "MusicNote",
+                           "Undo",
+                           "PlayList",
+                           "Extract",
+                           "Modulation",
+                           "Mix",
+                           "Prop",
+                           "WaitPanel"}) {
+    EXPECT_NE(window.findChild<QWidget*>(name), nullptr) << name;
+  }
+  EXPECT_EQ(find<QLabel>("NNow")->text(), "00:00");
+  EXPECT_EQ(find<QLabel>("Total")->text(), "00:00");
+  EXPECT_EQ(find<QLabel>("Channels")->text(), "Stereo");
+  EXPECT_EQ(find<QLabel>("BitRate")->text(), "16 BIT");
+  EXPECT_TRUE(find<QCheckBox>("AutoTrack")->isChecked());
+  EXPECT_EQ(find<QLineEdit>("FreqDisplay_2")->text(), "1000");
+  EXPECT_EQ(find<QLineEdit>("Duration")->text(), "10");
+  EXPECT_EQ(find<QComboBox>("SampRate")->currentText(), "44100");
+  EXPECT_EQ(find<QComboBox>("SampRate")->itemText(4), "22025");
+  EXPECT_EQ(find<QComboBox>("FunctionBox_1")->count(), 5);
+  EXPECT_EQ(find<QComboBox>("FormatBox_2")->itemText(3), "PSK");
+  EXPECT_EQ(find("Eraser")->toolTip(),
+            "Erase current Waveform. Caution this will delete everything!");
+  EXPECT_EQ(find("PlayLoop")->toolTip(), "Play Waveform Continuosly");
+  EXPECT_EQ(find("Prop")->toolTip(), "16 Track Mixer");
+  EXPECT_EQ(find<LevelSlider>("PanSlider1")->myvalue(), "0");
+  EXPECT_FALSE(find("LBox")->isVisible());
+  EXPECT_FALSE(find("WaitPanel")->isVisible());
+}
+
+TEST_F(MainWindowTest, FramesSitAtTheirLayoutPlaces) {
+  EXPECT_EQ(find("Frame1")->geometry(), pxRect(120, 120, 15015, 5655));
+  EXPECT_EQ(find("Frame4")->geometry(), pxRect(120, 5880, 15015, 3975));
+  EXPECT_EQ(find("Frame5")->geometry(), pxRect(120, 9960, 15015, 735));
+  EXPECT_EQ(find("Mix")->x(), px(11280));
+  EXPECT_EQ(find("WinPlayVol")->geometry(), pxRect(13080, 3240, 1200, 450));
+}
+
+TEST_F(MainWindowTest, PictureButtonShowsPressedImageAndRunsOnRelease) {
+  auto* eraser = find<PictureButton>("Eraser");
+  state.doc.lastWord = 99;
+  QTest::mousePress(eraser, Qt::LeftButton);
+  EXPECT_TRUE(eraser->pressedImageVisible());
+  EXPECT_EQ(state.doc.lastWord, 99);  // nothing yet
+  QTest::mouseRelease(eraser, Qt::LeftButton);
+  EXPECT_FALSE(eraser->pressedImageVisible());
+  EXPECT_EQ(state.doc.lastWord, 10);
+}
+
+TEST_F(MainWindowTest, OpenLoadsThroughTheDialogWithTheWaitPanelShowing) {
+  testing::ScratchDir dir;
+  const std::string path =
+      dir.write("Tone.wav", testing::canonicalWav(1, 8000, 16, testing::Bytes(8000 * 2 * 3, 1)));
+  prompts.choose(path);
+  auto* open = find<PictureButton>("OpenFile");
+  QTest::mousePress(open, Qt::LeftButton);
+  QTest::mouseRelease(open, Qt::LeftButton);
+  EXPECT_TRUE(loop.waitPanelSeen);
+  EXPECT_FALSE(find("WaitPanel")->isVisible());
+  EXPECT_EQ(window.windowTitle().toStdString(), "Kelvora  | File:: " + path);
+  EXPECT_EQ(find<QLabel>("Total")->text(), "0:03");
+  EXPECT_EQ(find<QLabel>("Channels")->text(), "Mono");
+  EXPECT_EQ(find<QLabel>("BitRate")->text(), "16 BITS");
+  EXPECT_EQ(find<QComboBox>("SampRate")->currentText(), "8000");
+  EXPECT_EQ(find<QLineEdit>("Duration")->text(), "3");
+  EXPECT_EQ(find("NextBut")->toolTip(), "Fast Forward");
+}
+
+TEST_F(MainWindowTest, PanelsOpenAndHideByTheTable) {
+  auto release = [&](const char* name) {
+    QTest::mousePress(find(name), Qt::LeftButton);
+    QTest::mouseRelease(find(name), Qt::LeftButton);
+  };
+  release("AmplitudeButt");
+  EXPECT_TRUE(find("AmpWin")->isVisible());
+  release("EchoButt");
+  EXPECT_TRUE(find("EchoWin")->isVisible());
+  EXPECT_FALSE(find("AmpWin")->isVisible());
+  release("PlayList");  // hides nothing
+  EXPECT_TRUE(find("EchoWin")->isVisible());
+  EXPECT_TRUE(find("Playlistframe")->isVisible());
+  release("MusicNote");
+  EXPECT_FALSE(find("EchoWin")->isVisible());
+  EXPECT_TRUE(find("Playlistframe")->isVisible());
+
+  QTest::mouseClick(find<QPushButton>("Command8"), Qt::LeftButton);  // playlist "X"
+  EXPECT_FALSE(find("Playlistframe")->isVisible());
+  QTest::mouseClick(find<QPushButton>("Command2"), Qt::LeftButton);  // notes "Cancel"
+  EXPECT_FALSE(find("Music")->isVisible());
+  // Panels opened later reopen where they were.
+  EXPECT_EQ(find("Music")->pos(), QPoint(px(2280), px(720)));
+}
+
+TEST_F(MainWindowTest, PanelsDragWithTheLeftButtonOnly) {
+  window.showPanel("Frame6");
+  auto* panel = find("Frame6");
+  auto* picture = find("Image10");
+  const QPoint start = panel->pos();
+  const QPoint grab(40, 60);
+  QTest::mousePress(picture, Qt::LeftButton, {}, grab);
+  QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(30, 20)),
+                   QPointF(picture->mapToGlobal(grab + QPoint(30, 20))), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(picture, &move);
+  EXPECT_EQ(panel->pos(), start + QPoint(30, 20));
+
+  QTest::mouseRelease(picture, Qt::LeftButton, {}, grab + QPoint(30, 20));
+  const QPoint moved = panel->pos();
+  QTest::mousePress(picture, Qt::RightButton, {}, grab);
+  QMouseEvent rightMove(QEvent::MouseMove, QPointF(grab + QPoint(50, 50)),
+                        QPointF(picture->mapToGlobal(grab + QPoint(50, 50))), Qt::NoButton,
+                        Qt::RightButton, Qt::NoModifier);
+  QApplication::sendEvent(picture, &rightMove);
+  EXPECT_EQ(panel->pos(), moved);
+}
+
+TEST_F(MainWindowTest, SlidersCarryMyvalueAndRaiseOneChange) {
+  auto* volume = find<LevelSlider>("HSlider11_2");
+  int changes = 0, index = -1;
+  QObject::connect(volume, &LevelSlider::changed, [&](int i) {
+    ++changes;
+    index = i;
+  });
+  volume->setProperty("myvalue", "37");
+  EXPECT_EQ(volume->myvalue(), "37");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(index, 2);
+  auto* pan = find<LevelSlider>("PanSlider1");
+  pan->setMyvalue("-100");
+  EXPECT_EQ(pan->myvalue(), "-100");
+  pan->setMyvalue("-250");  // beyond the range: held at its end
+  EXPECT_EQ(pan->myvalue(), "-100");
+}
+
+TEST_F(MainWindowTest, CloseAsksAboutChangesAndCancelKeepsTheWindow) {
+  state.doc.modified = true;
+  prompts.answer(platform::Answer::Cancel);
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  prompts.answer(platform::Answer::No);
+  EXPECT_TRUE(window.close());
+}
+
+}  // namespace
+}  // namespace kelvora::ui
