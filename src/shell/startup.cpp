@@ -1,0 +1,139 @@
+#include "shell/startup.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/numeric.h"
+#include "fileio/commands.h"
+
+namespace kelvora::shell {
+
+namespace {
+
+// The document's start values: a silent, untitled 16-bit stereo second at 44100 Hz.
+void setDocumentDefaults(Document& doc) {
+  doc.lengthSeconds = 1.0f;
+  doc.channels = 2;
+  doc.bitsPerSample = 16;
+  doc.sampleRate = 44100;
+  doc.resetTags();
+  doc.samples.dimension(Document::kBlankUpper);
+  doc.audioBytes = 0;
+}
+
+// No "RegLoaded" value: the playlist association was never written for this user.
+bool isFirstRun(platform::Settings& settings) {
+  return settings.get(kSettingsApp, kSettingsSection, kRegLoadedKey, "").empty();
+}
+
+void readUndoSetting(AppState& state, platform::Settings& settings) {
+  state.undo.undoEnabled = false;
+  // A missing or unusable value leaves the check box as it stands.
+  const auto checked =
+      undoCheckBoxFrom(settings.get(kSettingsApp, kSettingsSection, kUndoEnabledKey, ""));
+  if (!checked) return;
+  state.undo.enableUndoChecked = *checked;
+  state.undo.undoEnabled = *checked;
+}
+
+// Loads a WAV or AIF file named on the command line, or hands a playlist to the playlist panel.
+StartUpResult openCommandLine(AppState& state, platform::Services& services,
+                              const std::string& commandLine) {
+  StartUpResult result;
+  Document& doc = state.doc;
+  if (!commandLine.empty()) doc.pendingPath = commandLinePath(commandLine);
+  if (doc.pendingPath.empty()) return result;
+
+  const std::string kind = fileKindOf(doc.pendingPath);
+  if (kind == "wav" || kind == "aif") {
+    fileio::open(state, services);
+  } else if (kind == "plf") {
+    result.showPlaylistPanel = true;
+  } else {
+    // Any other path is ignored, and must not linger: Open would take it instead of asking.
+    doc.pendingPath.clear();
+  }
+  return result;
+}
+
+// The playlist's own save prompt. The playlist commands do not exist yet, so there is no
+// playlist that could hold unsaved changes and nothing to ask.
+void askToSavePlaylist(AppState&, platform::Services&) {}
+
+}  // namespace
+
+std::string commandLinePath(std::string_view commandLine) {
+  std::string path(commandLine);
+  for (char& c : path)
+    if (c == '"') c = ' ';
+  const auto first = path.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return path.substr(first, path.find_last_not_of(' ') - first + 1);
+}
+
+std::optional<bool> undoCheckBoxFrom(std::string_view stored) {
+  const auto first = stored.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  stored = stored.substr(first, stored.find_last_not_of(" \t") - first + 1);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
+  if (ec != std::errc() || end != stored.data() + stored.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  switch (roundToInt64(value)) {
+    case 0:
+      return false;
+    case 1:
+      return true;
+    default:
+      return std::nullopt;
+  }
+}
+
+StartUpResult startUp(AppState& state, platform::Services& services, platform::Settings& settings,
+                      platform::FileAssociation& association, const std::string& commandLine,
+                      const std::vector<std::string>& startupErrors) {
+  Document& doc = state.doc;
+  setDocumentDefaults(doc);
+  state.texts.sampRate = "44100";
+  state.view.vScale = 30;
+  state.playlist.playlistName = "untitled";
+  state.playlist.playlistChanged = false;
+  state.view.viewStart = 0;
+  state.view.spanMs = 1000;
+  doc.lastWord = 0;
+  state.undo.undoLabel = "Can't Undo";
+  doc.fileKind = "wav";
+
+  if (isFirstRun(settings)) {
+    association.writePlaylistAssociation();
+    settings.save(kSettingsApp, kSettingsSection, kRegLoadedKey, "TRUE");
+    if (!startupErrors.empty()) {
+      services.prompts.message(startupErrors.back(), platform::Buttons::Ok,
+                               platform::Icon::Warning);
+      StartUpResult stopped;
+      stopped.stoppedEarly = true;
+      return stopped;
+    }
+  }
+
+  readUndoSetting(state, settings);
+
+  doc.modified = false;
+  doc.docName = "Untitled";
+  doc.pendingPath.clear();
+  return openCommandLine(state, services, commandLine);
+}
+
+bool requestExit(AppState& state, platform::Services& services, platform::Settings& settings) {
+  fileio::saveChangesPrompt(state, services);
+  // Asked whatever the answer to the document's prompt; only that prompt can keep the window
+  // open.
+  askToSavePlaylist(state, services);
+  if (state.doc.closeCancelled) return false;
+  settings.save(kSettingsApp, kSettingsSection, kUndoEnabledKey,
+                state.undo.enableUndoChecked ? "1" : "0");
+  return true;
+}
+
+}  // namespace kelvora::shell
