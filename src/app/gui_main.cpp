@@ -12,6 +12,9 @@
 #include "fileio/properties.h"
 #include "platform/console_prompts.h"
 #include "platform/qt/qt_prompts.h"
+#include "platform/qt/qt_settings.h"
+#include "shell/startup.h"
+#include "shell/xdg_file_association.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -21,53 +24,54 @@ bool haveDisplay() {
          std::getenv("QT_QPA_PLATFORM") != nullptr;
 }
 
-// The command-line path: quotes become spaces and the ends are trimmed; its case is kept.
-std::string commandLinePath(int argc, char** argv) {
-  std::string path;
-  for (int i = 1; i < argc; ++i) path += (i > 1 ? " " : "") + std::string(argv[i]);
-  for (char& c : path)
-    if (c == '"') c = ' ';
-  const auto first = path.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return path.substr(first, path.find_last_not_of(' ') - first + 1);
+std::string joinArguments(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
+  return line;
+}
+
+// Without a display: load the file named and print it.
+int printDocument(const std::string& path) {
+  using namespace kelvora;
+  const std::string kind = fileKindOf(path);
+  if (kind != "wav" && kind != "aif") {
+    std::cerr << "kelvora: no display; give a WAV or AIF file to load it without one.\n";
+    return 1;
+  }
+  AppState state;
+  platform::ConsolePrompts prompts(std::cerr);
+  platform::NoEventLoop loop;
+  platform::Services services{prompts, loop};
+  state.doc.pendingPath = path;
+  if (fileio::open(state, services) != fileio::OpenResult::Loaded) return 1;
+  std::cout << state.texts.caption << "\n" << fileio::describeDocument(state);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kelvora;
-  AppState state;
-  const std::string path = commandLinePath(argc, argv);
-  const std::string kind = fileKindOf(path);
-  const bool loadable = kind == "wav" || kind == "aif";
-
-  if (!haveDisplay()) {
-    if (!loadable) {
-      std::cerr << "kelvora: no display; give a WAV or AIF file to load it without one.\n";
-      return 1;
-    }
-    platform::ConsolePrompts prompts(std::cerr);
-    platform::NoEventLoop loop;
-    platform::Services services{prompts, loop};
-    state.doc.pendingPath = path;
-    if (fileio::open(state, services) != fileio::OpenResult::Loaded) return 1;
-    std::cout << state.texts.caption << "\n" << fileio::describeDocument(state);
-    return 0;
-  }
+  const std::string commandLine = joinArguments(argc, argv);
+  if (!haveDisplay()) return printDocument(shell::commandLinePath(commandLine));
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kelvora");
+  AppState state;
   platform::QtPrompts prompts;
   platform::QtEventLoop loop;
   platform::Services services{prompts, loop};
+  platform::QtSettings settings;
+  shell::XdgFileAssociation association(shell::currentExecutable(), shell::xdgDataHome());
+
   ui::MainWindow window(state, services);
   prompts.setParent(&window);
   loop.beforeYield = [&window] { window.refresh(); };
+  window.setCloseHandler([&] { return shell::requestExit(state, services, settings); });
   window.showMaximized();
-  if (loadable) {
-    state.doc.pendingPath = path;
-    fileio::open(state, services);
-    window.refresh();
-  }
+
+  const auto started = shell::startUp(state, services, settings, association, commandLine);
+  if (started.showPlaylistPanel) window.showPanel("Playlistframe");
+  window.redrawScope();
   return app.exec();
 }
