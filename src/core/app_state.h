@@ -14,16 +14,25 @@ namespace kelvora {
 struct ViewState {
   std::int64_t viewStart = 0;  // word at the left edge, kept even
   std::int64_t spanMs = 1000;  // visible milliseconds
-  double vScale = 30;          // sample value per twip
-  float viewStartMs = 0;
+  int vScale = 30;             // sample value per twip; the scale buttons keep it within 1..30
+  float viewStartMs = 0;       // time of `viewStart`, set by the scope redraw and by playback
   bool autoTrack = true;  // "Auto Track": playback keeps the play position in view
 };
 
 struct Selection {
   bool lBoxVisible = false;  // a visible box marks its channel
   bool rBoxVisible = false;
+  // Geometry of LBox and RBox in twips within a scope view; the two boxes always share it, and a
+  // hidden box keeps it (a hand-off with no box visible still reads it).
+  double boxLeft = 0;
+  double boxWidth = 0;
   std::int64_t selStart = 0;   // word index
   std::int64_t selLength = 0;  // words
+  std::string buffStartTime;   // BuffStartTime, "Buffer Start Time (MN:SEC.MS)"
+  std::string bufftime;        // Bufftime, "Buffer Size (MN:SEC.MS)"
+  // The Edit palette's word for the edit engine ("cut", "quit", ...), or the mixer's "mixed";
+  // empty while the palette waits.
+  std::string editCommand;
 };
 
 struct CopyBuffer {
