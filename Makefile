@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 60
 
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build run test test-fast test-asan fuzz bench format clean
+.PHONY: all deps build run test test-fast test-asan fuzz bench screenshot format clean
 
 all: build
 
@@ -46,6 +46,9 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 
 bench: build
 	./bench/copy-bench $(BUILD)
+
+screenshot: build
+	./scripts/screenshot $(BUILD) screenshots
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -48,7 +48,7 @@ struct CopyBuffer {
 
 struct UndoState {
   bool undoEnabled = false;
-  bool enableUndoChecked = false;  // the "Enable Undo" check box of the undo window
+  bool enableUndoChecked = true;  // the "Enable Undo" check box of the undo window, ticked at first
   std::string undoLabel = "Can't Undo";
 };
 

@@ -2,9 +2,14 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <algorithm>
 
 #include "fileio/commands.h"
+#include "scope/navigation.h"
+#include "scope/render.h"
+#include "scope/selection.h"
 #include "ui/scope_view.h"
 
 namespace kelvora::ui {
@@ -49,6 +54,14 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, QWidget* p
   help->setGeometry(pxRect(14640, 0, 375, 360));
 
   buildPanels(central);
+
+  // The Edit palette: the editing commands fill it; closing it says "quit".
+  editPalette_ = new QWidget(this, Qt::Tool);
+  editPalette_->setObjectName("EditControlBox");
+  editPalette_->setWindowTitle("Edit");
+  editPalette_->resize(px(2400), px(1800));
+  editPalette_->installEventFilter(this);
+
   closeHandler_ = [this] {
     fileio::saveChangesPrompt(state_, services_);
     return !state_.doc.closeCancelled;
@@ -74,7 +87,105 @@ QLabel* MainWindow::label(QWidget* parent, const char* name, const QString& text
 
 void MainWindow::runCommand(const std::function<void()>& command) {
   command();
+  redrawScope();
+}
+
+void MainWindow::runScopeCommand(const std::function<void()>& command) {
+  command();
   refresh();
+}
+
+double MainWindow::frameTwipsX(QWidget* child, QPointF local) const {
+  const QPointF inFrame = child->mapTo(oscilloscope_, local.toPoint());
+  return inFrame.x() * 15015.0 / std::max(1, oscilloscope_->width());
+}
+
+void MainWindow::connectScopeControls(QWidget* f) {
+  using namespace scope;
+  auto onRelease = [this, f](const char* name, std::function<void()> command) {
+    connect(f->findChild<PictureButton*>(name), &QAbstractButton::released, this,
+            [this, command] { runScopeCommand(command); });
+  };
+  onRelease("TimeDivLeft", [this] {
+    if (zoomIn(state_, scope_)) {
+      leftView_->setCursorX(0);
+      rightView_->setCursorX(0);
+    }
+  });
+  onRelease("TimeDivRight", [this] { zoomOut(state_, scope_); });
+  onRelease("ScaleUp", [this] { scaleUp(state_, scope_); });
+  onRelease("ScaleDown", [this] { scaleDown(state_, scope_); });
+  onRelease("AutoScale", [this] { autoScale(state_, scope_); });
+  auto boxes = [f](const char* prefix) {
+    auto text = [&](const char* part) {
+      return f->findChild<QLineEdit*>(QString::fromLatin1(prefix) + part)->text().toStdString();
+    };
+    return TimeBoxes{text("Min"), text("Sec"), text("Ms")};
+  };
+  onRelease("SetStart", [this, boxes] { setStart(state_, scope_, services_, boxes("Start")); });
+  onRelease("SetSpan", [this, boxes] { setSpan(state_, scope_, boxes("Span")); });
+  // The scroll buttons act on press.
+  connect(f->findChild<PictureButton*>("ScrollButton_0"), &QAbstractButton::pressed, this,
+          [this] { runScopeCommand([this] { scrollBack(state_, scope_); }); });
+  connect(f->findChild<PictureButton*>("ScrollButton_1"), &QAbstractButton::pressed, this,
+          [this] { runScopeCommand([this] { scrollForward(state_, scope_); }); });
+  viewSlider_->installEventFilter(this);
+
+  for (ScopeView* v : {leftView_, rightView_}) {
+    const View view = v == leftView_ ? View::Left : View::Right;
+    connect(v, &ScopeView::pressed, this, [this, view](Qt::MouseButton button, QPointF t) {
+      if (button == Qt::LeftButton) {
+        runScopeCommand([&] { beginOrClear(state_, scope_, view, t.x(), t.y()); });
+      } else if (button == Qt::RightButton) {
+        handOff(view == View::Left ? 0 : 1, t);
+      }
+    });
+    connect(v, &ScopeView::moved, this, [this, view](Qt::MouseButtons buttons, QPointF t) {
+      if (!(buttons & Qt::LeftButton)) return;
+      const double x = std::clamp(t.x(), 0.0, static_cast<double>(ScopeView::kWidthTwips));
+      runScopeCommand([&] { extend(state_, scope_, services_, view, x); });
+    });
+  }
+}
+
+void MainWindow::handOff(int view, QPointF t) {
+  const auto place =
+      scope::handOff(state_, view == 0 ? scope::View::Left : scope::View::Right, t.x(), t.y());
+  const QPoint origin = mapToGlobal(QPoint(0, 0));
+  editPalette_->move(origin +
+                     QPoint(static_cast<int>(place.left / 15), static_cast<int>(place.top / 15)));
+  editPalette_->show();
+  while (state_.sel.editCommand.empty() && editPalette_->isVisible()) services_.loop.yield();
+  if (state_.sel.editCommand.empty()) state_.sel.editCommand = "quit";
+  editPalette_->hide();
+  refresh();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editPalette_ && event->type() == QEvent::Close) {
+    state_.sel.editCommand = "quit";
+    return false;
+  }
+  if (watched == viewSlider_) {
+    auto* e = static_cast<QMouseEvent*>(event);
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+        scope::pressSlider(scope_, frameTwipsX(viewSlider_, e->position()));
+        return true;
+      case QEvent::MouseMove:
+        if (scope_.sliderDragging)
+          runScopeCommand([&] {
+            scope::dragSlider(state_, scope_, services_, frameTwipsX(viewSlider_, e->position()));
+          });
+        return true;
+      case QEvent::MouseButtonRelease:
+        scope::releaseSlider(scope_);
+        return true;
+      default:
+        break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::buildOscilloscope(QWidget* f) {
@@ -117,6 +228,8 @@ void MainWindow::buildOscilloscope(QWidget* f) {
   slider->setObjectName("ViewSlider");
   slider->setToolTip("Click and drag");
   slider->setGeometry(pxRect(1080, 5280, 8775, 240));
+  viewSlider_ = slider;
+  oscilloscope_ = f;
   pictureButton(f, "ScrollButton_0", "back", "", pxRect(600, 5260, 420, 280))
       ->setProperty("index", 0);
   pictureButton(f, "ScrollButton_1", "forward", "", pxRect(9915, 5260, 420, 280))
@@ -162,6 +275,7 @@ void MainWindow::buildOscilloscope(QWidget* f) {
       ->setStyleSheet("font-weight: bold;");
   label(waitPanel_, "WaitText", "Working...", pxRect(200, 600, 2800, 300));
   waitPanel_->hide();
+  connectScopeControls(f);
 }
 
 void MainWindow::buildControlPanel(QWidget* f) {
@@ -305,7 +419,7 @@ void MainWindow::buildEffectsBar(QWidget* f) {
       connect(button, &QAbstractButton::released, this, [this, panel] { showPanel(panel); });
     }
   }
-  channels_ = label(f, "Channels", "Stereo", pxRect(13620, 260, 660, 300));
+  channels_ = label(f, "Channels", "Stereo", pxRect(13500, 260, 700, 300));
   bitRate_ = label(f, "BitRate", "16 BIT", pxRect(14220, 260, 780, 300));
 }
 
@@ -369,14 +483,57 @@ void MainWindow::refresh() {
   prev_->setToolTip(QString::fromStdString(t.prevTip0));
   next_->setToolTip(QString::fromStdString(t.nextTip));
   autoTrack_->setChecked(state_.view.autoTrack);
-  leftView_->box()->setVisible(state_.sel.lBoxVisible);
-  rightView_->box()->setVisible(state_.sel.rBoxVisible);
+  paintScope();
   waitPanel_->setVisible(state_.waitPanelVisible);
   if (state_.waitPanelVisible) waitPanel_->raise();
 }
 
 void MainWindow::redrawScope() {
+  scope::redraw(state_, scope_);
   refresh();
+}
+
+void MainWindow::paintScope() {
+  const scope::ScopeFrame& frame = scope_.frame;
+  auto lines = [](const scope::Lines& in) {
+    QVector<QLine> out;
+    out.reserve(scope::kLines);
+    for (const auto& l : in) out.append(QLine(qRound(l.x1), l.y1, qRound(l.x2), l.y2));
+    return out;
+  };
+  leftView_->setLines(lines(frame.left));
+  rightView_->setLines(lines(frame.right));
+  rightView_->setVisible(frame.rightVisible);
+  oscilloscope_->findChild<QLabel*>("ZeroRight")->setVisible(frame.rightVisible);
+  for (int k = 0; k < 12; ++k) {
+    auto* l = oscilloscope_->findChild<QLabel*>(arrayName("AmpLabel", k));
+    l->setText(QString::fromStdString(frame.ampLabels[k]));
+    if (k >= 6) l->setVisible(frame.rightVisible);
+  }
+  for (int k = 0; k < 6; ++k)
+    oscilloscope_->findChild<QLabel*>(arrayName("TimeLabel", k))
+        ->setText(QString::fromStdString(frame.timeLabels[k]));
+  auto setBoxes = [this](const char* prefix, const scope::TimeBoxes& b) {
+    const std::pair<const char*, const std::string*> parts[] = {
+        {"Min", &b.minutes}, {"Sec", &b.seconds}, {"Ms", &b.ms}};
+    for (const auto& [part, text] : parts) {
+      auto* e = oscilloscope_->findChild<QLineEdit*>(QString::fromLatin1(prefix) + part);
+      if (!e->hasFocus()) e->setText(QString::fromStdString(*text));
+    }
+  };
+  setBoxes("Start", frame.startBoxes);
+  setBoxes("Span", frame.spanBoxes);
+  const double sx = oscilloscope_->width() / 15015.0;
+  viewSlider_->setGeometry(qRound(frame.sliderLeft * sx), viewSlider_->y(),
+                           std::max(4, static_cast<int>(frame.sliderWidth * sx)),
+                           viewSlider_->height());
+  for (ScopeView* v : {leftView_, rightView_})
+    v->setBox(state_.sel.boxLeft, state_.sel.boxWidth,
+              v == leftView_ ? state_.sel.lBoxVisible : state_.sel.rBoxVisible);
+  oscilloscope_->findChild<QLabel*>("BufferStart")
+      ->setText(QString::fromStdString(state_.sel.buffStartTime));
+  oscilloscope_->findChild<QLabel*>("BufferSize")
+      ->setText(QString::fromStdString(state_.sel.bufftime));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

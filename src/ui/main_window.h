@@ -13,6 +13,7 @@
 
 #include "core/app_state.h"
 #include "platform/services.h"
+#include "scope/frame.h"
 #include "ui/widgets.h"
 
 namespace kelvora::ui {
@@ -40,6 +41,7 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void buildOscilloscope(QWidget* frame);
@@ -49,10 +51,22 @@ class MainWindow : public QMainWindow {
   PictureButton* pictureButton(QWidget* parent, const char* name, const char* icon, const char* tip,
                                QRect geometry);
   QLabel* label(QWidget* parent, const char* name, const QString& text, QRect geometry);
+  // Runs a command that may change samples, format or view, then redraws the scope.
   void runCommand(const std::function<void()>& command);
+  // Runs a scope command (it redraws itself), then shows the result.
+  void runScopeCommand(const std::function<void()>& command);
+  void paintScope();
+  void connectScopeControls(QWidget* frame);
+  void handOff(int view, QPointF twips);
+  // Frame1 pixels to twips, by the frame's actual size.
+  double frameTwipsX(QWidget* child, QPointF local) const;
 
   AppState& state_;
   platform::Services& services_;
+  scope::ScopeState scope_;
+  QWidget* oscilloscope_ = nullptr;
+  QWidget* viewSlider_ = nullptr;
+  QWidget* editPalette_ = nullptr;
   std::function<bool()> closeHandler_;
   QMap<QString, FloatingPanel*> panels_;
   ScopeView* leftView_ = nullptr;

@@ -16,7 +16,7 @@ class InvertingBox : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.fillRect(rect(), QColor(0x90, 0xB0, 0xD0));
+    p.fillRect(rect(), QColor(0x38, 0x58, 0x88));
   }
 };
 

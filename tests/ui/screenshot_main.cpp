@@ -1,0 +1,59 @@
+// kelvora-screenshot FILE OUTDIR: opens FILE in the main window, marks a region on the left view
+// with the mouse as a user would, and saves pictures of the window for reviews and the README.
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <iostream>
+
+#include "core/app_state.h"
+#include "fileio/commands.h"
+#include "platform/qt/qt_prompts.h"
+#include "ui/main_window.h"
+#include "ui/scope_view.h"
+
+int main(int argc, char** argv) {
+  using namespace kelvora;
+  QApplication app(argc, argv);
+  if (argc != 3) {
+    std::cerr << "usage: kelvora-screenshot FILE OUTDIR\n";
+    return 2;
+  }
+  AppState state;
+  platform::QtPrompts prompts;
+  platform::QtEventLoop loop;
+  platform::Services services{prompts, loop};
+  ui::MainWindow window(state, services);
+  loop.beforeYield = [&window] { window.refresh(); };
+  window.resize(ui::px(15240), ui::px(11010));
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return 1;
+
+  state.doc.pendingPath = argv[1];
+  if (fileio::open(state, services) != fileio::OpenResult::Loaded) return 1;
+  window.redrawScope();
+  const QDir out(argv[2]);
+  auto save = [&](const char* name) {
+    QApplication::processEvents();
+    const bool ok = window.grab().save(out.filePath(name));
+    std::cout << out.filePath(name).toStdString() << (ok ? "" : " (failed)") << "\n";
+    return ok;
+  };
+  bool ok = save("window.png");
+
+  // Mark the second quarter of the view on both channels (a press in the lower half).
+  auto* view = window.findChild<ui::ScopeView*>("Frame2");
+  const QPoint from(view->width() / 4, view->height() * 3 / 4);
+  const QPoint to(view->width() / 2, view->height() * 3 / 4);
+  QTest::mousePress(view, Qt::LeftButton, {}, from);
+  for (int x = from.x(); x <= to.x(); x += 8) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(x, from.y()),
+                     view->mapToGlobal(QPointF(x, from.y())), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(view, &move);
+  }
+  QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+  window.refresh();
+  ok = save("marked.png") && ok;
+  return ok ? 0 : 1;
+}
