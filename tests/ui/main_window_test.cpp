@@ -9,9 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include "fileio/commands.h"
 #include "fileio/test_files.h"
 #include "platform/scripted_prompts.h"
+#include "ui/scope_view.h"
 
 namespace kelvora::ui {
 namespace {
@@ -239,6 +242,92 @@ TEST_F(MainWindowTest, CloseAsksAboutChangesAndCancelKeepsTheWindow) {
   EXPECT_TRUE(window.isVisible());
   prompts.answer(platform::Answer::No);
   EXPECT_TRUE(window.close());
+}
+
+}  // namespace
+}  // namespace kelvora::ui
+
+namespace kelvora::ui {
+namespace {
+
+// A loaded ten-second stereo document on screen.
+class ScopeWindowTest : public MainWindowTest {
+ protected:
+  ScopeWindowTest() {
+    const std::string path = dir.write(
+        "ten.wav", testing::canonicalWav(2, 44100, 16, testing::Bytes(44100 * 4 * 10, 0x10)));
+    state.doc.pendingPath = path;
+    fileio::open(state, services);
+    window.redrawScope();
+  }
+  void drag(QWidget* w, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mousePress(w, button, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(w->mapToGlobal(to)), Qt::NoButton,
+                     button, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    QTest::mouseRelease(w, button, {}, to);
+  }
+  testing::ScratchDir dir;
+};
+
+TEST_F(ScopeWindowTest, RedrawShowsTheTimeLabelsAndSpan) {
+  EXPECT_EQ(find<QLabel>("TimeLabel_0")->text(), " 0:00.000");
+  EXPECT_EQ(find<QLabel>("TimeLabel_5")->text(), " 0:10.000");
+  EXPECT_EQ(find<QLineEdit>("SpanSec")->text(), "10");
+  auto* zoomIn = find<PictureButton>("TimeDivLeft");
+  QTest::mousePress(zoomIn, Qt::LeftButton);
+  QTest::mouseRelease(zoomIn, Qt::LeftButton);
+  EXPECT_EQ(state.view.spanMs, 5000);
+  EXPECT_EQ(find<QLineEdit>("SpanSec")->text(), "5");
+  EXPECT_EQ(find<QLabel>("TimeLabel_5")->text(), " 0:05.000");
+}
+
+TEST_F(ScopeWindowTest, MarkingWithTheMouseShowsBoxesAndBufferTimes) {
+  auto* left = find<ScopeView>("Frame2");
+  const int lower = left->height() * 3 / 4;  // a press low in the left view marks both channels
+  drag(left, QPoint(left->width() / 2, lower), QPoint(left->width() * 6 / 10, lower));
+  EXPECT_TRUE(find("LBox")->isVisible());
+  EXPECT_TRUE(find("RBox")->isVisible());
+  EXPECT_FALSE(find<QLabel>("BufferStart")->text().isEmpty());
+  EXPECT_FALSE(find<QLabel>("BufferSize")->text().isEmpty());
+  EXPECT_NEAR(find("LBox")->width(), left->width() / 10, 2);
+
+  QTest::mousePress(left, Qt::LeftButton, {}, QPoint(10, 10));  // a press on a marked view clears
+  EXPECT_FALSE(find("LBox")->isVisible());
+  EXPECT_FALSE(find("RBox")->isVisible());
+}
+
+TEST_F(ScopeWindowTest, RightButtonHandsOffToThePaletteUntilItCloses) {
+  auto* left = find<ScopeView>("Frame2");
+  drag(left, QPoint(left->width() / 2, 10), QPoint(left->width() / 2 + left->width() / 10, 10));
+  EXPECT_TRUE(find("LBox")->isVisible());
+  EXPECT_FALSE(find("RBox")->isVisible());
+  QWidget* palette = nullptr;
+  QTimer::singleShot(0, [&] {
+    palette = window.findChild<QWidget*>("EditControlBox");
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->isVisible());
+    palette->close();
+  });
+  QTest::mousePress(left, Qt::RightButton, {}, QPoint(left->width() / 2, 10));
+  EXPECT_EQ(state.sel.editCommand, "quit");
+  EXPECT_FALSE(palette->isVisible());
+  // Half of the 10 s view, in words, to within the pixel the press fell on.
+  EXPECT_NEAR(state.sel.selStart, 44100 * 10, 2 * 44100 * 4 * 10 / left->width());
+  EXPECT_EQ(state.sel.selStart % 2, 0);
+  EXPECT_NEAR(state.sel.selLength, 44100 * 2, 2 * 44100 * 4 * 10 / left->width());
+}
+
+TEST_F(ScopeWindowTest, ViewSliderDragsTheView) {
+  auto* zoomIn = find<PictureButton>("TimeDivLeft");
+  QTest::mousePress(zoomIn, Qt::LeftButton);
+  QTest::mouseRelease(zoomIn, Qt::LeftButton);  // half the document in view
+  auto* slider = find("ViewSlider");
+  const int before = slider->x();
+  drag(slider, QPoint(5, 5), QPoint(5 + slider->width() / 2, 5));
+  EXPECT_GT(state.view.viewStart, 0);
+  EXPECT_EQ(state.view.viewStart % 2, 0);
+  EXPECT_GT(slider->x(), before);
 }
 
 }  // namespace
