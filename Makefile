@@ -46,6 +46,7 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 
 bench: build
 	./bench/copy-bench $(BUILD)
+	./$(BUILD)/bench/scope_bench
 
 screenshot: build
 	./scripts/screenshot $(BUILD) screenshots
