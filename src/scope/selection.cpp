@@ -51,10 +51,8 @@ double startSeconds(const AppState& state, View view) {
   double c = state.sel.boxLeft / kViewWidth * static_cast<double>(state.view.spanMs) / 1000;
   const double bytesPerSample = doc.bitsPerSample / 8.0;
   if (view == View::Right) return viewStart / doc.sampleRate / bytesPerSample + c;
-  // Mono halves the offset in whole seconds and takes a quarter of the start's time: the label
-  // keeps that rule, so mono start times read low.
-  if (isMono(doc)) c = roundedQuotient(c, 2);
-  return viewStart / doc.sampleRate / bytesPerSample * doc.channels / 2 + c;
+  // A mono word holds twice the samples of a stereo frame's word, so its time counts double.
+  return viewStart / doc.sampleRate / bytesPerSample * 2 / doc.channels + c;
 }
 
 // Twice the number of frames that `twips` of the view span.

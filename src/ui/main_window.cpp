@@ -167,17 +167,20 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return false;
   }
   if (watched == viewSlider_) {
-    auto* e = static_cast<QMouseEvent*>(event);
     switch (event->type()) {
-      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonPress: {
+        const auto* e = static_cast<QMouseEvent*>(event);
         scope::pressSlider(scope_, frameTwipsX(viewSlider_, e->position()));
         return true;
-      case QEvent::MouseMove:
+      }
+      case QEvent::MouseMove: {
+        const auto* e = static_cast<QMouseEvent*>(event);
         if (scope_.sliderDragging)
           runScopeCommand([&] {
             scope::dragSlider(state_, scope_, services_, frameTwipsX(viewSlider_, e->position()));
           });
         return true;
+      }
       case QEvent::MouseButtonRelease:
         scope::releaseSlider(scope_);
         return true;

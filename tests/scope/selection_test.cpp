@@ -89,10 +89,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StartLabelCase{2, 16, View::Left, 0, 0, " 0: 0"},
                       StartLabelCase{2, 8, View::Left, 44100, 5407.5, " 0: 1.5"},
                       StartLabelCase{2, 8, View::Right, 44100, 5407.5, " 0: 1.5"},
-                      // Mono: the offset into the view counts whole seconds halved, the view's
-                      // start a quarter of its words per second.
-                      StartLabelCase{1, 16, View::Left, 44100, 5407.5, " 0: 0.25"},
-                      StartLabelCase{1, 16, View::Left, 0, 10815, " 0: 0"}));
+                      // Mono: a word is one 16-bit sample or two 8-bit ones.
+                      StartLabelCase{1, 16, View::Left, 44100, 5407.5, " 0: 1.5"},
+                      StartLabelCase{1, 16, View::Left, 0, 10815, " 0: 1"},
+                      StartLabelCase{1, 8, View::Left, 44100, 5407.5, " 0: 2.5"}));
 
 TEST_F(ScopeSelection, APressOnAMarkedLeftViewClearsTheMarking) {
   scope::beginOrClear(state, scope, View::Left, 2000, 900);
