@@ -2,8 +2,10 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTableWidget>
 #include <algorithm>
 
 #include "fileio/commands.h"
@@ -459,6 +461,23 @@ void MainWindow::buildPanels(QWidget* central) {
       {"EchoWin", {360, 6120}}, {"RecFrame", {360, 6120}},        {"Playlistframe", {360, 6120}},
   };
   for (const auto& [name, place] : startPlaces) panels_[name]->move(px(place.x()), px(place.y()));
+
+  // The playlist grid: a fixed header row, then one row per track and a spare row.
+  QWidget* playlist = panels_["Playlistframe"]->body();
+  label(playlist, "PlaylistName", "Untitled Play List", pxRect(0, 0, 5500, 240))
+      ->setAlignment(Qt::AlignHCenter);
+  auto* grid = new QTableWidget(2, 2, playlist);
+  grid->setObjectName("GridList");
+  grid->setToolTip("Double Click to Edit");
+  grid->setGeometry(pxRect(0, 300, 5700, 500));
+  grid->horizontalHeader()->hide();
+  grid->verticalHeader()->hide();
+  grid->setColumnWidth(0, px(500));
+  grid->setColumnWidth(1, px(5000));
+  grid->setItem(0, 0, new QTableWidgetItem("TR#"));
+  grid->setItem(0, 1, new QTableWidgetItem("Track Name"));
+  grid->setItem(1, 1, new QTableWidgetItem("1"));
+  grid->setCurrentCell(0, 0);
 }
 
 void MainWindow::showPanel(const QString& name) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -129,6 +130,11 @@ TEST_F(MainWindowTest, EveryNamedControlExistsWithItsStartText) {
   EXPECT_EQ(find<LevelSlider>("PanSlider1")->myvalue(), "0");
   EXPECT_FALSE(find("LBox")->isVisible());
   EXPECT_FALSE(find("WaitPanel")->isVisible());
+  auto* grid = find<QTableWidget>("GridList");
+  EXPECT_EQ(grid->item(0, 0)->text(), "TR#");
+  EXPECT_EQ(grid->item(0, 1)->text(), "Track Name");
+  EXPECT_EQ(grid->item(1, 1)->text(), "1");
+  EXPECT_EQ(grid->columnWidth(1), px(5000));
 }
 
 TEST_F(MainWindowTest, FramesSitAtTheirLayoutPlaces) {
