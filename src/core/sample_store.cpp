@@ -10,8 +10,7 @@ namespace kelvora {
 
 namespace {
 
-// Stores this large are mapped directly and asked for huge pages: a long document then costs a
-// few dozen page faults instead of tens of thousands, and untouched parts stay unmapped.
+// Stores this large are mapped directly; untouched parts of them cost no memory.
 constexpr std::size_t kMapThreshold = std::size_t{4} << 20;
 
 std::size_t wordsFor(std::int64_t upper) {
@@ -31,7 +30,6 @@ std::int16_t* allocateZeroed(std::size_t n) {
   }
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  ::madvise(p, bytes, MADV_HUGEPAGE);
   return static_cast<std::int16_t*>(p);
 }
 
@@ -39,11 +37,24 @@ std::int16_t* allocateZeroed(std::size_t n) {
 
 void SampleStore::Free::operator()(std::int16_t* p) const {
   const std::size_t bytes = words * sizeof(std::int16_t);
-  if (bytes < kMapThreshold) std::free(p);
-  else ::munmap(p, bytes);
+  if (bytes < kMapThreshold)
+    std::free(p);
+  else
+    ::munmap(p, bytes);
 }
 
-SampleStore::SampleStore(const SampleStore& other) { *this = other; }
+void SampleStore::prepareToFill(std::size_t words) {
+  words = std::min(words, size_);
+  const std::size_t bytes = words * sizeof(std::int16_t);
+  if (size_ * sizeof(std::int16_t) < kMapThreshold || bytes == 0) return;
+  // One call maps every page the fill will touch, instead of one fault per page during it. Older
+  // kernels refuse the advice; the fill then faults the pages in as usual.
+  ::madvise(words_.get(), bytes & ~std::size_t{4095}, MADV_POPULATE_WRITE);
+}
+
+SampleStore::SampleStore(const SampleStore& other) {
+  *this = other;
+}
 
 SampleStore& SampleStore::operator=(const SampleStore& other) {
   if (this == &other) return *this;

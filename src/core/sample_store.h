@@ -24,6 +24,9 @@ class SampleStore {
   // Makes indices 0..upper valid keeping the words that fit; new words are zero.
   void redimPreserve(std::int64_t upper);
 
+  // About to write words 0..words-1 at once (a load): make them resident in one step.
+  void prepareToFill(std::size_t words);
+
   std::int64_t upper() const { return static_cast<std::int64_t>(size_) - 1; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

@@ -39,6 +39,7 @@ void readHeaderBytes(Document& doc, const ByteSource& src) {
 // The store for a loaded file: 0..lastWord, the decoded audio from word 0.
 void fillStore(Document& doc, const ByteSource& src, const PcmLayout& pcm) {
   doc.samples.dimension(doc.lastWord);
+  doc.samples.prepareToFill(static_cast<std::size_t>((decodedBytes(pcm) + 1) / 2));
   doc.audioBytes = static_cast<std::int64_t>(decodePcm(src, pcm, doc.samples.data()));
 }
 
