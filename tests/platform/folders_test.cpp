@@ -2,36 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
+#include "env_var.h"
 #include "fileio/test_files.h"
 
 namespace kelvora::platform {
 namespace {
 
-// Sets an environment variable for the life of the object and restores it afterwards.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~EnvVar() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::EnvVar;
 
 TEST(Folders, DataFolderFollowsOverrideThenXdgThenHome) {
   testing::ScratchDir dir;

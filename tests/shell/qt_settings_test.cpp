@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fileio/test_files.h"
-#include "shell/env_var.h"
+#include "env_var.h"
 
 namespace kelvora::platform {
 namespace {

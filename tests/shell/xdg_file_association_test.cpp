@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "fileio/test_files.h"
-#include "shell/env_var.h"
+#include "env_var.h"
 
 namespace kelvora::shell {
 namespace {
