@@ -1,0 +1,147 @@
+#pragma once
+// The software mixer behind every sound device of the program: it keeps the sound buffers,
+// converts each from its own PCM format and rate to the output rate and sums them into one
+// stereo float stream.
+//
+// Threads:
+//  - the user-interface thread creates buffers and calls every SoundBuffer operation; commands
+//    go to the audio thread through an SPSC queue, and data the audio thread lets go of comes
+//    back through another one to be freed here;
+//  - the audio thread (the device's callback, or the null device's clock) calls render() only.
+//    It takes no locks, allocates and frees nothing and does no I/O. After each block it publishes
+//    every buffer's position and status, and the UI reads them back with the output latency
+//    taken off.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/portaudio/spsc_queue.h"
+#include "platform/sound_device.h"
+
+namespace kelvora::platform {
+
+// A windowed-sinc interpolation table for one rate ratio, made on the UI thread.
+struct Resampler {
+  std::uint64_t step = 0;  // source frames per output frame, 32.32 fixed point
+  bool identity = true;    // same rate: frames are copied
+  int taps = 0;            // even; taps/2 - 1 before and taps/2 after the position
+  static constexpr int kPhases = 256;
+  std::vector<float> table;  // (kPhases + 1) rows of `taps` coefficients
+
+  Resampler(std::int32_t sourceRate, std::int32_t outputRate);
+};
+
+// The PCM bytes of one buffer with their format and resampler; immutable while the audio thread
+// holds it.
+struct VoiceSource {
+  struct Free {
+    void operator()(std::uint8_t* p) const;
+  };
+  std::unique_ptr<std::uint8_t[], Free> bytes;
+  std::int64_t size = 0;
+  std::int64_t frames = 0;
+  PcmFormat format;
+  Resampler resampler;
+
+  VoiceSource(const PcmFormat& f, std::int64_t bytes, std::int32_t outputRate);
+};
+
+class Mixer : public std::enable_shared_from_this<Mixer> {
+ public:
+  static constexpr int kVoices = 64;
+
+  explicit Mixer(std::int32_t outputRate);
+  ~Mixer();
+  Mixer(const Mixer&) = delete;
+  Mixer& operator=(const Mixer&) = delete;
+
+  std::int32_t outputRate() const { return outputRate_; }
+
+  // UI thread.
+  CreatedBuffer createBuffer(const SoundBufferDesc& desc);
+
+  // Audio thread only: mixes `frames` stereo frames into `out` (interleaved, overwritten).
+  // `latencyFrames` is how long the block takes from here to the listener.
+  void render(float* out, std::int64_t frames, std::int64_t latencyFrames);
+
+ private:
+  friend class MixerBuffer;
+
+  enum class Op : std::uint8_t { Attach, Play, Stop, SetPosition, SetGain, Chain, Release };
+  struct Command {
+    Op op = Op::Stop;
+    int slot = 0;
+    int other = -1;  // the chained slot
+    bool looping = false;
+    std::int64_t frame = 0;
+    float gainLeft = 1, gainRight = 1;
+    std::uint64_t serial = 0;
+    VoiceSource* source = nullptr;
+  };
+  struct Returned {
+    VoiceSource* source = nullptr;  // to free
+    int freedSlot = -1;             // a released slot that may be used again
+  };
+
+  // Audio thread state of one slot.
+  struct Voice {
+    VoiceSource* source = nullptr;
+    std::uint64_t pos = 0;  // source frames, 32.32 fixed point
+    bool playing = false;
+    bool looping = false;
+    bool mixedAhead = false;  // started by a chain in this block and already mixed
+    int chain = -1;
+    int prev = -1;  // the buffer that chained into this one, for the frames before its start
+    float gainLeft = 1, gainRight = 1;
+    std::uint64_t serial = 0;
+  };
+
+  // What the audio thread publishes after each block, kept for the latest kHistory blocks.
+  static constexpr int kHistory = 1024;
+  struct Published {
+    std::array<std::atomic<std::int64_t>, kHistory> frame{};   // source frame
+    std::array<std::atomic<std::uint64_t>, kHistory> state{};  // serial << 8 | status
+  };
+
+  // UI thread.
+  bool send(const Command& c);
+  void collect();
+  struct Heard {
+    bool known = false;  // false: nothing of this slot's latest command is audible yet
+    std::int64_t frame = 0;
+    int status = 0;
+  };
+  Heard heard(int slot, std::uint64_t serial) const;
+  void retire(VoiceSource* s);
+
+  // Audio thread.
+  void apply(const Command& c);
+  void retireFromAudio(VoiceSource* s);
+  void mix(int slot, float* out, std::int64_t frames);
+  bool frameAt(const Voice& v, std::int64_t index, float& left, float& right) const;
+
+  const std::int32_t outputRate_;
+  SpscQueue<Command, 4096> commands_;
+  SpscQueue<Returned, 4096> returned_;
+
+  // UI thread only.
+  std::vector<int> freeSlots_;
+  std::uint64_t nextSerial_ = 1;
+  std::vector<VoiceSource*> pendingRetire_;
+
+  // Audio thread only.
+  std::array<Voice, kVoices> voices_{};
+  std::array<VoiceSource*, 256> toReturn_{};  // retired sources the return queue had no room for
+  int toReturnCount_ = 0;
+
+  // Written by the audio thread, read by the UI thread.
+  std::array<std::atomic<std::int64_t>, kHistory> blockEnd_{};  // output frames after each block
+  std::atomic<std::int64_t> blocks_{0};
+  std::atomic<std::int64_t> latency_{0};
+  std::unique_ptr<std::array<Published, kVoices>> published_;
+};
+
+}  // namespace kelvora::platform

@@ -1,0 +1,115 @@
+#include "platform/portaudio/portaudio_device.h"
+
+#include <alsa/asoundlib.h>
+#include <portaudio.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#include "platform/null_sound_device.h"
+#include "platform/portaudio/mixer.h"
+
+namespace kelvora::platform {
+
+namespace {
+
+// ALSA reports every probe of a missing card on standard error; the program reports nothing.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+class PortAudioDevice final : public SoundDevice {
+ public:
+  ~PortAudioDevice() override {
+    if (stream_) {
+      // The stream keeps playing silence after the last sound; give the output its latency so
+      // stopping the stream cuts no sound off.
+      std::this_thread::sleep_for(std::chrono::duration<double>(latencySeconds_ + 0.06));
+      Pa_StopStream(stream_);
+      Pa_CloseStream(stream_);
+    }
+    if (initialised_) Pa_Terminate();
+  }
+
+  bool open(std::string& why) {
+    snd_lib_error_set_handler(quietAlsa);
+    if (const PaError e = Pa_Initialize(); e != paNoError) {
+      why = Pa_GetErrorText(e);
+      return false;
+    }
+    initialised_ = true;
+    const PaDeviceIndex device = Pa_GetDefaultOutputDevice();
+    if (device == paNoDevice) {
+      why = "PortAudio has no output device";
+      return false;
+    }
+    const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+    rate_ = static_cast<std::int32_t>(std::lround(info->defaultSampleRate));
+    name_ = std::string("PortAudio: ") + info->name;
+    PaStreamParameters out{};
+    out.device = device;
+    out.channelCount = 2;
+    out.sampleFormat = paFloat32;
+    out.suggestedLatency = std::max(info->defaultLowOutputLatency, 0.04);
+    mixer_ = std::make_shared<Mixer>(rate_);
+    if (const PaError e = Pa_OpenStream(&stream_, nullptr, &out, rate_,
+                                        paFramesPerBufferUnspecified, paNoFlag, &callback, this);
+        e != paNoError) {
+      stream_ = nullptr;
+      why = Pa_GetErrorText(e);
+      return false;
+    }
+    if (const PaStreamInfo* si = Pa_GetStreamInfo(stream_)) latencySeconds_ = si->outputLatency;
+    if (const PaError e = Pa_StartStream(stream_); e != paNoError) {
+      why = Pa_GetErrorText(e);
+      return false;
+    }
+    return true;
+  }
+
+  std::string name() const override { return name_; }
+  CreatedBuffer createBuffer(const SoundBufferDesc& desc) override {
+    return mixer_->createBuffer(desc);
+  }
+
+ private:
+  // Audio thread. The time stamps say when this block's first frame reaches the listener; the
+  // frame heard now is that far, plus the block, behind the block's end.
+  static int callback(const void*, void* output, unsigned long frames,
+                      const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags, void* user) {
+    auto* self = static_cast<PortAudioDevice*>(user);
+    double latency = time ? time->outputBufferDacTime - time->currentTime : 0;
+    if (!(latency > 0 && latency < 2)) latency = self->latencySeconds_;
+    const auto n = static_cast<std::int64_t>(frames);
+    self->mixer_->render(static_cast<float*>(output), n, std::llround(latency * self->rate_) + n);
+    return paContinue;
+  }
+
+  bool initialised_ = false;
+  PaStream* stream_ = nullptr;
+  std::int32_t rate_ = 48000;
+  double latencySeconds_ = 0;  // set before the stream starts, then only read
+  std::string name_;
+  std::shared_ptr<Mixer> mixer_;
+};
+
+}  // namespace
+
+std::unique_ptr<SoundDevice> openPortAudioDevice(std::string& why) {
+  auto device = std::make_unique<PortAudioDevice>();
+  if (!device->open(why)) return nullptr;
+  return device;
+}
+
+std::unique_ptr<SoundDevice> openSoundDevice() {
+  const char* env = std::getenv("KELVORA_AUDIO");
+  const std::string_view choice = env ? env : "";
+  if (choice == "null") return std::make_unique<NullSoundDevice>();
+  if (choice == "none") return std::make_unique<NoSoundDevice>();
+  std::string why;
+  if (auto device = openPortAudioDevice(why)) return device;
+  return std::make_unique<NullSoundDevice>();
+}
+
+}  // namespace kelvora::platform
