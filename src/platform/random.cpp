@@ -1,0 +1,38 @@
+#include "platform/random.h"
+
+#include <bit>
+#include <cmath>
+
+namespace kelvora::platform {
+
+namespace {
+
+constexpr std::uint64_t kGamma = 0x9E3779B97F4A7C15u;
+
+constexpr std::uint64_t mix(std::uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+// The seed's bit pattern, with the values that compare equal but differ in bits made one.
+std::uint64_t seedBits(double x) {
+  if (std::isnan(x)) return 0x7FF8000000000000u;
+  if (x == 0.0) return 0;
+  return std::bit_cast<std::uint64_t>(x);
+}
+
+}  // namespace
+
+void Random::seed(double seed) {
+  state_ = mix(seedBits(seed));
+}
+
+float Random::draw(double argument) {
+  if (argument < 0) seed(argument);
+  state_ += kGamma;
+  // 24 bits fit a float's significand, so the scaling is exact and the value stays below 1.
+  return static_cast<float>(mix(state_) >> 40) * 0x1p-24f;
+}
+
+}  // namespace kelvora::platform
