@@ -1,0 +1,175 @@
+// kelvora-cli generate from the outside: its file reads back bit-exact, through our reader and
+// through sox, as the document Create makes in process from the same settings; refused settings
+// print the program's message and exit 1.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fileio/commands.h"
+#include "fileio/test_files.h"
+#include "generator_fixture.h"
+
+namespace kelvora::generator {
+namespace {
+
+using testing::ScratchDir;
+
+struct CliCase {
+  const char* name;
+  std::vector<std::string> args;
+  Settings settings;  // what the same controls hold in the window
+};
+
+Settings with(std::function<void(Settings&)> change) {
+  Settings s;
+  change(s);
+  return s;
+}
+
+std::string quoted(const std::string& s) {
+  return "'" + s + "'";
+}
+
+// Runs kelvora-cli; returns its exit status and leaves its standard error in `err`.
+int runCli(const std::vector<std::string>& args, const ScratchDir& dir, std::string& err) {
+  std::string cmd = quoted(KELVORA_CLI);
+  for (const auto& a : args) cmd += " " + quoted(a);
+  const std::string errPath = dir.path("stderr").string();
+  cmd += " >/dev/null 2>" + quoted(errPath);
+  const int status = std::system(cmd.c_str());
+  std::ifstream in(errPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  err = text.str();
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<std::uint8_t> soxRaw(const std::string& path) {
+  std::vector<std::uint8_t> out;
+  FILE* p = popen(("sox -D " + quoted(path) + " -t raw -").c_str(), "r");
+  if (p == nullptr) return out;
+  char buf[1 << 16];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
+  pclose(p);
+  return out;
+}
+
+void PrintTo(const CliCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class GeneratorCli : public testing::GeneratorTest,
+                     public ::testing::WithParamInterface<CliCase> {};
+
+TEST_P(GeneratorCli, OutputReadsBackBitExact) {
+  const CliCase& c = GetParam();
+  ScratchDir dir;
+  const std::string out = dir.path("out.wav").string();
+  std::vector<std::string> args = {"generate", out};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  std::string err;
+  ASSERT_EQ(runCli(args, dir, err), 0) << err;
+  EXPECT_EQ(err, "");
+
+  ASSERT_EQ(create(c.settings), CreateResult::Created);
+  const Document& made = state.doc;
+  ASSERT_GT(made.audioBytes, 0);
+  ASSERT_EQ(made.audioBytes % 4, 0);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(made.samples.data());
+  const std::vector<std::uint8_t> audio(bytes, bytes + made.audioBytes);
+
+  AppState read;
+  read.doc.pendingPath = out;
+  ASSERT_EQ(fileio::open(read, services), fileio::OpenResult::Loaded);
+  EXPECT_EQ(read.doc.sampleRate, made.sampleRate);
+  EXPECT_EQ(read.doc.channels, 2);
+  EXPECT_EQ(read.doc.bitsPerSample, 16);
+  ASSERT_EQ(read.doc.audioBytes, made.audioBytes);
+  EXPECT_EQ(std::memcmp(read.doc.samples.data(), audio.data(), audio.size()), 0);
+
+  EXPECT_EQ(soxRaw(out), audio);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, GeneratorCli,
+    ::testing::Values(
+        CliCase{"StartValues", {}, generator::Settings{}},
+        CliCase{"FunctionsAndAmplitudes",
+                {"--function-left", "TRIANGLE", "--function-right", "square", "--freq-left", "440",
+                 "--freq-right", "123.4", "--amp-left", "80", "--amp-right", "30", "--rate",
+                 "48000", "--length", "2.5"},
+                with([](generator::Settings& s) {
+                  s.functionBox = {"TRIANGLE", "square"};
+                  s.freqDisplay[0] = "440";
+                  s.freqDisplay[1] = "123.4";
+                  s.amplitude = {"80", "30"};
+                  s.sampRate = "48000";
+                  s.duration = "2.5";
+                })},
+        CliCase{"SweepAndNoise",
+                {"--format-left", "SWEEP", "--freq-left", "200", "--freq2-left", "2000",
+                 "--function-right", "NOISE", "--rate", "22050", "--length", "3"},
+                with([](generator::Settings& s) {
+                  s.formatBox[0] = "SWEEP";
+                  s.freqDisplay[0] = "200";
+                  s.freqDisplay[2] = "2000";
+                  s.functionBox[1] = "NOISE";
+                  s.sampRate = "22050";
+                  s.duration = "3";
+                })},
+        CliCase{"AmplitudeModulation",
+                {"--modulation", "AM", "--freq2-left", "15", "--freq2-right", "30", "--depth", "70",
+                 "--rate", "8000", "--length", "1.5"},
+                with([](generator::Settings& s) {
+                  s.formatBox[2] = "AM";
+                  s.freqDisplay[2] = "15";
+                  s.freqDisplay[3] = "30";
+                  s.depth = "70";
+                  s.sampRate = "8000";
+                  s.duration = "1.5";
+                })},
+        // 1.5 s at 11025 Hz is 16537.5 frames: the file holds the 16538 frames written.
+        CliCase{"FrequencyModulationHalfFrame",
+                {"--modulation", "fm", "--freq2-left", "12", "--freq2-right", "20", "--depth", "90",
+                 "--rate", "11025", "--length", "1.5"},
+                with([](generator::Settings& s) {
+                  s.formatBox[2] = "fm";
+                  s.freqDisplay[2] = "12";
+                  s.freqDisplay[3] = "20";
+                  s.depth = "90";
+                  s.sampRate = "11025";
+                  s.duration = "1.5";
+                })}),
+    [](const ::testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
+
+struct Refusal {
+  std::vector<std::string> args;
+  const char* message;
+};
+
+TEST(GeneratorCliRefusal, PrintsTheMessageAndExitsOne) {
+  for (const Refusal& r : {Refusal{{"--rate", "500"}, kSampleRateRange},
+                           Refusal{{"--freq-left", "abc"}, kInvalidEntry},
+                           Refusal{{"--freq-right", "9.99"}, kRightFrequencyRange},
+                           Refusal{{"--freq2-left", "9.4"}, kLeftFrequency2Range},
+                           Refusal{{"--length", "0.5", "--freq-left", "5"}, kLengthRange}}) {
+    ScratchDir dir;
+    const std::string out = dir.path("out.wav").string();
+    std::vector<std::string> args = {"generate", out};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    std::string err;
+    EXPECT_EQ(runCli(args, dir, err), 1) << r.message;
+    EXPECT_EQ(err, std::string(r.message) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(out)) << r.message;
+  }
+}
+
+}  // namespace
+}  // namespace kelvora::generator
