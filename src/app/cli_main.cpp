@@ -10,8 +10,11 @@
 #include "core/document.h"
 #include "fileio/commands.h"
 #include "fileio/properties.h"
+#include "generator/create.h"
+#include "generator/settings.h"
 #include "platform/console_prompts.h"
 #include "platform/event_loop.h"
+#include "platform/random.h"
 
 namespace {
 
@@ -39,6 +42,17 @@ int copy(AppState& state, platform::Services& services, const std::string& in,
   return fileio::saveTo(state, services, out) ? 0 : 1;
 }
 
+// Create with the given settings, then Save to `out`. A refused setting has printed its message.
+int generate(AppState& state, platform::Services& services, const generator::Settings& settings,
+             const std::string& out) {
+  generator::Fields fields;
+  platform::Random random;
+  if (generator::create(state, services, settings, fields, random) !=
+      generator::CreateResult::Created)
+    return 1;
+  return fileio::saveTo(state, services, out) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +72,44 @@ int main(int argc, char** argv) {
   copyCmd->add_option("in", copyIn, "WAV or AIF file to open")->required();
   copyCmd->add_option("out", copyOut, "file to write")->required();
 
+  // One option per generator control; the texts go to the same check the window's Create runs.
+  generator::Settings gen;
+  std::string genOut;
+  auto* genCmd = app.add_subcommand(
+      "generate",
+      "Synthesise a 16-bit stereo waveform as the function generator's Create does and save it "
+      "(WAV, or AIF by extension); an existing output file is replaced");
+  genCmd->add_option("out", genOut, "file to write")->required();
+  const auto functions =
+      CLI::IsMember({"SINE", "SQUARE", "TRIANGLE", "NOISE", "SILENCE"}, CLI::ignore_case);
+  const auto formats = CLI::IsMember({"CONT", "SWEEP"}, CLI::ignore_case);
+  const char* side[2] = {"left", "right"};
+  for (int k = 0; k < 2; ++k) {
+    const std::string s = side[k];
+    genCmd->add_option("--function-" + s, gen.functionBox[k], "Function (FunctionBox)")
+        ->check(functions)
+        ->capture_default_str();
+    genCmd->add_option("--format-" + s, gen.formatBox[k], "Format (FormatBox): CONT or SWEEP")
+        ->check(formats)
+        ->capture_default_str();
+    genCmd->add_option("--freq-" + s, gen.freqDisplay[k], "Freq (HZ), 10 to 30000")
+        ->capture_default_str();
+    genCmd->add_option("--freq2-" + s, gen.freqDisplay[2 + k], "Freq2 (HZ), 10 to 30000")
+        ->capture_default_str();
+    genCmd->add_option("--amp-" + s, gen.amplitude[k], "Amplitude, 0 to 100")
+        ->check(CLI::Range(0, 100))
+        ->capture_default_str();
+  }
+  genCmd->add_option("--modulation", gen.formatBox[2], "Modulation of SINE: CW, AM, FM or PSK")
+      ->check(CLI::IsMember({"CW", "AM", "FM", "PSK"}, CLI::ignore_case))
+      ->capture_default_str();
+  genCmd->add_option("--depth", gen.depth, "Deviation/% Mod, 0 to 100")
+      ->check(CLI::Range(0, 100))
+      ->capture_default_str();
+  genCmd->add_option("--rate", gen.sampRate, "Sample Rate (Hz), 1000 to 192000")
+      ->capture_default_str();
+  genCmd->add_option("--length", gen.duration, "Length (Seconds), 1 to 600")->capture_default_str();
+
   CLI11_PARSE(app, argc, argv);
 
   AppState state;
@@ -67,6 +119,7 @@ int main(int argc, char** argv) {
   try {
     if (*infoCmd) return info(state, services, infoPath);
     if (*copyCmd) return copy(state, services, copyIn, copyOut);
+    if (*genCmd) return generate(state, services, gen, genOut);
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
     return 1;
