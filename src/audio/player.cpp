@@ -1,0 +1,584 @@
+#include "audio/player.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "core/numeric.h"
+#include "scope/render.h"
+
+namespace kelvora::audio {
+
+namespace {
+
+using platform::DeviceResult;
+using platform::PlayMode;
+
+bool isSampleKind(const std::string& kind) {
+  return kind == "wav" || kind == "aif";
+}
+
+platform::PcmFormat formatOf(const Document& doc) {
+  platform::PcmFormat f;
+  f.channels = doc.channels;
+  f.sampleRate = doc.sampleRate;
+  f.bitsPerSample = doc.bitsPerSample;
+  f.blockAlign = doc.bitsPerSample * doc.channels / 8;
+  f.bytesPerSecond = (doc.bitsPerSample / 8) * doc.channels * doc.sampleRate;
+  return f;
+}
+
+std::int64_t storeBytes(const Document& doc) {
+  return static_cast<std::int64_t>(doc.samples.size()) * 2;
+}
+
+// The bytes Play asks for: all of the audio in whole frames. A document without audio (after
+// Erase) has its silent store of 2 × `lastWord` bytes played instead.
+std::int64_t askedBytes(const Document& doc) {
+  const std::int64_t block = std::max(1, doc.bitsPerSample * doc.channels / 8);
+  const std::int64_t bytes = doc.audioBytes >= block ? doc.audioBytes : 2 * doc.lastWord;
+  return bytes / block * block;
+}
+
+// The same, kept within the store.
+std::int64_t playExtent(const Document& doc) {
+  const std::int64_t block = std::max(1, doc.bitsPerSample * doc.channels / 8);
+  return std::min(askedBytes(doc), storeBytes(doc) / block * block);
+}
+
+// The marked region as the selection boxes give it, in the scope's units: `selStart` and
+// `selLength` count two per frame whatever the format, so bytes are channels × units × bits \ 16.
+struct Region {
+  std::int64_t left = 0;
+  std::int64_t width = 0;
+  std::int64_t selStart = 0;
+  std::int64_t selLength = 0;
+  std::int64_t playTicks = 0;
+};
+
+Region regionOf(const AppState& state) {
+  const Document& doc = state.doc;
+  const ViewState& view = state.view;
+  Region g;
+  g.left = roundToInt64(state.sel.boxLeft) - 20;
+  g.width = roundToInt64(state.sel.boxWidth);
+  const double r = static_cast<double>(g.left) / kViewTwips;
+  const double span = static_cast<double>(view.spanMs);
+  g.selStart = static_cast<std::int64_t>(std::floor(r * span * doc.sampleRate / 500 / 2)) * 2 +
+               view.viewStart;
+  g.selLength =
+      (roundToInt64(static_cast<double>(g.width) / kViewTwips * span * doc.sampleRate / 500) / 2) *
+      2;
+  const std::int64_t ticks = roundToInt64(r * span / 200);
+  const double t0 = doc.lastWord > 0 ? static_cast<double>(view.viewStart) /
+                                           static_cast<double>(doc.lastWord) * doc.lengthSeconds
+                                     : 0.0;
+  g.playTicks = roundToInt64(t0 * 5 + static_cast<double>(ticks));
+  return g;
+}
+
+std::int64_t regionBytes(const Document& doc, std::int64_t units) {
+  return doc.channels * units * doc.bitsPerSample / 16;
+}
+
+bool shown(const DeviceResult& r, platform::Services& services) {
+  if (!r) services.prompts.message(r.error());
+  return r.ok();
+}
+
+bool playing(const platform::SoundBuffer* b) {
+  return b && (b->status() & platform::kStatusPlaying) != 0;
+}
+
+}  // namespace
+
+std::int32_t bufferVolume(double playVolume) {
+  return static_cast<std::int32_t>(roundToInt64(playVolume * 30 - 3000));
+}
+std::int32_t bufferPan(double balance) {
+  return static_cast<std::int32_t>(roundToInt64(balance * 100));
+}
+std::int32_t graphVolume(double playVolume) {
+  return static_cast<std::int32_t>(roundToInt64(-(100 - playVolume) * 50));
+}
+
+std::string timerText(std::int64_t playTicks) {
+  const std::int64_t minutes = playTicks / 300;
+  const std::int64_t seconds = (playTicks % 300) / 5;
+  return std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
+}
+
+Player::Player(platform::SoundDevice& device, platform::MediaLayer& media)
+    : device_(device), media_(media) {}
+
+std::int64_t Player::bytesPerSecond(const Document& doc) const {
+  return std::max<std::int64_t>(1, (doc.bitsPerSample / 8) * doc.channels * doc.sampleRate);
+}
+
+bool Player::mediaCommand(const std::string& command, bool showErrors,
+                          platform::Services& services) {
+  lastMediaResult_ = media_.sendCommand(command);
+  if (showErrors && lastMediaResult_ != 0)
+    services.prompts.message(media_.errorText(lastMediaResult_));
+  return lastMediaResult_ == 0;
+}
+
+// A failing query leaves the reply of the previous one.
+void Player::statusQuery(const std::string& command) {
+  if (auto reply = media_.query(command)) {
+    mciReply_ = *reply;
+    if (mciReply_.size() < 30) mciReply_.resize(30, ' ');
+  }
+}
+
+std::int64_t Player::heardBytes(const AppState& state) const {
+  if (!playBuffer_) return 0;
+  if (looping_) return loopOffset_ + playBuffer_->position();
+  if (state.doc.largeFile && playBuffer2_) {
+    const std::int64_t second = playBuffer2_->position();
+    if (playing(playBuffer2_.get()) || (second > 0 && !playing(playBuffer_.get())))
+      return kBufferBytes + second;
+  }
+  return playBuffer_->position();
+}
+
+bool Player::sounding() const {
+  return playing(playBuffer_.get()) || playing(playBuffer2_.get());
+}
+
+void Player::applyVolumeAndPan(AppState& state) {
+  const std::int32_t volume = bufferVolume(valueOfText(playVolume));
+  const std::int32_t pan = bufferPan(valueOfText(balance));
+  for (auto* b : {playBuffer_.get(), state.doc.largeFile ? playBuffer2_.get() : nullptr}) {
+    if (!b) continue;
+    (void)b->setVolume(volume);
+    (void)b->setPan(pan);
+  }
+}
+
+void Player::stopBuffers(bool rewind) {
+  for (auto* b : {playBuffer_.get(), playBuffer2_.get()}) {
+    if (!b) continue;
+    (void)b->stop();
+    if (rewind) (void)b->setPosition(0);
+  }
+}
+
+bool Player::resume(AppState& state, platform::Services& services) {
+  Document& doc = state.doc;
+  const std::string& kind = doc.fileKind;
+  if (kind == "mp3") {
+    if (!media_.run()) {
+      services.prompts.message(media_.errorText(1));
+      return false;
+    }
+  } else if (kind == "cda") {
+    mediaCommand("play cd", true, services);
+  } else if (isSampleKind(kind)) {
+    const bool second = doc.largeFile && playBuffer2_ && switchTick_ < state.playback.playTicks;
+    platform::SoundBuffer* b = second ? playBuffer2_.get() : playBuffer_.get();
+    if (!b) {
+      services.prompts.message(platform::kNoSoundDevice);
+      return false;
+    }
+    if (!shown(b->play(PlayMode::Once), services)) return false;
+  } else if (kind == "wma") {
+    mediaCommand("resume mydevice", false, services);
+  }
+  timerOn_ = true;
+  state.playback.paused = false;
+  return true;
+}
+
+void Player::play(AppState& state, scope::ScopeState&, platform::Services& services) {
+  Document& doc = state.doc;
+  Playback& pb = state.playback;
+  state.texts.sampRate = std::to_string(doc.sampleRate);
+  if (state.waitPanelVisible) return;
+  if (pb.paused) {
+    resume(state, services);
+    return;
+  }
+  const std::string& kind = doc.fileKind;
+  const std::string track = std::to_string(tracks.trackNumber);
+  if (kind == "mp3") {
+    if (media_.hasGraph()) {
+      const double at = roundHalfEven(media_.position());
+      if (at < 0 || at == roundHalfEven(media_.duration())) media_.setPosition(0);
+    }
+    pb.playTicks = 0;
+    doc.lengthTicks = doc.lengthSeconds * 5;
+    if (!media_.run()) {
+      services.prompts.message(media_.errorText(1));
+      return;
+    }
+    timerOn_ = true;
+    return;
+  }
+  if (kind == "cda") {
+    statusQuery("status cd length track " + track);
+    state.texts.total = mciReply_.substr(0, 5);
+    mediaCommand("Play cd from " + track, true, services);
+    timerOn_ = true;
+    return;
+  }
+  if (kind == "wma") {
+    resetView(state);
+    mediaCommand("play myDevice", true, services);
+    timerOn_ = true;
+    return;
+  }
+  if (!isSampleKind(kind)) return;
+
+  timerInterval_ = kTickMs;
+  cursorX_ = 0;
+  looping_ = false;
+  loopOffset_ = 0;
+  const std::int64_t extent = playExtent(doc);
+  const bool two = doc.dataBytes > kBufferBytes && extent > kBufferBytes;
+  platform::SoundBufferDesc desc{platform::kPlayBufferFlags, two ? kBufferBytes : extent,
+                                 formatOf(doc)};
+  auto created = device_.createBuffer(desc);
+  if (!created.buffer) {
+    services.prompts.message(created.result.error());
+    return;
+  }
+  playBuffer_ = std::move(created.buffer);
+  playBuffer2_.reset();
+  doc.largeFile = false;
+
+  // Preparing the buffers: a failure here does not end Play; the store is written once more
+  // into the first buffer as it is, and play goes on with what that holds.
+  const std::span<const std::int16_t> store(doc.samples.data(), doc.samples.size());
+  DeviceResult prepared;
+  try {
+    switchTick_ = kOneBufferSwitchTick;
+    if (two) {
+      doc.largeFile = true;
+      platform::SoundBufferDesc desc2 = desc;
+      desc2.bytes = extent - kBufferBytes;
+      auto second = device_.createBuffer(desc2);
+      prepared = second.result;
+      if (second.buffer) {
+        playBuffer2_ = std::move(second.buffer);
+        // The overflow store holds the words of the second buffer.
+        constexpr std::int64_t kFirstWord = kBufferBytes / 2;
+        const std::int64_t words = (desc2.bytes + 1) / 2;
+        doc.overflow.dimension(words - 1);
+        std::copy_n(doc.samples.data() + kFirstWord,
+                    std::min<std::int64_t>(
+                        words, static_cast<std::int64_t>(doc.samples.size()) - kFirstWord),
+                    doc.overflow.data());
+        prepared = playBuffer_->write(store);
+        if (prepared) prepared = playBuffer2_->write({doc.overflow.data(), doc.overflow.size()});
+        // The device continues into the second buffer in the frame after the first one's last.
+        if (prepared) prepared = playBuffer_->chain(*playBuffer2_);
+        switchTick_ = kBufferBytes * 5 / bytesPerSecond(doc);
+      }
+    } else {
+      prepared = playBuffer_->setPosition(0);
+      if (prepared) prepared = playBuffer_->write(store);
+    }
+  } catch (const std::bad_alloc&) {
+    prepared = DeviceResult::failure("There is not enough memory for the sound buffers.");
+  }
+  if (!prepared) (void)playBuffer_->write(store);
+
+  pb.playTicks = 0;
+  state.sel.selStart = 0;
+  endBytes_ = extent;
+  bool inSecond = false;
+  if (state.sel.lBoxVisible || state.sel.rBoxVisible) {
+    const Region g = regionOf(state);
+    cursorX_ = static_cast<double>(g.left);
+    state.sel.selStart = g.selStart;
+    state.sel.selLength = g.selLength;
+    pb.playTicks = g.playTicks;
+    const std::int64_t offset = std::clamp<std::int64_t>(regionBytes(doc, g.selStart), 0, extent);
+    if (doc.largeFile && playBuffer2_ && offset >= kBufferBytes) {
+      if (!shown(playBuffer2_->setPosition(offset - kBufferBytes), services)) return;
+      inSecond = true;
+    } else if (!shown(playBuffer_->setPosition(offset), services)) {
+      return;
+    }
+    // A box narrower than 100 twips plays to the end of the document.
+    if (state.sel.boxWidth >= 100)
+      endBytes_ =
+          std::clamp<std::int64_t>(regionBytes(doc, g.selStart + g.selLength), offset, extent);
+  }
+  doc.lengthTicks = static_cast<float>(static_cast<double>(endBytes_) * 5 /
+                                       static_cast<double>(bytesPerSecond(doc)));
+
+  applyVolumeAndPan(state);
+  if (media_.hasGraph()) media_.setBalance(bufferPan(valueOfText(balance)));
+
+  if (doc.lastWord > 0) {
+    if (!shown(playBuffer_->setEffects({}), services)) return;
+    platform::SoundBuffer* first = inSecond ? playBuffer2_.get() : playBuffer_.get();
+    if (!shown(first->play(PlayMode::Once), services)) return;
+    services.loop.yield();
+    // With a span of a second or less the timer stays off for this play; the sound plays on.
+    if (state.view.spanMs > 1000) timerOn_ = true;
+  }
+}
+
+void Player::playLoop(AppState& state, platform::Services& services) {
+  Document& doc = state.doc;
+  Playback& pb = state.playback;
+  if (doc.fileKind == "mp3") {
+    services.prompts.message(kMp3NoLoop);
+    return;
+  }
+  if (doc.fileKind == "cda") {
+    services.prompts.message(kCdNoLoop);
+    return;
+  }
+  if (doc.lastWord == 0) return;
+  // From here errors end the command silently.
+  if (pb.paused) {
+    if (playBuffer_) (void)playBuffer_->play(PlayMode::Looping);
+    pb.paused = false;
+    return;
+  }
+
+  timerInterval_ = kLoopTickMs;  // a running timer keeps running; it is not started here
+  cursorX_ = 0;
+  pb.playTicks = 0;
+  state.sel.selStart = 0;
+  const std::int64_t extent = playExtent(doc);
+  const bool boxed = state.sel.lBoxVisible || state.sel.rBoxVisible;
+  std::int64_t start = 0;
+  std::int64_t bytes = askedBytes(doc);
+  std::int64_t end = extent;
+  if (boxed) {
+    const Region g = regionOf(state);
+    cursorX_ = static_cast<double>(g.left);
+    state.sel.selStart = g.selStart;
+    pb.playTicks = g.playTicks;
+    start = regionBytes(doc, g.selStart);
+    bytes = regionBytes(doc, g.selLength);
+    state.sel.selLength = bytes;  // a byte count after Play Loop
+    end = state.sel.boxWidth >= 100 ? start + bytes : extent;
+  }
+  // A store smaller than the buffer asked for (after a WMA or unknown-kind open) is not looped.
+  if (bytes <= 0 || start < 0 || start + bytes > storeBytes(doc)) return;
+
+  platform::SoundBufferDesc desc{platform::kPlayBufferFlags, bytes, formatOf(doc)};
+  auto created = device_.createBuffer(desc);
+  if (!created.buffer) return;
+  try {
+    if (boxed) {
+      doc.overflow.dimension(bytes / 2);
+      std::memcpy(doc.overflow.data(),
+                  reinterpret_cast<const std::uint8_t*>(doc.samples.data()) + start,
+                  static_cast<std::size_t>(bytes));
+      if (!created.buffer->write({doc.overflow.data(), doc.overflow.size()})) return;
+    } else if (!created.buffer->write({doc.samples.data(), doc.samples.size()})) {
+      return;
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  playBuffer_ = std::move(created.buffer);
+  playBuffer2_.reset();
+  doc.largeFile = false;
+  looping_ = true;
+  loopOffset_ = start;
+  endBytes_ = end;
+  doc.lengthTicks =
+      static_cast<float>(static_cast<double>(end) * 5 / static_cast<double>(bytesPerSecond(doc)));
+  (void)playBuffer_->setPosition(0);
+  (void)playBuffer_->setVolume(bufferVolume(std::floor(valueOfText(playVolume))));
+  (void)playBuffer_->setPan(bufferPan(valueOfText(balance)));
+  (void)playBuffer_->play(PlayMode::Looping);
+  services.loop.yield();
+}
+
+void Player::pause(AppState& state, platform::Services& services) {
+  state.playback.paused = true;
+  const std::string& kind = state.doc.fileKind;
+  if (kind == "mp3") {
+    media_.pause();
+  } else if (kind == "cda") {
+    mediaCommand("pause cd", true, services);
+  } else if (isSampleKind(kind)) {
+    stopBuffers(false);
+  } else if (kind == "wma") {
+    mediaCommand("pause myDevice", true, services);
+  }
+  timerOn_ = false;
+}
+
+void Player::stop(AppState& state, platform::Services& services) {
+  state.playback.paused = false;
+  const std::string& kind = state.doc.fileKind;
+  if (kind == "mp3") {
+    media_.stop();
+    media_.setPosition(0);
+  } else if (kind == "cda") {
+    mediaCommand("stop cd", true, services);
+    mediaCommand("seek cd to " + std::to_string(tracks.trackNumber), true, services);
+  } else if (kind == "wma") {
+    mediaCommand("stop myDevice", false, services);
+  } else if (isSampleKind(kind)) {
+    stopBuffers(true);
+    tracks.playlistActive = false;
+  }
+  state.playback.playTicks = 0;
+  timerOn_ = false;
+}
+
+void Player::volumeChanged(int sliderIndex, AppState& state) {
+  if (sliderIndex != 2) return;
+  const double v = valueOfText(playVolume);
+  for (auto* b : {playBuffer_.get(), state.doc.largeFile ? playBuffer2_.get() : nullptr})
+    if (b) (void)b->setVolume(bufferVolume(v));
+  if (media_.hasGraph()) media_.setVolume(graphVolume(v));
+}
+
+void Player::balanceChanged(AppState& state) {
+  const std::int32_t pan = bufferPan(valueOfText(balance));
+  for (auto* b : {playBuffer_.get(), state.doc.largeFile ? playBuffer2_.get() : nullptr})
+    if (b) (void)b->setPan(pan);
+  if (media_.hasGraph()) media_.setBalance(pan);
+}
+
+void Player::cdTick(AppState& state) {
+  Playback& pb = state.playback;
+  statusQuery("status cd position");
+  const auto minutes = static_cast<std::int64_t>(valueOfText(mciReply_.substr(3, 2)));
+  const auto seconds = static_cast<std::int64_t>(valueOfText(mciReply_.substr(6, 2)));
+  nnow_ = std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
+  if (minutes != 0 || seconds != 0) {
+    pb.playTicks = (minutes * 60 + seconds) * 5;
+  } else {
+    // A track has just begun.
+    statusQuery("status cd length track " + std::to_string(tracks.trackNumber));
+    state.texts.total = mciReply_[0] == '0' ? mciReply_.substr(1, 4) : mciReply_.substr(0, 5);
+    statusQuery("status cd position");
+    tracks.trackNumber = static_cast<int>(valueOfText(mciReply_.substr(0, 2)));
+    state.texts.caption = "Kelvora | File::Track" + std::to_string(tracks.trackNumber) + ".cda";
+  }
+}
+
+void Player::tick(AppState& state, scope::ScopeState& scope, platform::Services&) {
+  Document& doc = state.doc;
+  Playback& pb = state.playback;
+  ViewState& view = state.view;
+  if (doc.fileKind == "cda") {
+    cdTick(state);
+    return;
+  }
+  const bool samples = isSampleKind(doc.fileKind) && playBuffer_ != nullptr;
+  double e = 0;  // the heard position in milliseconds
+  std::int64_t heard = 0;
+  if (samples) {
+    heard = heardBytes(state);
+    pb.playTicks = heard * 5 / bytesPerSecond(doc);
+    e = static_cast<double>(heard) * 1000 / static_cast<double>(bytesPerSecond(doc));
+  } else {
+    // The media layer plays on its own; its kinds count ticks.
+    pb.playTicks += 1;
+    e = static_cast<double>(pb.playTicks) * 200;
+  }
+  nnow_ = timerText(pb.playTicks);
+  if (recording) return;
+
+  const bool ended = samples ? (!sounding() || heard >= endBytes_)
+                             : static_cast<double>(pb.playTicks) > doc.lengthTicks;
+  if (ended) {
+    timerOn_ = false;
+    if (samples) stopBuffers(false);
+  }
+
+  const double start = view.viewStartMs;
+  const double span = static_cast<double>(view.spanMs);
+  if (start + span > e && e > start) cursorX_ = (e - start) * kViewTwips / span;
+  if (start + span < e && view.autoTrack) {
+    view.viewStartMs = static_cast<float>(start + span);
+    const double lengthMs = static_cast<double>(doc.lengthTicks) * 200;
+    if (lengthMs < view.viewStartMs + span)
+      view.viewStartMs = static_cast<float>(roundToInt64(lengthMs - span));
+    const double divisor = doc.bitsPerSample == 16 ? 512 : 1024;
+    view.viewStart = roundToInt64(view.viewStartMs * doc.sampleRate / divisor);
+    scope::redraw(state, scope);
+  }
+}
+
+// Moves the sound to a document byte, inside the audio and on a whole frame.
+void Player::seekTo(AppState& state, std::int64_t position) {
+  Document& doc = state.doc;
+  const std::int64_t block = std::max(1, doc.bitsPerSample * doc.channels / 8);
+  std::int64_t total = playBuffer_->desc().bytes + (playBuffer2_ ? playBuffer2_->desc().bytes : 0);
+  if (looping_) total += loopOffset_;
+  position = std::clamp<std::int64_t>(position, looping_ ? loopOffset_ : 0, total) / block * block;
+  auto* first = playBuffer_.get();
+  auto* second = doc.largeFile ? playBuffer2_.get() : nullptr;
+  if (looping_) {
+    (void)first->setPosition(position - loopOffset_);
+  } else if (second && position >= kBufferBytes) {
+    if (playing(first)) (void)first->stop();
+    (void)second->setPosition(position - kBufferBytes);
+    if (!playing(second)) (void)second->play(PlayMode::Once);
+  } else if (second) {
+    (void)first->setPosition(position);
+    if (!playing(first)) (void)first->play(PlayMode::Once);
+    if (playing(second)) (void)second->stop();
+    (void)second->setPosition(0);  // the chain continues into its start
+  } else {
+    (void)first->setPosition(position);
+  }
+  state.playback.playTicks = position * 5 / bytesPerSecond(doc);
+}
+
+void Player::next(AppState& state, platform::Services& services) {
+  Document& doc = state.doc;
+  if (doc.fileKind == "cda") {
+    if (tracks.trackNumber < tracks.trackCount) {
+      const std::string n = std::to_string(tracks.trackNumber + 1);
+      mediaCommand("stop cd wait", true, services);
+      mediaCommand("seek cd to " + n, true, services);
+      mediaCommand("play cd", true, services);
+      statusQuery("status cd length track " + n);
+      state.texts.total = mciReply_.substr(0, 5);
+      tracks.trackNumber += 1;
+      state.texts.caption = "Kelvora | File::Track" + n + ".cda";
+    } else {
+      mediaCommand("seek cd to 1", true, services);
+    }
+  } else if (isSampleKind(doc.fileKind) && playBuffer_) {
+    const std::int64_t jump =
+        roundToInt64(static_cast<double>(doc.bitsPerSample) * doc.sampleRate * doc.channels / 17.6);
+    seekTo(state, heardBytes(state) + jump);
+  }
+  if (tracks.trackNumber < tracks.trackCount && tracks.playlistActive) {
+    tracks.trackNumber += 1;
+    tracks.playlistActive = false;
+  }
+}
+
+void Player::previous(AppState& state, platform::Services& services) {
+  Document& doc = state.doc;
+  if (doc.fileKind == "cda") {
+    if (tracks.trackNumber > 1) {
+      const std::string n = std::to_string(tracks.trackNumber - 1);
+      mediaCommand("stop cd wait", true, services);
+      mediaCommand("seek cd to " + n, true, services);
+      mediaCommand("play cd", true, services);
+      state.playback.playTicks = 0;
+      tracks.trackNumber -= 1;
+      state.texts.caption = "Kelvora | File::Track" + n + ".cda";
+    }
+  } else if (isSampleKind(doc.fileKind) && playBuffer_) {
+    const std::int64_t jump =
+        roundToInt64(static_cast<double>(doc.bitsPerSample) * doc.sampleRate * doc.channels / 17.6);
+    seekTo(state, heardBytes(state) - jump);
+  }
+  if (tracks.trackNumber > 1 && tracks.playlistActive) {
+    tracks.trackNumber -= 1;
+    tracks.playlistActive = false;
+  }
+}
+
+}  // namespace kelvora::audio

@@ -1,0 +1,49 @@
+#pragma once
+// What playback asks of the media layers that play the kinds the store does not hold (MP3, WMA,
+// CD audio): command strings with result codes and replies, and the media graph of an MP3.
+// The null layer below reports failure for everything and has no graph.
+
+#include <optional>
+#include <string>
+
+namespace kelvora::platform {
+
+class MediaLayer {
+ public:
+  virtual ~MediaLayer() = default;
+
+  // The command-string layer: 0 on success, else a code for errorText().
+  virtual int sendCommand(const std::string& command) = 0;
+  // A status query's reply, or nothing when it failed.
+  virtual std::optional<std::string> query(const std::string& command) = 0;
+  virtual std::string errorText(int code) = 0;
+
+  // The media graph of the MP3 opened last; none before the first MP3 open.
+  virtual bool hasGraph() const = 0;
+  virtual bool run() = 0;
+  virtual bool pause() = 0;
+  virtual bool stop() = 0;
+  virtual double position() = 0;  // seconds
+  virtual bool setPosition(double seconds) = 0;
+  virtual double duration() = 0;                 // seconds
+  virtual bool setVolume(int hundredthsDb) = 0;  // 0..-5000
+  virtual bool setBalance(int balance) = 0;      // -10000..10000
+};
+
+class NullMediaLayer final : public MediaLayer {
+ public:
+  int sendCommand(const std::string&) override { return 1; }
+  std::optional<std::string> query(const std::string&) override { return std::nullopt; }
+  std::string errorText(int) override { return "No media player is available."; }
+  bool hasGraph() const override { return false; }
+  bool run() override { return false; }
+  bool pause() override { return false; }
+  bool stop() override { return false; }
+  double position() override { return 0; }
+  bool setPosition(double) override { return false; }
+  double duration() override { return 0; }
+  bool setVolume(int) override { return false; }
+  bool setBalance(int) override { return false; }
+};
+
+}  // namespace kelvora::platform

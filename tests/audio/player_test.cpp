@@ -1,0 +1,480 @@
+// The playback engine on the null device with a manual clock: time passes only when a test
+// consumes audio, so every tick sees an exact play position.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "audio/player.h"
+#include "platform/null_sound_device.h"
+#include "platform/scripted_prompts.h"
+#include "signals.h"
+
+namespace kelvora {
+namespace {
+
+using audio::Player;
+using platform::NullSoundDevice;
+
+struct Rig {
+  explicit Rig(int outputRate = 44100) : device(NullSoundDevice::Clock::Manual, outputRate) {}
+
+  // A document as a WAV load leaves it: `lastWord` counts bytes, the store holds the audio from
+  // word 0 and `lengthSeconds` is cut to whole seconds.
+  void load(int bits, int channels, int rate, double seconds, double hz = 1000) {
+    Document& doc = state.doc;
+    const auto words = testing::sineWords(bits, channels, rate, hz, seconds);
+    const auto frames = static_cast<std::int64_t>(seconds * rate);
+    doc.bitsPerSample = bits;
+    doc.channels = channels;
+    doc.sampleRate = rate;
+    doc.audioBytes = frames * bits * channels / 8;
+    doc.lastWord = doc.audioBytes;
+    doc.dataBytes = doc.audioBytes;
+    doc.samples.dimension(doc.lastWord);
+    std::copy(words.begin(), words.end(), doc.samples.data());
+    doc.lengthSeconds = std::floor(static_cast<float>(seconds));
+    doc.fileKind = "wav";
+    resetView(state);
+  }
+  std::int64_t bytesPerSecond() const {
+    return state.doc.bitsPerSample / 8 * state.doc.channels * state.doc.sampleRate;
+  }
+
+  void play() { player.play(state, scope, services); }
+  void playLoop() { player.playLoop(state, services); }
+  void pause() { player.pause(state, services); }
+  void stop() { player.stop(state, services); }
+  // Consumes `ms` of audio and runs the timer's tick as the window would.
+  void run(double ms, std::vector<float>* captured = nullptr) {
+    device.advanceMs(ms, captured);
+    if (player.timerOn()) player.tick(state, scope, services);
+  }
+
+  NullSoundDevice device;
+  platform::NullMediaLayer media;
+  Player player{device, media};
+  AppState state;
+  scope::ScopeState scope;
+  platform::ScriptedPrompts prompts;
+  platform::NoEventLoop loop;
+  platform::Services services{prompts, loop};
+};
+
+TEST(SliderMapping, VolumePanAndGraphVolume) {
+  struct Row {
+    double value;
+    std::int32_t volume, graph;
+  };
+  for (const Row r : {Row{100, 0, 0}, Row{0, -3000, -5000}, Row{50, -1500, -2500},
+                      Row{99, -30, -50}, Row{1, -2970, -4950}})
+    EXPECT_EQ(audio::bufferVolume(r.value), r.volume) << r.value;
+  for (const Row r : {Row{100, 0, 0}, Row{0, -3000, -5000}, Row{50, -1500, -2500}})
+    EXPECT_EQ(audio::graphVolume(r.value), r.graph) << r.value;
+  EXPECT_EQ(audio::bufferPan(-100), -10000);
+  EXPECT_EQ(audio::bufferPan(100), 10000);
+  EXPECT_EQ(audio::bufferPan(-0.005), 0);  // -0.5 rounds to even
+  EXPECT_EQ(audio::bufferPan(0.015), 2);   // 1.5 rounds to even
+}
+
+TEST(TimerText, MinutesAndSeconds) {
+  const std::pair<std::int64_t, const char*> rows[] = {{0, "0:00"},  {35, "0:07"},  {45, "0:09"},
+                                                       {50, "0:10"}, {300, "1:00"}, {675, "2:15"}};
+  for (const auto& [ticks, text] : rows) EXPECT_EQ(audio::timerText(ticks), text) << ticks;
+}
+
+// Each tick reads the heard position: ticks, the "Timer" text and the cursor follow the sound.
+TEST(Player, TicksFollowThePlayPosition) {
+  Rig rig(8000);
+  rig.load(16, 2, 8000, 70);
+  rig.play();
+  ASSERT_TRUE(rig.player.timerOn());
+  EXPECT_EQ(rig.player.timerIntervalMs(), 200);
+  struct Row {
+    double ms;  // consumed since Play
+    std::int64_t ticks;
+    const char* nnow;
+  };
+  double at = 0;
+  for (const Row r : {Row{200, 1, "0:00"}, Row{1000, 5, "0:01"}, Row{9000, 45, "0:09"},
+                      Row{9100, 45, "0:09"}, Row{60000, 300, "1:00"}, Row{61234, 306, "1:01"}}) {
+    rig.run(r.ms - at);
+    at = r.ms;
+    EXPECT_EQ(rig.state.playback.playTicks, r.ticks) << r.ms;
+    EXPECT_EQ(rig.player.nnow(), r.nnow) << r.ms;
+  }
+}
+
+TEST(Player, CursorMovesAcrossTheViewAndTheViewPagesAlong) {
+  Rig rig(8000);
+  rig.load(16, 2, 8000, 30);
+  rig.state.view.spanMs = 10000;
+  rig.play();
+  rig.run(2500);
+  EXPECT_DOUBLE_EQ(rig.player.cursorX(), 2700);
+  EXPECT_EQ(rig.state.view.viewStart, 0);
+  rig.run(7600);  // 10.1 s: past the view's end
+  EXPECT_EQ(rig.state.view.viewStart, std::llround(10000.0 * 8000 / 512));
+  // The redraw puts the view start back in milliseconds from the word it starts at.
+  EXPECT_FLOAT_EQ(rig.state.view.viewStartMs, 156250.0f / 8000 * 500);
+  rig.run(400);  // 10.5 s: inside the new view
+  EXPECT_NEAR(rig.player.cursorX(), (10500 - 156250.0 / 8000 * 500) * 10800 / 10000, 1e-6);
+
+  Rig still(8000);
+  still.load(16, 2, 8000, 30);
+  still.state.view.spanMs = 10000;
+  still.state.view.autoTrack = false;
+  still.play();
+  still.run(10100);
+  EXPECT_EQ(still.state.view.viewStart, 0);
+}
+
+// The whole audio plays, to the last frame, though `lengthSeconds` is cut to whole seconds.
+TEST(Player, PlaysAllOfTheAudioAndEndsWhenItEnds) {
+  struct Row {
+    int bits, channels, rate;
+    double seconds;
+  };
+  for (const Row r : {Row{16, 2, 44100, 2.7}, Row{8, 1, 22025, 1.9}, Row{16, 1, 8000, 3.3},
+                      Row{8, 2, 11025, 1.25}}) {
+    Rig rig(48000);
+    rig.load(r.bits, r.channels, r.rate, r.seconds);
+    rig.state.view.spanMs = 5000;  // the timer runs only with a span above one second
+    rig.play();
+    ASSERT_NE(rig.player.playBuffer(), nullptr);
+    EXPECT_EQ(rig.player.playBuffer()->desc().bytes, rig.state.doc.audioBytes);
+    rig.run(r.seconds * 1000 - 150);
+    EXPECT_TRUE(rig.player.timerOn()) << r.rate;
+    EXPECT_TRUE(rig.player.sounding());
+    rig.run(200);
+    EXPECT_FALSE(rig.player.timerOn()) << r.rate;
+    EXPECT_FALSE(rig.player.sounding());
+    EXPECT_EQ(rig.player.heardBytes(rig.state), rig.state.doc.audioBytes);
+  }
+}
+
+struct RegionCase {
+  int bits, channels, rate;
+  double boxLeft, boxWidth;
+  std::int64_t spanMs, viewStart;
+  std::int64_t selStart, selLength, offset, playTicks;
+};
+
+class RegionRule : public ::testing::TestWithParam<RegionCase> {};
+
+TEST_P(RegionRule, StartLengthOffsetAndTicks) {
+  const RegionCase c = GetParam();
+  Rig rig;
+  rig.load(c.bits, c.channels, c.rate, 20);
+  rig.state.view.spanMs = c.spanMs;
+  rig.state.view.viewStart = c.viewStart;
+  rig.state.sel.lBoxVisible = true;
+  rig.state.sel.boxLeft = c.boxLeft;
+  rig.state.sel.boxWidth = c.boxWidth;
+  rig.play();
+  EXPECT_EQ(rig.state.sel.selStart, c.selStart);
+  EXPECT_EQ(rig.state.sel.selLength, c.selLength);
+  EXPECT_EQ(rig.state.playback.playTicks, c.playTicks);
+  EXPECT_EQ(rig.player.playBuffer()->position(), c.offset);
+  EXPECT_DOUBLE_EQ(rig.player.cursorX(), std::llround(c.boxLeft) - 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, RegionRule,
+    ::testing::Values(
+        // 10 s view, box at 2720: a quarter in; 12.5 ticks round to even.
+        RegionCase{16, 2, 44100, 2720, 2700, 10000, 0, 220500, 220500, 441000, 12},
+        RegionCase{16, 1, 44100, 2720, 2700, 10000, 0, 220500, 220500, 220500, 12},
+        RegionCase{8, 2, 22050, 5420, 1080, 10000, 0, 220500, 44100, 220500, 25},
+        RegionCase{8, 1, 22050, 5420, 1080, 10000, 0, 220500, 44100, 110250, 25},
+        // A view starting 2 s in (word 176400 of 16-bit stereo 44100 Hz with lastWord in bytes).
+        RegionCase{16, 2, 44100, 20, 1080, 10000, 176400, 176400, 88200, 352800, 5}));
+
+TEST(Player, RegionPlaysJustTheMarkedPart) {
+  Rig rig;
+  rig.load(16, 2, 44100, 20);
+  rig.state.view.spanMs = 10000;
+  rig.state.sel.rBoxVisible = true;
+  rig.state.sel.boxLeft = 2720;   // 2.5 s
+  rig.state.sel.boxWidth = 1080;  // 1 s
+  rig.play();
+  EXPECT_FLOAT_EQ(rig.state.doc.lengthTicks, 17.5f);
+  rig.run(800);
+  EXPECT_TRUE(rig.player.timerOn());
+  EXPECT_EQ(rig.state.playback.playTicks, 16);  // 3.3 s
+  rig.run(400);
+  EXPECT_FALSE(rig.player.timerOn());
+  EXPECT_FALSE(rig.player.sounding());
+
+  // A box narrower than 100 twips plays to the end.
+  Rig narrow;
+  narrow.load(16, 2, 44100, 4);
+  narrow.state.view.spanMs = 4000;
+  narrow.state.sel.lBoxVisible = true;
+  narrow.state.sel.boxLeft = 5420;
+  narrow.state.sel.boxWidth = 60;
+  narrow.play();
+  EXPECT_FLOAT_EQ(narrow.state.doc.lengthTicks, 20.0f);
+  narrow.run(1900);
+  EXPECT_TRUE(narrow.player.timerOn());
+  narrow.run(200);
+  EXPECT_FALSE(narrow.player.timerOn());
+}
+
+TEST(Player, PauseKeepsThePositionAndPlayResumes) {
+  Rig rig;
+  rig.load(16, 2, 44100, 5);
+  rig.play();
+  rig.run(1000);
+  rig.pause();
+  EXPECT_TRUE(rig.state.playback.paused);
+  EXPECT_FALSE(rig.player.timerOn());
+  rig.device.advanceMs(1000);
+  EXPECT_FALSE(rig.player.sounding());
+  EXPECT_EQ(rig.player.heardBytes(rig.state), rig.bytesPerSecond());
+  rig.play();
+  EXPECT_FALSE(rig.state.playback.paused);
+  EXPECT_TRUE(rig.player.timerOn());
+  rig.run(600);
+  EXPECT_EQ(rig.state.playback.playTicks, 8);
+  EXPECT_EQ(rig.player.heardBytes(rig.state), rig.bytesPerSecond() * 16 / 10);
+}
+
+// Stop from every state: silent, timer off, not paused, back at the start.
+TEST(Player, StopFromEveryState) {
+  const std::vector<std::function<void(Rig&)>> states = {
+      [](Rig&) {},                                             // idle
+      [](Rig& r) { r.play(), r.run(700); },                    // playing
+      [](Rig& r) { r.play(), r.run(700), r.pause(); },         // paused
+      [](Rig& r) { r.playLoop(), r.device.advanceMs(7000); },  // looping
+      [](Rig& r) {  // looping with a timer left from Play
+        r.play(), r.run(400), r.playLoop(), r.run(400);
+      },
+      [](Rig& r) { r.play(), r.run(5900); },  // ended
+  };
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    Rig rig;
+    rig.load(16, 2, 44100, 5);
+    states[i](rig);
+    rig.stop();
+    EXPECT_FALSE(rig.state.playback.paused) << i;
+    EXPECT_FALSE(rig.player.timerOn()) << i;
+    EXPECT_EQ(rig.state.playback.playTicks, 0) << i;
+    rig.device.advanceMs(100);
+    EXPECT_FALSE(rig.player.sounding()) << i;
+    if (rig.player.playBuffer()) {
+      EXPECT_EQ(rig.player.playBuffer()->position(), 0) << i;
+    }
+  }
+}
+
+TEST(Player, PlayLoopLoopsWithoutTheTimer) {
+  Rig rig;
+  rig.load(16, 2, 44100, 2);
+  rig.playLoop();
+  EXPECT_FALSE(rig.player.timerOn());
+  EXPECT_EQ(rig.player.timerIntervalMs(), 197);
+  rig.device.advanceMs(5000);
+  EXPECT_EQ(rig.player.playBuffer()->status(), platform::kStatusPlaying | platform::kStatusLooping);
+  EXPECT_EQ(rig.player.heardBytes(rig.state), rig.bytesPerSecond());  // 5 s into 2 s loops
+
+  // A marked region loops on its own; `selLength` is then a byte count.
+  Rig region;
+  region.load(16, 2, 44100, 20);
+  region.state.view.spanMs = 10000;
+  region.state.sel.lBoxVisible = true;
+  region.state.sel.boxLeft = 2720;
+  region.state.sel.boxWidth = 1080;
+  region.playLoop();
+  EXPECT_EQ(region.state.sel.selLength, 176400);
+  EXPECT_EQ(region.player.playBuffer()->desc().bytes, 176400);
+  region.device.advanceMs(1500);
+  EXPECT_EQ(region.player.heardBytes(region.state), 441000 + 88200);
+}
+
+TEST(Player, PlayLoopRefusals) {
+  struct Row {
+    const char* kind;
+    const char* message;  // nullptr: refused without a message
+  };
+  for (const Row r : {Row{"mp3", audio::kMp3NoLoop}, Row{"cda", audio::kCdNoLoop},
+                      Row{"wma", nullptr}, Row{"xyz", nullptr}}) {
+    Rig rig;
+    // After a WMA or unknown-kind open: two words in the store, `lastWord` 10, no audio.
+    rig.state.doc.samples.dimension(1);
+    rig.state.doc.lastWord = 10;
+    rig.state.doc.audioBytes = 0;
+    rig.state.doc.fileKind = r.kind;
+    rig.playLoop();
+    EXPECT_EQ(rig.player.playBuffer(), nullptr) << r.kind;
+    const auto shown = rig.prompts.messages();
+    if (r.message) {
+      ASSERT_EQ(shown.size(), 1u) << r.kind;
+      EXPECT_EQ(shown[0], r.message);
+    } else {
+      EXPECT_TRUE(shown.empty()) << r.kind;
+    }
+  }
+}
+
+TEST(Player, WithoutASoundDevicePlayShowsTheFailure) {
+  platform::NoSoundDevice none;
+  platform::NullMediaLayer media;
+  Player player(none, media);
+  AppState state;
+  scope::ScopeState scope;
+  platform::ScriptedPrompts prompts;
+  platform::NoEventLoop loop;
+  platform::Services services{prompts, loop};
+  state.doc.lastWord = 10;
+  player.play(state, scope, services);
+  EXPECT_EQ(prompts.messages(), std::vector<std::string>{platform::kNoSoundDevice});
+  EXPECT_FALSE(player.timerOn());
+  player.pause(state, services);
+  player.stop(state, services);
+  player.next(state, services);
+  player.playLoop(state, services);
+  EXPECT_EQ(prompts.messages().size(), 1u);
+}
+
+TEST(Player, MediaKindsGoToTheMediaLayer) {
+  for (const char* kind : {"mp3", "wma", "cda"}) {
+    Rig rig;
+    rig.state.doc.fileKind = kind;
+    rig.play();
+    ASSERT_EQ(rig.prompts.messages().size(), 1u) << kind;
+    EXPECT_EQ(rig.prompts.messages()[0], "No media player is available.");
+    // A graph that does not run ends Play; the command strings' failures do not.
+    EXPECT_EQ(rig.player.timerOn(), std::string(kind) != "mp3") << kind;
+    rig.run(200);
+    rig.pause();
+    rig.stop();
+    EXPECT_FALSE(rig.player.timerOn());
+    EXPECT_EQ(rig.player.playBuffer(), nullptr);
+  }
+}
+
+// After Erase the silent store of 2 × `lastWord` bytes plays.
+TEST(Player, ErasedDocumentPlaysItsSilentStore) {
+  Rig rig;
+  erase(rig.state.doc);
+  rig.state.doc.audioBytes = 0;
+  rig.play();
+  ASSERT_NE(rig.player.playBuffer(), nullptr);
+  EXPECT_EQ(rig.player.playBuffer()->desc().bytes, 20);
+  EXPECT_TRUE(rig.prompts.messages().empty());
+}
+
+TEST(Player, VolumeAndBalanceApplyWhilePlaying) {
+  Rig rig;
+  rig.load(16, 2, 44100, 3);
+  rig.play();
+  std::vector<float> out;
+  rig.run(500, &out);
+  rig.player.playVolume = "0";
+  rig.player.volumeChanged(2, rig.state);
+  rig.player.balance = "-100";
+  rig.player.balanceChanged(rig.state);
+  rig.player.volumeChanged(0, rig.state);  // the generator's slider changes nothing here
+  rig.run(500, &out);
+  const double full = 0.5 / std::sqrt(2.0);
+  EXPECT_NEAR(testing::measure(out, 0, 0, 22050, 44100).rms, full, 1e-3);
+  EXPECT_NEAR(testing::measure(out, 0, 22050, 44100, 44100).rms, full * 0.0316228, 1e-4);
+  EXPECT_EQ(testing::measure(out, 1, 22050, 44100, 44100).rms, 0.0);
+}
+
+// Fast forward and rewind move the sound by about 0.45 s in whole frames, inside the audio.
+TEST(Player, FastForwardAndRewind) {
+  Rig rig;
+  rig.load(16, 2, 44100, 12);
+  rig.play();
+  rig.run(10000);
+  rig.player.next(rig.state, rig.services);
+  EXPECT_EQ(rig.player.playBuffer()->position(), 1844180);  // 1764000 + 80182, whole frames
+  EXPECT_EQ(rig.state.playback.playTicks, 52);
+  rig.player.next(rig.state, rig.services);
+  rig.player.next(rig.state, rig.services);
+  rig.player.next(rig.state, rig.services);
+  rig.player.next(rig.state, rig.services);
+  EXPECT_EQ(rig.player.playBuffer()->position(), 2116800);  // the end of the audio
+  rig.stop();
+  rig.player.previous(rig.state, rig.services);
+  EXPECT_EQ(rig.player.playBuffer()->position(), 0);
+  EXPECT_EQ(rig.state.playback.playTicks, 0);
+}
+
+// A document above 50,000,000 bytes plays through two chained buffers without a gap.
+class LargeDocument : public ::testing::Test {
+ protected:
+  static constexpr double kSeconds = 290;  // 51,156,000 bytes of 16-bit stereo 44100 Hz
+  void SetUp() override { rig.load(16, 2, 44100, kSeconds, 441); }
+  Rig rig;
+};
+
+TEST_F(LargeDocument, SecondBufferContinuesSampleExactly) {
+  rig.play();
+  ASSERT_TRUE(rig.state.doc.largeFile);
+  ASSERT_NE(rig.player.playBuffer2(), nullptr);
+  EXPECT_EQ(rig.player.switchTick(), 1417);
+  EXPECT_EQ(rig.player.playBuffer()->desc().bytes, 50'000'000);
+  EXPECT_EQ(rig.player.playBuffer2()->desc().bytes, 1'156'000);
+  EXPECT_EQ(rig.state.doc.overflow.size(), 578'000u);
+  // Skip to 0.1 s before the end of the first buffer and listen across the join.
+  ASSERT_TRUE(rig.player.playBuffer()->setPosition(50'000'000 - 17640).ok());
+  std::vector<float> out;
+  rig.run(200, &out);
+  EXPECT_GT(rig.player.heardBytes(rig.state), 50'000'000);
+  EXPECT_GE(rig.state.playback.playTicks, rig.player.switchTick());
+  EXPECT_EQ(rig.player.playBuffer()->status(), 0);
+  EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
+  const std::int64_t firstFrame = (50'000'000 - 17640) / 4;
+  const auto* words = rig.state.doc.samples.data();
+  for (std::int64_t f = 0; f < 8820; ++f)
+    ASSERT_EQ(out[2 * f], words[2 * (firstFrame + f)] / 32768.0f) << f;
+  // Pause in the second buffer and resume there.
+  rig.pause();
+  const std::int64_t at = rig.player.heardBytes(rig.state);
+  rig.play();
+  rig.run(200);
+  EXPECT_EQ(rig.player.heardBytes(rig.state), at + 35280);
+  rig.run(6200);
+  EXPECT_TRUE(rig.player.timerOn());
+  rig.run(400);
+  EXPECT_FALSE(rig.player.timerOn());
+  EXPECT_EQ(rig.player.heardBytes(rig.state), rig.state.doc.audioBytes);
+}
+
+TEST_F(LargeDocument, ShortSpanStillPlaysThrough) {
+  rig.state.view.spanMs = 1000;
+  rig.play();
+  EXPECT_FALSE(rig.player.timerOn());
+  ASSERT_TRUE(rig.player.playBuffer()->setPosition(50'000'000 - 4000).ok());
+  rig.device.advanceMs(100);
+  EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
+  EXPECT_EQ(rig.player.nnow(), "00:00");
+}
+
+TEST_F(LargeDocument, RegionInTheSecondBufferAndRewindBackAcrossTheJoin) {
+  rig.state.view.spanMs = 290000;
+  rig.state.sel.lBoxVisible = true;
+  rig.state.sel.boxLeft = 10600;  // about 284.6 s, inside the second buffer
+  rig.state.sel.boxWidth = 20;
+  rig.play();
+  EXPECT_EQ(rig.player.playBuffer()->status(), 0);
+  EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
+  rig.run(200);
+  const std::int64_t heard = rig.player.heardBytes(rig.state);
+  EXPECT_GT(heard, 50'000'000);
+  // Rewind until the sound is back in the first buffer.
+  for (int i = 0; i < 30 && rig.player.heardBytes(rig.state) >= 50'000'000; ++i)
+    rig.player.previous(rig.state, rig.services), rig.device.advanceMs(1);
+  EXPECT_LT(rig.player.heardBytes(rig.state), 50'000'000);
+  EXPECT_EQ(rig.player.playBuffer()->status(), platform::kStatusPlaying);
+  EXPECT_EQ(rig.player.playBuffer2()->status(), 0);
+  EXPECT_EQ(rig.player.playBuffer2()->position(), 0);
+}
+
+}  // namespace
+}  // namespace kelvora
