@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "fileio/commands.h"
+#include "generator/create.h"
 #include "scope/navigation.h"
 #include "scope/render.h"
 #include "scope/selection.h"
@@ -388,6 +389,7 @@ void MainWindow::buildControlPanel(QWidget* f) {
   for (const char* rate : kRates) sampRate_->addItem(rate);
   sampRate_->setCurrentText("44100");
 
+  connectGenerator(gen);
   connect(open, &QAbstractButton::released, this,
           [this] { runCommand([this] { fileio::open(state_, services_); }); });
   connect(save, &QAbstractButton::released, this,
@@ -462,6 +464,8 @@ void MainWindow::buildPanels(QWidget* central) {
   };
   for (const auto& [name, place] : startPlaces) panels_[name]->move(px(place.x()), px(place.y()));
 
+  buildNotePanel(panels_["Music"]);
+
   // The playlist grid: a fixed header row, then one row per track and a spare row.
   QWidget* playlist = panels_["Playlistframe"]->body();
   label(playlist, "PlaylistName", "Untitled Play List", pxRect(0, 0, 5500, 240))
@@ -478,6 +482,76 @@ void MainWindow::buildPanels(QWidget* central) {
   grid->setItem(0, 1, new QTableWidgetItem("Track Name"));
   grid->setItem(1, 1, new QTableWidgetItem("1"));
   grid->setCurrentCell(0, 0);
+}
+
+generator::Settings MainWindow::generatorSettings() const {
+  auto text = [this](const QString& name) {
+    if (auto* e = findChild<QLineEdit*>(name)) return e->text().toStdString();
+    if (auto* c = findChild<QComboBox*>(name)) return c->currentText().toStdString();
+    if (auto* l = findChild<LevelSlider*>(name)) return l->myvalue().toStdString();
+    return std::string();
+  };
+  generator::Settings s;
+  for (int k = 0; k < 4; ++k) s.freqDisplay[k] = text(arrayName("FreqDisplay", k));
+  for (int k = 0; k < 2; ++k) s.functionBox[k] = text(arrayName("FunctionBox", k));
+  for (int k = 0; k < 3; ++k) s.formatBox[k] = text(arrayName("FormatBox", k));
+  s.sampRate = text("SampRate");
+  s.duration = text("Duration");
+  for (int k = 0; k < 2; ++k) s.amplitude[k] = text(arrayName("HSlider11", k));
+  s.depth = text("HSlider11_3");
+  return s;
+}
+
+void MainWindow::connectGenerator(QWidget* gen) {
+  auto* create = gen->findChild<PictureButton*>("CreateWaveform");
+  connect(create, &QAbstractButton::released, this, [this] {
+    runCommand([this] {
+      generator::create(state_, services_, generatorSettings(), generatorFields_, random_);
+    });
+  });
+  auto* left = gen->findChild<LevelSlider*>("HSlider11_0");
+  auto* right = gen->findChild<LevelSlider*>("HSlider11_1");
+  auto* lock = gen->findChild<QCheckBox*>("LockVol");
+  connect(lock, &QCheckBox::toggled, this, [this, left, right](bool on) {
+    generatorFields_.generatorLock = on;
+    if (on) right->setMyvalue(left->myvalue());
+  });
+  // While locked, moving either amplitude moves the other to the same value.
+  for (LevelSlider* moved : {left, right}) {
+    LevelSlider* other = moved == left ? right : left;
+    connect(moved, &LevelSlider::changed, this, [this, moved, other] {
+      if (generatorFields_.generatorLock) other->setMyvalue(moved->myvalue());
+    });
+  }
+}
+
+void MainWindow::buildNotePanel(FloatingPanel* panel) {
+  QWidget* body = panel->body();
+  label(body, nullptr, "Select a Note Rate:", pxRect(0, 0, 2200, 240));
+  auto* selected = label(body, "NoteSel", "C0", pxRect(2300, 0, 900, 240));
+  selected->setStyleSheet("font-weight: bold; color: #4cff8a;");
+  for (int k = 0; k < generator::kNoteCount; ++k) {
+    auto* note = new ClickLabel(QString::fromStdString(generator::noteName(k)), body);
+    note->setObjectName(arrayName("NL", k));
+    note->setProperty("index", k);
+    note->setGeometry(pxRect((k % 12) * 540, 300 + (k / 12) * 250, 520, 240));
+    note->setCursor(Qt::PointingHandCursor);
+    connect(note, &ClickLabel::clicked, this, [this, k, selected] {
+      generatorFields_.selectedNote = k;
+      selected->setText(QString::fromStdString(generator::noteName(k)));
+    });
+  }
+  const std::pair<const char*, const char*> buttons[] = {{"SetLeftFreq", "Set Left Freq."},
+                                                         {"SetRiteFreq", "Set Right Freq."}};
+  for (int side = 0; side < 2; ++side) {
+    auto* b = new QPushButton(buttons[side].second, panel);
+    b->setObjectName(buttons[side].first);
+    b->setGeometry(pxRect(120 + side * 1500, 3975 - 375 - 120, 1400, 375));
+    connect(b, &QPushButton::clicked, this, [this, side] {
+      const std::string text = generator::setFrequencyFromNote(generatorFields_, side);
+      findChild<QLineEdit*>(arrayName("FreqDisplay", side))->setText(QString::fromStdString(text));
+    });
+  }
 }
 
 void MainWindow::showPanel(const QString& name) {
@@ -500,8 +574,10 @@ void MainWindow::refresh() {
   total_->setText(QString::fromStdString(t.total));
   channels_->setText(QString::fromStdString(t.channels));
   bitRate_->setText(QString::fromStdString(t.bitRate));
-  sampRate_->setCurrentText(QString::fromStdString(t.sampRate));
-  duration_->setText(QString::fromStdString(t.duration));
+  if (t.sampRate != shownSampRate_) sampRate_->setCurrentText(QString::fromStdString(t.sampRate));
+  if (t.duration != shownDuration_) duration_->setText(QString::fromStdString(t.duration));
+  shownSampRate_ = t.sampRate;
+  shownDuration_ = t.duration;
   prev_->setToolTip(QString::fromStdString(t.prevTip0));
   next_->setToolTip(QString::fromStdString(t.nextTip));
   autoTrack_->setChecked(state_.view.autoTrack);

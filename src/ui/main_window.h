@@ -12,6 +12,8 @@
 #include <functional>
 
 #include "core/app_state.h"
+#include "generator/settings.h"
+#include "platform/random.h"
 #include "platform/services.h"
 #include "scope/frame.h"
 #include "ui/widgets.h"
@@ -58,12 +60,21 @@ class MainWindow : public QMainWindow {
   void paintScope();
   void connectScopeControls(QWidget* frame);
   void handOff(int view, QPointF twips);
+  void buildNotePanel(FloatingPanel* panel);
+  void connectGenerator(QWidget* generatorFrame);
+  // The generator's controls as the generator reads them.
+  generator::Settings generatorSettings() const;
   // Frame1 pixels to twips, by the frame's actual size.
   double frameTwipsX(QWidget* child, QPointF local) const;
 
   AppState& state_;
   platform::Services& services_;
   scope::ScopeState scope_;
+  generator::Fields generatorFields_;
+  platform::Random random_;
+  // The texts last put into boxes the user may also type into; a box is only updated when the
+  // state's text changes, so typing survives a redraw.
+  std::string shownSampRate_, shownDuration_;
   QWidget* oscilloscope_ = nullptr;
   QWidget* viewSlider_ = nullptr;
   QWidget* editPalette_ = nullptr;

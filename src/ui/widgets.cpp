@@ -57,6 +57,12 @@ void LevelSlider::setMyvalue(const QString& text) {
   if (ok) slider_->setValue(v);
 }
 
+void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    emit clicked();
+  QLabel::mouseReleaseEvent(event);
+}
+
 FloatingPanel::FloatingPanel(const Names& names, int left, int top, int width, int height,
                              QWidget* parent)
     : QFrame(parent) {

@@ -83,6 +83,19 @@ class KnobSlider : public LevelSlider {
       : LevelSlider(name, index, 0, 100, start, Qt::Vertical, parent) {}
 };
 
+// A label that reports a click, for choosers made of labels (the note table).
+class ClickLabel : public QLabel {
+  Q_OBJECT
+ public:
+  using QLabel::QLabel;
+
+ signals:
+  void clicked();
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
 // A borderless panel floating over the main window. Its background picture is the drag handle:
 // a press with any button takes hold, moving with exactly the left button held drags.
 class FloatingPanel : public QFrame {

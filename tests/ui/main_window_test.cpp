@@ -338,3 +338,56 @@ TEST_F(ScopeWindowTest, ViewSliderDragsTheView) {
 
 }  // namespace
 }  // namespace kelvora::ui
+
+namespace kelvora::ui {
+namespace {
+
+TEST_F(MainWindowTest, CreateButtonSynthesisesFromTheControls) {
+  find<QLineEdit>("Duration")->setText("2.5");
+  find<QComboBox>("SampRate")->setCurrentText("22050");
+  find<QComboBox>("FunctionBox_1")->setCurrentText("SQUARE");
+  auto* create = find<PictureButton>("CreateWaveform");
+  QTest::mousePress(create, Qt::LeftButton);
+  QTest::mouseRelease(create, Qt::LeftButton);
+  EXPECT_EQ(state.doc.sampleRate, 22050);
+  EXPECT_EQ(state.doc.lastWord, 220500);  // 2.5 s, 4 bytes a frame
+  EXPECT_TRUE(state.doc.modified);
+  EXPECT_EQ(find<QLabel>("Total")->text(), "0:02");
+  EXPECT_EQ(find<QLineEdit>("Duration")->text(), "2.5");
+  EXPECT_TRUE(loop.waitPanelSeen);
+
+  find<QLineEdit>("FreqDisplay_0")->setText("5");  // below the range
+  prompts.answer(platform::Answer::No);            // the new document is not saved first
+  QTest::mousePress(create, Qt::LeftButton);
+  QTest::mouseRelease(create, Qt::LeftButton);
+  EXPECT_EQ(prompts.messages().back(), "Left Frequency is out of range");
+}
+
+TEST_F(MainWindowTest, NotePanelSetsAFrequencyBox) {
+  window.showPanel("Music");
+  auto* a4 = find<ClickLabel>("NL_57");
+  EXPECT_EQ(a4->text(), "A4");
+  EXPECT_EQ(find<QLabel>("NL_107")->text(), "B8");
+  QTest::mouseClick(a4, Qt::LeftButton);
+  EXPECT_EQ(find<QLabel>("NoteSel")->text(), "A4");
+  QTest::mouseClick(find<QPushButton>("SetRiteFreq"), Qt::LeftButton);
+  EXPECT_EQ(find<QLineEdit>("FreqDisplay_1")->text(), "440");
+  EXPECT_EQ(find<QLineEdit>("FreqDisplay_0")->text(), "1000");
+}
+
+TEST_F(MainWindowTest, LockedAmplitudesMoveTogether) {
+  auto* left = find<LevelSlider>("HSlider11_0");
+  auto* right = find<LevelSlider>("HSlider11_1");
+  left->setMyvalue("80");
+  EXPECT_EQ(right->myvalue(), "50");  // not locked yet
+  find<QCheckBox>("LockVol")->setChecked(true);
+  EXPECT_EQ(right->myvalue(), "80");
+  right->setMyvalue("20");
+  EXPECT_EQ(left->myvalue(), "20");
+  find<QCheckBox>("LockVol")->setChecked(false);
+  left->setMyvalue("70");
+  EXPECT_EQ(right->myvalue(), "20");
+}
+
+}  // namespace
+}  // namespace kelvora::ui
