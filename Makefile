@@ -47,6 +47,7 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 bench: build
 	./bench/copy-bench $(BUILD)
 	./$(BUILD)/bench/scope_bench
+	./bench/generate-bench $(BUILD)
 
 screenshot: build
 	./scripts/screenshot $(BUILD) screenshots
