@@ -1,19 +1,27 @@
 // kelvora-cli: the editor's commands without a window, one sub-command each.
 // Failures print the message the editor would show and exit with status 1.
 
+#include <signal.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <ctime>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "audio/player.h"
 #include "core/app_state.h"
 #include "core/document.h"
+#include "core/numeric.h"
 #include "fileio/commands.h"
 #include "fileio/properties.h"
 #include "generator/create.h"
 #include "generator/settings.h"
 #include "platform/console_prompts.h"
 #include "platform/event_loop.h"
+#include "platform/media_layer.h"
+#include "platform/portaudio/portaudio_device.h"
 #include "platform/random.h"
 
 namespace {
@@ -51,6 +59,59 @@ int generate(AppState& state, platform::Services& services, const generator::Set
       generator::CreateResult::Created)
     return 1;
   return fileio::saveTo(state, services, out) ? 0 : 1;
+}
+
+struct PlayOptions {
+  std::string path;
+  double volume = 100;
+  double balance = 0;
+  bool loop = false;
+  std::optional<double> startMs;
+  std::optional<double> lengthMs;
+};
+
+// Play through the editor's engine and sound device until the sound ends (or Ctrl-C). A region
+// is marked as a selection box over the whole-document view would mark it.
+int play(AppState& state, platform::Services& services, const PlayOptions& options) {
+  // Block Ctrl-C before the device starts its threads; the loop below waits for it instead.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  if (!openDocument(state, services, options.path)) return 1;
+  const auto device = platform::openSoundDevice();
+  platform::NullMediaLayer media;
+  audio::Player player(*device, media);
+  scope::ScopeState scope;
+  player.playVolume = formatNumber(options.volume);
+  player.balance = formatNumber(options.balance);
+  // There is no window to zoom in: a view of at least two seconds keeps the position timer
+  // running for short files too, and the timer is what ends a region.
+  state.view.spanMs = std::max<std::int64_t>(state.view.spanMs, 2000);
+  if (options.startMs || options.lengthMs) {
+    const double span = static_cast<double>(state.view.spanMs);
+    state.sel.lBoxVisible = true;
+    state.sel.boxLeft = options.startMs.value_or(0) / span * audio::kViewTwips + 20;
+    state.sel.boxWidth = options.lengthMs.value_or(span) / span * audio::kViewTwips;
+  }
+  if (options.loop) {
+    player.playLoop(state, services);
+  } else {
+    player.play(state, scope, services);
+  }
+  if (!player.sounding()) return player.playBuffer() ? 0 : 1;
+
+  while (player.timerOn() || player.sounding()) {
+    const timespec interval{0, static_cast<long>(player.timerIntervalMs()) * 1'000'000};
+    if (sigtimedwait(&stopSignals, nullptr, &interval) > 0) {
+      player.stop(state, services);
+      break;
+    }
+    if (player.timerOn()) player.tick(state, scope, services);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -110,6 +171,24 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   genCmd->add_option("--length", gen.duration, "Length (Seconds), 1 to 600")->capture_default_str();
 
+  PlayOptions playOptions;
+  auto* playCmd = app.add_subcommand(
+      "play",
+      "Play a WAV or AIF file through the sound device until it ends (KELVORA_AUDIO=null "
+      "plays to no sound card)");
+  playCmd->add_option("file", playOptions.path, "WAV or AIF file")->required();
+  playCmd->add_option("--volume", playOptions.volume, "Play Volume, 0 to 100")
+      ->check(CLI::Range(0.0, 100.0))
+      ->capture_default_str();
+  playCmd->add_option("--balance", playOptions.balance, "Balance, -100 (left) to 100 (right)")
+      ->check(CLI::Range(-100.0, 100.0))
+      ->capture_default_str();
+  playCmd->add_flag("--loop", playOptions.loop, "Play Loop: over and over until Ctrl-C");
+  playCmd->add_option("--start-ms", playOptions.startMs, "start of a region to play (ms)")
+      ->check(CLI::NonNegativeNumber);
+  playCmd->add_option("--length-ms", playOptions.lengthMs, "length of the region (ms)")
+      ->check(CLI::NonNegativeNumber);
+
   CLI11_PARSE(app, argc, argv);
 
   AppState state;
@@ -120,6 +199,7 @@ int main(int argc, char** argv) {
     if (*infoCmd) return info(state, services, infoPath);
     if (*copyCmd) return copy(state, services, copyIn, copyOut);
     if (*genCmd) return generate(state, services, gen, genOut);
+    if (*playCmd) return play(state, services, playOptions);
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
     return 1;
