@@ -287,6 +287,11 @@ bool Mixer::send(const Command& c) {
   return commands_.push(c);
 }
 
+std::int64_t Mixer::renderedFrames() const {
+  const std::int64_t count = blocks_.load(std::memory_order_acquire);
+  return count == 0 ? 0 : blockEnd_[(count - 1) % kHistory].load(std::memory_order_relaxed);
+}
+
 void Mixer::collect() {
   while (auto r = returned_.pop()) {
     delete r->source;

@@ -62,6 +62,8 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
 
   // UI thread.
   CreatedBuffer createBuffer(const SoundBufferDesc& desc);
+  // Output frames the audio thread has mixed so far.
+  std::int64_t renderedFrames() const;
 
   // Audio thread only: mixes `frames` stereo frames into `out` (interleaved, overwritten).
   // `latencyFrames` is how long the block takes from here to the listener.

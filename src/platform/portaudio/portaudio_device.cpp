@@ -3,6 +3,9 @@
 #include <alsa/asoundlib.h>
 #include <portaudio.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +22,29 @@ namespace {
 // ALSA reports every probe of a missing card on standard error; the program reports nothing.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
+// The host APIs probed by Pa_Initialize (JACK above all) print to standard error when their
+// server is absent, which is the usual case; their text means nothing to the user.
+class QuietStandardError {
+ public:
+  QuietStandardError() : saved_(dup(STDERR_FILENO)) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, STDERR_FILENO);
+      close(null);
+    }
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_;
+};
+
 class PortAudioDevice final : public SoundDevice {
  public:
   ~PortAudioDevice() override {
@@ -34,7 +60,12 @@ class PortAudioDevice final : public SoundDevice {
 
   bool open(std::string& why) {
     snd_lib_error_set_handler(quietAlsa);
-    if (const PaError e = Pa_Initialize(); e != paNoError) {
+    PaError initialised = paNoError;
+    {
+      const QuietStandardError quiet;
+      initialised = Pa_Initialize();
+    }
+    if (const PaError e = initialised; e != paNoError) {
       why = Pa_GetErrorText(e);
       return false;
     }
@@ -51,10 +82,10 @@ class PortAudioDevice final : public SoundDevice {
     out.device = device;
     out.channelCount = 2;
     out.sampleFormat = paFloat32;
-    out.suggestedLatency = std::max(info->defaultLowOutputLatency, 0.04);
+    out.suggestedLatency = std::max(info->defaultLowOutputLatency, 0.1);  // no underruns under load
     mixer_ = std::make_shared<Mixer>(rate_);
-    if (const PaError e = Pa_OpenStream(&stream_, nullptr, &out, rate_,
-                                        paFramesPerBufferUnspecified, paNoFlag, &callback, this);
+    if (const PaError e =
+            Pa_OpenStream(&stream_, nullptr, &out, rate_, 1024, paNoFlag, &callback, this);
         e != paNoError) {
       stream_ = nullptr;
       why = Pa_GetErrorText(e);
@@ -65,6 +96,14 @@ class PortAudioDevice final : public SoundDevice {
       why = Pa_GetErrorText(e);
       return false;
     }
+    // A sound server may hold a new stream back for a second or two after its first blocks
+    // (measured with PulseAudio), and what is played meanwhile comes out late or not at all.
+    // The stream starts with the device, so waiting here until it runs at its pace keeps that
+    // delay away from Play.
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    while (mixer_->renderedFrames() < rate_ / 2 && clock::now() - start < std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return true;
   }
 
