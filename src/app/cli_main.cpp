@@ -87,14 +87,23 @@ int play(AppState& state, platform::Services& services, const PlayOptions& optio
   scope::ScopeState scope;
   player.playVolume = formatNumber(options.volume);
   player.balance = formatNumber(options.balance);
-  // There is no window to zoom in: a view of at least two seconds keeps the position timer
-  // running for short files too, and the timer is what ends a region.
+  // There is no window: the view is put where the region starts, a region's box covers it from
+  // the view's left edge, and a view of at least two seconds keeps the position timer running
+  // (the timer is what ends a region). Without a length the box is too narrow to end anything,
+  // so play goes on to the end.
   state.view.spanMs = std::max<std::int64_t>(state.view.spanMs, 2000);
   if (options.startMs || options.lengthMs) {
-    const double span = static_cast<double>(state.view.spanMs);
+    const auto frame =
+        static_cast<std::int64_t>(options.startMs.value_or(0) * state.doc.sampleRate / 1000);
+    state.view.viewStart = 2 * frame;  // the scope's unit: two per frame in every format
+    state.view.spanMs =
+        std::max<std::int64_t>(2000, static_cast<std::int64_t>(options.lengthMs.value_or(0)));
     state.sel.lBoxVisible = true;
-    state.sel.boxLeft = options.startMs.value_or(0) / span * audio::kViewTwips + 20;
-    state.sel.boxWidth = options.lengthMs.value_or(span) / span * audio::kViewTwips;
+    state.sel.boxLeft = 20;
+    state.sel.boxWidth =
+        options.lengthMs
+            ? *options.lengthMs / static_cast<double>(state.view.spanMs) * audio::kViewTwips
+            : 0;
   }
   if (options.loop) {
     player.playLoop(state, services);
