@@ -1,0 +1,115 @@
+// Playback timings, run by hand (make bench): how long Play takes until the first frame of a
+// 10-minute document leaves the device, and what the audio thread's mixing costs per second of
+// sound. The null device with a manual clock stands in for the sound card, so the numbers are
+// the program's own; a real device adds its output latency to the first one.
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "audio/player.h"
+#include "platform/null_sound_device.h"
+#include "platform/portaudio/mixer.h"
+#include "platform/scripted_prompts.h"
+
+namespace {
+
+using namespace kelvora;
+
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void loadTone(AppState& state, int bits, int channels, int rate, double seconds) {
+  Document& doc = state.doc;
+  doc.bitsPerSample = bits;
+  doc.channels = channels;
+  doc.sampleRate = rate;
+  const auto frames = static_cast<std::int64_t>(seconds * rate);
+  doc.audioBytes = frames * channels * bits / 8;
+  doc.lastWord = doc.audioBytes;
+  doc.dataBytes = doc.audioBytes;
+  doc.samples.dimension(doc.lastWord);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(doc.samples.data());
+  for (std::int64_t i = 0; i < doc.audioBytes; ++i)
+    bytes[i] = static_cast<std::uint8_t>(128 + 100 * std::sin(i * 0.01));
+  doc.lengthSeconds = std::floor(static_cast<float>(seconds));
+  doc.fileKind = "wav";
+  resetView(state);
+}
+
+// From the Play command to the end of the first output block that carries the sound.
+void playToFirstSample(int outputRate) {
+  AppState state;
+  loadTone(state, 16, 2, 44100, 600);
+  platform::NullSoundDevice device(platform::NullSoundDevice::Clock::Manual, outputRate);
+  platform::NullMediaLayer media;
+  audio::Player player(device, media);
+  scope::ScopeState scope;
+  platform::ScriptedPrompts prompts;
+  platform::NoEventLoop loop;
+  platform::Services services{prompts, loop};
+  std::vector<float> out;
+  const auto start = std::chrono::steady_clock::now();
+  player.play(state, scope, services);
+  std::int64_t blocks = 0;
+  do {
+    out.clear();
+    device.advance(512, &out);
+    ++blocks;
+  } while (std::all_of(out.begin(), out.end(), [](float v) { return v == 0; }) && blocks < 100);
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  std::printf(
+      "play-to-first-sample  10-min 16-bit stereo 44100 Hz (two buffers) -> %d Hz: %.1f ms"
+      " (%lld block%s)\n",
+      outputRate, ms, static_cast<long long>(blocks), blocks == 1 ? "" : "s");
+}
+
+// Mixing cost of one playing buffer per second of output.
+void callbackCost(int bits, int channels, int rate, int outputRate) {
+  constexpr double kSeconds = 30;
+  auto mixer = std::make_shared<platform::Mixer>(outputRate);
+  platform::SoundBufferDesc desc;
+  desc.format.channels = channels;
+  desc.format.sampleRate = rate;
+  desc.format.bitsPerSample = bits;
+  desc.format.blockAlign = channels * bits / 8;
+  desc.format.bytesPerSecond = desc.format.blockAlign * rate;
+  desc.bytes = static_cast<std::int64_t>(kSeconds * rate) * desc.format.blockAlign;
+  auto created = mixer->createBuffer(desc);
+  std::vector<std::int16_t> words(static_cast<std::size_t>(desc.bytes / 2 + 1));
+  for (std::size_t i = 0; i < words.size(); ++i)
+    words[i] = static_cast<std::int16_t>(8000 * std::sin(i * 0.01));
+  (void)created.buffer->write(words);
+  (void)created.buffer->play(platform::PlayMode::Looping);
+  std::vector<float> out(2 * 512);
+  const std::int64_t blocks = static_cast<std::int64_t>(kSeconds * outputRate / 512);
+  const double cpu0 = threadCpuSeconds();
+  for (std::int64_t b = 0; b < blocks; ++b) mixer->render(out.data(), 512, 0);
+  const double perSecond =
+      (threadCpuSeconds() - cpu0) / (static_cast<double>(blocks) * 512 / outputRate);
+  std::printf(
+      "callback cost  %2d-bit %s %6d Hz -> %d Hz: %.2f ms CPU per second of audio (%.2f %% of a "
+      "core)\n",
+      bits, channels == 2 ? "stereo" : "mono  ", rate, outputRate, perSecond * 1000,
+      perSecond * 100);
+}
+
+}  // namespace
+
+int main() {
+  playToFirstSample(44100);
+  playToFirstSample(48000);
+  callbackCost(16, 2, 44100, 44100);
+  callbackCost(16, 2, 44100, 48000);
+  callbackCost(8, 1, 22025, 48000);
+  callbackCost(16, 2, 96000, 48000);
+  return 0;
+}
