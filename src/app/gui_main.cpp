@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "audio/player.h"
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "fileio/commands.h"
 #include "fileio/properties.h"
 #include "platform/console_prompts.h"
+#include "platform/media_layer.h"
+#include "platform/portaudio/portaudio_device.h"
 #include "platform/qt/qt_prompts.h"
 #include "platform/qt/qt_settings.h"
 #include "shell/startup.h"
@@ -64,7 +67,10 @@ int main(int argc, char** argv) {
   platform::QtSettings settings;
   shell::XdgFileAssociation association(shell::currentExecutable(), shell::xdgDataHome());
 
-  ui::MainWindow window(state, services);
+  const auto device = platform::openSoundDevice();
+  platform::NullMediaLayer media;
+  audio::Player player(*device, media);
+  ui::MainWindow window(state, services, &player);
   prompts.setParent(&window);
   loop.beforeYield = [&window] { window.refresh(); };
   window.setCloseHandler([&] { return shell::requestExit(state, services, settings); });

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "audio/player.h"
 #include "fileio/commands.h"
 #include "generator/create.h"
 #include "scope/navigation.h"
@@ -31,8 +32,9 @@ QGroupBox* frame(QWidget* parent, const char* name, const char* caption, QRect g
 
 }  // namespace
 
-MainWindow::MainWindow(AppState& state, platform::Services& services, QWidget* parent)
-    : QMainWindow(parent), state_(state), services_(services) {
+MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Player* player,
+                       QWidget* parent)
+    : QMainWindow(parent), state_(state), services_(services), player_(player) {
   setObjectName("Form1");
   setWindowTitle("Kelvora");
   setWindowIcon(QIcon(":/icons/kelvora.svg"));
@@ -362,7 +364,8 @@ void MainWindow::buildControlPanel(QWidget* f) {
                 pxRect(13080, 3240, 1200, 450));
 
   label(player, nullptr, "Timer", pxRect(3600, 300, 1100, 240));
-  label(player, "NNow", "00:00", pxRect(3600, 540, 1100, 300))->setStyleSheet("font-size: 14pt;");
+  nnow_ = label(player, "NNow", "00:00", pxRect(3600, 540, 1100, 300));
+  nnow_->setStyleSheet("font-size: 14pt;");
   label(player, nullptr, "Total Time", pxRect(4900, 300, 1400, 240));
   total_ = label(player, "Total", "00:00", pxRect(4900, 540, 1400, 300));
   total_->setStyleSheet("font-size: 14pt;");
@@ -390,10 +393,19 @@ void MainWindow::buildControlPanel(QWidget* f) {
   sampRate_->setCurrentText("44100");
 
   connectGenerator(gen);
-  connect(open, &QAbstractButton::released, this,
-          [this] { runCommand([this] { fileio::open(state_, services_); }); });
-  connect(save, &QAbstractButton::released, this,
-          [this] { runCommand([this] { fileio::save(state_, services_); }); });
+  connectPlayer(player);
+  connect(open, &QAbstractButton::released, this, [this] {
+    runCommand([this] {
+      if (player_ != nullptr && player_->timerOn()) stopPlayback();
+      fileio::open(state_, services_);
+    });
+  });
+  connect(save, &QAbstractButton::released, this, [this] {
+    runCommand([this] {
+      stopPlayback();
+      fileio::save(state_, services_);
+    });
+  });
   connect(eraser, &QAbstractButton::released, this,
           [this] { runCommand([this] { erase(state_.doc); }); });
 }
@@ -502,10 +514,60 @@ generator::Settings MainWindow::generatorSettings() const {
   return s;
 }
 
+void MainWindow::stopPlayback() {
+  if (player_ == nullptr) return;
+  player_->stop(state_, services_);
+  syncTimer();
+}
+
+void MainWindow::syncTimer() {
+  if (player_ == nullptr) return;
+  if (!player_->timerOn()) {
+    timer1_->stop();
+  } else if (!timer1_->isActive() || timer1_->interval() != player_->timerIntervalMs()) {
+    timer1_->start(player_->timerIntervalMs());
+  }
+}
+
+void MainWindow::connectPlayer(QWidget* f) {
+  timer1_ = new QTimer(this);
+  timer1_->setObjectName("Timer1");
+  if (player_ == nullptr) return;
+  connect(timer1_, &QTimer::timeout, this, [this] {
+    player_->tick(state_, scope_, services_);
+    syncTimer();
+    refresh();
+  });
+  auto transport = [this, f](const char* name, std::function<void()> command) {
+    connect(f->findChild<PictureButton*>(name), &QAbstractButton::released, this, [this, command] {
+      command();
+      syncTimer();
+      refresh();
+    });
+  };
+  transport("Play", [this] { player_->play(state_, scope_, services_); });
+  transport("PlayLoop", [this] { player_->playLoop(state_, services_); });
+  transport("PauseBut", [this] { player_->pause(state_, services_); });
+  transport("StopPlay", [this] { player_->stop(state_, services_); });
+  transport("NextBut", [this] { player_->next(state_, services_); });
+  transport("Prev", [this] { player_->previous(state_, services_); });
+  auto* volume = f->findChild<LevelSlider*>("HSlider11_2");
+  connect(volume, &LevelSlider::changed, this, [this, volume](int index) {
+    player_->playVolume = volume->myvalue().toStdString();
+    player_->volumeChanged(index, state_);
+  });
+  auto* balance = f->findChild<LevelSlider*>("PanSlider1");
+  connect(balance, &LevelSlider::changed, this, [this, balance] {
+    player_->balance = balance->myvalue().toStdString();
+    player_->balanceChanged(state_);
+  });
+}
+
 void MainWindow::connectGenerator(QWidget* gen) {
   auto* create = gen->findChild<PictureButton*>("CreateWaveform");
   connect(create, &QAbstractButton::released, this, [this] {
     runCommand([this] {
+      stopPlayback();
       generator::create(state_, services_, generatorSettings(), generatorFields_, random_);
     });
   });
@@ -579,6 +641,10 @@ void MainWindow::refresh() {
   shownSampRate_ = t.sampRate;
   shownDuration_ = t.duration;
   prev_->setToolTip(QString::fromStdString(t.prevTip0));
+  if (player_ != nullptr) {
+    nnow_->setText(QString::fromStdString(player_->nnow()));
+    for (ScopeView* v : {leftView_, rightView_}) v->setCursorX(player_->cursorX());
+  }
   next_->setToolTip(QString::fromStdString(t.nextTip));
   autoTrack_->setChecked(state_.view.autoTrack);
   paintScope();

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMap>
+#include <QTimer>
 #include <functional>
 
 #include "core/app_state.h"
@@ -21,11 +22,18 @@
 namespace kelvora::ui {
 
 class ScopeView;
+}  // namespace kelvora::ui
+namespace kelvora::audio {
+class Player;
+}  // namespace kelvora::audio
+namespace kelvora::ui {
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  MainWindow(AppState& state, platform::Services& services, QWidget* parent = nullptr);
+  // Without a player the transport buttons do nothing.
+  MainWindow(AppState& state, platform::Services& services, audio::Player* player = nullptr,
+             QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // Shows the state as it stands: caption, labels, the wait panel and the scope.
@@ -60,6 +68,11 @@ class MainWindow : public QMainWindow {
   void paintScope();
   void connectScopeControls(QWidget* frame);
   void handOff(int view, QPointF twips);
+  void connectPlayer(QWidget* playerFrame);
+  // Starts, restarts or stops Timer1 as the player asks.
+  void syncTimer();
+  // Stops playback as the Stop button does, before a command replaces or writes the document.
+  void stopPlayback();
   void buildNotePanel(FloatingPanel* panel);
   void connectGenerator(QWidget* generatorFrame);
   // The generator's controls as the generator reads them.
@@ -69,6 +82,9 @@ class MainWindow : public QMainWindow {
 
   AppState& state_;
   platform::Services& services_;
+  audio::Player* player_;
+  QTimer* timer1_ = nullptr;
+  QLabel* nnow_ = nullptr;
   scope::ScopeState scope_;
   generator::Fields generatorFields_;
   platform::Random random_;

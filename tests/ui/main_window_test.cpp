@@ -12,8 +12,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include "audio/player.h"
 #include "fileio/commands.h"
 #include "fileio/test_files.h"
+#include "platform/media_layer.h"
+#include "platform/null_sound_device.h"
 #include "platform/scripted_prompts.h"
 #include "ui/scope_view.h"
 
@@ -387,6 +390,65 @@ TEST_F(MainWindowTest, LockedAmplitudesMoveTogether) {
   find<QCheckBox>("LockVol")->setChecked(false);
   left->setMyvalue("70");
   EXPECT_EQ(right->myvalue(), "20");
+}
+
+}  // namespace
+}  // namespace kelvora::ui
+
+namespace kelvora::ui {
+namespace {
+
+// The transport buttons driving a player on the null device, with Timer1 running the ticks.
+class TransportTest : public ::testing::Test {
+ protected:
+  TransportTest()
+      : device(platform::NullSoundDevice::Clock::Manual),
+        player(device, media),
+        window(state, services, &player) {
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    state.doc.pendingPath =
+        dir.write("t.wav", testing::canonicalWav(2, 8000, 16, testing::Bytes(8000 * 4 * 3, 0)));
+    fileio::open(state, services);
+    window.redrawScope();
+  }
+  void release(const char* name) {
+    auto* b = window.findChild<PictureButton*>(name);
+    ASSERT_NE(b, nullptr) << name;
+    QTest::mousePress(b, Qt::LeftButton);
+    QTest::mouseRelease(b, Qt::LeftButton);
+  }
+
+  testing::ScratchDir dir;
+  AppState state;
+  platform::ScriptedPrompts prompts;
+  platform::NoEventLoop loop;
+  platform::Services services{prompts, loop};
+  platform::NullSoundDevice device;
+  platform::NullMediaLayer media;
+  audio::Player player;
+  MainWindow window;
+};
+
+TEST_F(TransportTest, PlayRunsTimer1AndStopEndsIt) {
+  auto* timer = window.findChild<QTimer*>("Timer1");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_FALSE(timer->isActive());
+  release("Play");
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 200);
+  // A second of sound leaves the device, then the timer ticks.
+  device.advanceMs(1000);
+  auto* nnow = window.findChild<QLabel*>("NNow");
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return nnow->text().toStdString() == audio::timerText(5); }, 2000))
+      << nnow->text().toStdString();
+  // Play Loop while the timer runs keeps it running at its own interval.
+  release("PlayLoop");
+  EXPECT_TRUE(timer->isActive());
+  EXPECT_EQ(timer->interval(), 197);
+  release("StopPlay");
+  EXPECT_FALSE(timer->isActive());
 }
 
 }  // namespace
