@@ -48,6 +48,7 @@ bench: build
 	./bench/copy-bench $(BUILD)
 	./$(BUILD)/bench/scope_bench
 	./bench/generate-bench $(BUILD)
+	KELVORA_AUDIO=null ./$(BUILD)/bench/play-bench
 
 screenshot: build
 	./scripts/screenshot $(BUILD) screenshots
