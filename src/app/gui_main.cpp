@@ -76,7 +76,15 @@ int main(int argc, char** argv) {
   window.setCloseHandler([&] { return shell::requestExit(state, services, settings); });
   window.showMaximized();
 
-  const auto started = shell::startUp(state, services, settings, association, commandLine);
+  // The start-up sound buffer: one second of 16-bit stereo at 44100 Hz. A device that cannot
+  // give one is the error a first run reports.
+  std::vector<std::string> startupErrors;
+  const platform::SoundBufferDesc startBuffer{platform::kPlayBufferFlags, 176400, {}};
+  if (auto created = device->createBuffer(startBuffer); !created.result)
+    startupErrors.push_back(created.result.error());
+
+  const auto started =
+      shell::startUp(state, services, settings, association, commandLine, startupErrors);
   if (started.showPlaylistPanel) window.showPanel("Playlistframe");
   window.redrawScope();
   return app.exec();

@@ -39,15 +39,18 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   setWindowTitle("Kelvora");
   setWindowIcon(QIcon(":/icons/kelvora.svg"));
   resize(px(15240), px(11010));
-  setStyleSheet(
-      "QMainWindow, #central { background: black; }"
+  setStyleSheet("QMainWindow { background: black; }");
+
+  // The dark look belongs to the window's own controls; message boxes and dialogs keep the
+  // desktop's.
+  auto* central = new QWidget(this);
+  central->setObjectName("central");
+  central->setStyleSheet(
+      "#central { background: black; }"
       "QGroupBox { color: #c8d4e0; border: 1px solid #3c4a58; margin-top: 8px; }"
       "QGroupBox::title { subcontrol-origin: margin; left: 8px; padding: 0 3px; }"
       "QLabel { color: #c8d4e0; }"
       "QCheckBox { color: #c8d4e0; }");
-
-  auto* central = new QWidget(this);
-  central->setObjectName("central");
   setCentralWidget(central);
 
   buildOscilloscope(frame(central, "Frame1", "Oscilloscope", pxRect(120, 120, 15015, 5655)));
