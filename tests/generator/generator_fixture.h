@@ -12,19 +12,9 @@
 #include "platform/random.h"
 #include "platform/scripted_prompts.h"
 #include "platform/services.h"
+#include "watching_loop.h"
 
 namespace kelvora::testing {
-
-// Runs a callback at each yield, so a test can see what other events would see mid-command.
-class WatchingLoop final : public platform::EventLoop {
- public:
-  void yield() override {
-    ++yields;
-    if (onYield) onYield();
-  }
-  int yields = 0;
-  std::function<void()> onYield;
-};
 
 class GeneratorTest : public ::testing::Test {
  protected:

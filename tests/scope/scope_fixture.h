@@ -11,20 +11,10 @@
 #include "core/bytes.h"
 #include "platform/scripted_prompts.h"
 #include "platform/services.h"
+#include "watching_loop.h"
 #include "scope/frame.h"
 
 namespace kelvora::testing {
-
-// Runs a callback at each yield, so a test can see what other events would see mid-command.
-class WatchingLoop final : public platform::EventLoop {
- public:
-  void yield() override {
-    ++yields;
-    if (onYield) onYield();
-  }
-  int yields = 0;
-  std::function<void()> onYield;
-};
 
 class ScopeTest : public ::testing::Test {
  protected:
