@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -163,7 +164,12 @@ void MainWindow::handOff(int view, QPointF t) {
   editPalette_->move(origin +
                      QPoint(static_cast<int>(place.left / 15), static_cast<int>(place.top / 15)));
   editPalette_->show();
-  while (state_.sel.editCommand.empty() && editPalette_->isVisible()) services_.loop.yield();
+  // Other events keep being served while the palette waits; sleeping between them rather than
+  // polling keeps an idle wait from spinning a core.
+  while (state_.sel.editCommand.empty() && editPalette_->isVisible()) {
+    refresh();
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
   if (state_.sel.editCommand.empty()) state_.sel.editCommand = "quit";
   editPalette_->hide();
   refresh();
