@@ -12,6 +12,7 @@
 #include "fileio/commands.h"
 #include "fileio/properties.h"
 #include "platform/console_prompts.h"
+#include "platform/folders.h"
 #include "platform/media_layer.h"
 #include "platform/portaudio/portaudio_device.h"
 #include "platform/qt/qt_prompts.h"
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
   platform::QtEventLoop loop;
   platform::Services services{prompts, loop};
   platform::QtSettings settings;
-  shell::XdgFileAssociation association(shell::currentExecutable(), shell::xdgDataHome());
+  shell::XdgFileAssociation association(shell::currentExecutable(), platform::xdgDataHome());
 
   const auto device = platform::openSoundDevice();
   platform::NullMediaLayer media;

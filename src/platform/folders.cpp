@@ -12,6 +12,13 @@ std::filesystem::path fromEnv(const char* name) {
 }
 }  // namespace
 
+std::filesystem::path xdgDataHome() {
+  const std::filesystem::path xdg = fromEnv("XDG_DATA_HOME");
+  if (xdg.is_absolute()) return xdg;
+  const std::filesystem::path home = fromEnv("HOME");
+  return home.empty() ? home : home / ".local" / "share";
+}
+
 Folders locateFolders(const std::filesystem::path& executable) {
   Folders f;
   f.resources = fromEnv("KELVORA_RESOURCE_DIR");
@@ -20,11 +27,8 @@ Folders locateFolders(const std::filesystem::path& executable) {
   }
   f.data = fromEnv("KELVORA_DATA_DIR");
   if (f.data.empty()) {
-    std::filesystem::path base = fromEnv("XDG_DATA_HOME");
-    if (base.empty() || base.is_relative()) {
-      base = fromEnv("HOME");
-      base = base.empty() ? std::filesystem::temp_directory_path() : base / ".local" / "share";
-    }
+    std::filesystem::path base = xdgDataHome();
+    if (base.empty()) base = std::filesystem::temp_directory_path();
     f.data = base / "kelvora";
   }
   std::error_code ec;

@@ -16,4 +16,8 @@ struct Folders {
 // The data folder is created when missing (failures are left to the first write to report).
 Folders locateFolders(const std::filesystem::path& executable);
 
+// The user's data home: $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share;
+// empty when neither is known.
+std::filesystem::path xdgDataHome();
+
 }  // namespace kelvora::platform

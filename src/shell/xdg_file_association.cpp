@@ -51,14 +51,6 @@ void runQuietly(const std::vector<std::string>& argv) {
   }
 }
 
-std::filesystem::path xdgDataHome() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg != nullptr && std::filesystem::path(xdg).is_absolute()) return xdg;
-  const char* home = std::getenv("HOME");
-  if (home == nullptr || *home == '\0') return {};
-  return std::filesystem::path(home) / ".local" / "share";
-}
-
 std::filesystem::path currentExecutable() {
   std::error_code ec;
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -20,10 +20,6 @@ inline constexpr const char* kPlaylistIcon = "kelvorapanel";
 void runQuietly(const std::vector<std::string>& argv);
 using CommandRunner = std::function<void(const std::vector<std::string>& argv)>;
 
-// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; empty when neither is
-// known.
-std::filesystem::path xdgDataHome();
-
 // The running program's own executable.
 std::filesystem::path currentExecutable();
 
@@ -40,7 +36,8 @@ std::string playlistDesktopEntry(const std::filesystem::path& executable);
 
 class XdgFileAssociation final : public platform::FileAssociation {
  public:
-  // Writes below `dataHome` (see xdgDataHome); nothing is written when it is empty or relative.
+  // Writes below `dataHome` (see platform::xdgDataHome); nothing is written when it is empty or
+  // relative.
   XdgFileAssociation(std::filesystem::path executable, std::filesystem::path dataHome,
                      CommandRunner run = runQuietly);
 

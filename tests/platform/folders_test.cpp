@@ -43,5 +43,25 @@ TEST(Folders, ResourcesSitBesideTheInstalledProgram) {
   EXPECT_EQ(locateFolders("/opt/kelvora/bin/kelvora").resources, "/res");
 }
 
+TEST(XdgDataHome, FollowsXdgThenHome) {
+  struct Case {
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/data/ann", "/home/ann", "/data/ann"},
+      {"relative/share", "/home/ann", "/home/ann/.local/share"},  // relative is invalid
+      {"", "/home/ann", "/home/ann/.local/share"},
+      {nullptr, "/home/ann", "/home/ann/.local/share"},
+      {nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    EnvVar xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
+    EXPECT_EQ(xdgDataHome(), std::filesystem::path(c.expected))
+        << (c.xdg ? c.xdg : "<unset>") << " " << (c.home ? c.home : "<unset>");
+  }
+}
+
 }  // namespace
 }  // namespace kelvora::platform

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "fileio/test_files.h"
 #include "env_var.h"
+#include "fileio/test_files.h"
 
 namespace kelvora::shell {
 namespace {
@@ -62,26 +62,6 @@ TEST(PlaylistDesktopEntry, OpensTheFileWithTheGivenProgram) {
 
 TEST(PlaylistMimePackage, IsTheInstalledPackage) {
   EXPECT_EQ(playlistMimePackage(), readText(KELVORA_SOURCE_DATA "/mime/kelvora-playlist.xml"));
-}
-
-TEST(XdgDataHome, FollowsXdgThenHome) {
-  struct Case {
-    const char* xdg;
-    const char* home;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"/data/ann", "/home/ann", "/data/ann"},
-      {"relative/share", "/home/ann", "/home/ann/.local/share"},  // relative is invalid
-      {"", "/home/ann", "/home/ann/.local/share"},
-      {nullptr, "/home/ann", "/home/ann/.local/share"},
-      {nullptr, nullptr, ""},
-  };
-  for (const Case& c : cases) {
-    testing::EnvVar xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
-    EXPECT_EQ(xdgDataHome(), std::filesystem::path(c.expected))
-        << (c.xdg ? c.xdg : "<unset>") << " " << (c.home ? c.home : "<unset>");
-  }
 }
 
 TEST(CurrentExecutable, IsThisTestProgram) {
