@@ -6,16 +6,11 @@
 #include <cstring>
 #include <optional>
 
+#include "fileio/byte_order.h"
+
 namespace kelvora::fileio {
 
 namespace {
-
-std::uint32_t be32(const std::uint8_t* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-std::uint16_t be16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
 
 std::optional<Encoding> encodingFor(const std::string& compression, int bits) {
   const bool bigEndian = compression == "NONE" || compression == "twos";

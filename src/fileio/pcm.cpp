@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "fileio/byte_order.h"
+
 namespace kelvora::fileio {
 
 // The store's words are the file's little-endian bytes, which is only a plain copy on a
@@ -51,18 +53,6 @@ std::uint64_t decodedBytes(const PcmLayout& layout) {
 
 namespace {
 
-std::uint64_t readBigEndian(const std::uint8_t* p, int n) {
-  std::uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
-  return v;
-}
-
-std::uint64_t readLittleEndian(const std::uint8_t* p, int n) {
-  std::uint64_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
 std::int16_t clip16(double v) {
   if (!(v == v)) return 0;  // NaN
   return static_cast<std::int16_t>(std::clamp(std::nearbyint(v), -32768.0, 32767.0));
@@ -72,29 +62,29 @@ std::int16_t clip16(double v) {
 std::int16_t convertSample(Encoding e, const std::uint8_t* p) {
   switch (e) {
     case Encoding::S16BE:
-      return static_cast<std::int16_t>(readBigEndian(p, 2));
+      return static_cast<std::int16_t>(readBe(p, 2));
     case Encoding::S24LE:
     case Encoding::S24BE: {
-      const auto raw = static_cast<std::uint32_t>(e == Encoding::S24LE ? readLittleEndian(p, 3)
-                                                                       : readBigEndian(p, 3));
+      const auto raw =
+          static_cast<std::uint32_t>(e == Encoding::S24LE ? readLe(p, 3) : readBe(p, 3));
       const auto v = static_cast<std::int32_t>(raw << 8) >> 8;
       return clip16(v / 256.0);
     }
     case Encoding::S32LE:
     case Encoding::S32BE: {
-      const auto raw = static_cast<std::uint32_t>(e == Encoding::S32LE ? readLittleEndian(p, 4)
-                                                                       : readBigEndian(p, 4));
+      const auto raw =
+          static_cast<std::uint32_t>(e == Encoding::S32LE ? readLe(p, 4) : readBe(p, 4));
       return clip16(static_cast<std::int32_t>(raw) / 65536.0);
     }
     case Encoding::F32LE:
     case Encoding::F32BE: {
-      const auto raw = static_cast<std::uint32_t>(e == Encoding::F32LE ? readLittleEndian(p, 4)
-                                                                       : readBigEndian(p, 4));
+      const auto raw =
+          static_cast<std::uint32_t>(e == Encoding::F32LE ? readLe(p, 4) : readBe(p, 4));
       return clip16(static_cast<double>(std::bit_cast<float>(raw)) * 32768.0);
     }
     case Encoding::F64LE:
     case Encoding::F64BE: {
-      const std::uint64_t raw = e == Encoding::F64LE ? readLittleEndian(p, 8) : readBigEndian(p, 8);
+      const std::uint64_t raw = e == Encoding::F64LE ? readLe(p, 8) : readBe(p, 8);
       return clip16(std::bit_cast<double>(raw) * 32768.0);
     }
     default:

@@ -6,6 +6,7 @@
 #include "core/numeric.h"
 #include "fileio/aif_reader.h"
 #include "fileio/atomic_file.h"
+#include "fileio/byte_order.h"
 
 namespace kelvora::fileio {
 
@@ -14,12 +15,6 @@ namespace {
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
 constexpr const char* kTooLarge = "the audio is too large for this file format";
 
-void putLe(std::vector<std::uint8_t>& out, std::uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void putBe(std::vector<std::uint8_t>& out, std::uint64_t v, int n) {
-  for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 void putText(std::vector<std::uint8_t>& out, const std::string& s) {
   out.insert(out.end(), s.begin(), s.end());
 }

@@ -10,12 +10,6 @@
 
 namespace kelvora::testing {
 
-void putLe(Bytes& b, std::uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void putBe(Bytes& b, std::uint64_t v, int n) {
-  for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 void putText(Bytes& b, const std::string& s) {
   b.insert(b.end(), s.begin(), s.end());
 }

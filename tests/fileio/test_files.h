@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "fileio/byte_order.h"
+
 namespace kelvora::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void putLe(Bytes& b, std::uint64_t v, int n);
-void putBe(Bytes& b, std::uint64_t v, int n);
+using fileio::putBe;
+using fileio::putLe;
 void putText(Bytes& b, const std::string& s);
 Bytes chunk(const std::string& id, const Bytes& body, bool littleEndian = true);
 
