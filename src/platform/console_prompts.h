@@ -14,7 +14,6 @@ class ConsolePrompts final : public Prompts {
 
   Answer message(const std::string& text, Buttons buttons, Icon, const std::string&) override {
     out_ << text << '\n';
-    ++shown_;
     switch (buttons) {
       case Buttons::Ok:
         return Answer::Ok;
@@ -31,11 +30,8 @@ class ConsolePrompts final : public Prompts {
   std::optional<std::string> openFile(FileDialog&) override { return std::nullopt; }
   std::optional<std::string> saveFile(FileDialog&) override { return std::nullopt; }
 
-  int shown() const { return shown_; }
-
  private:
   std::ostream& out_;
-  int shown_ = 0;
 };
 
 }  // namespace kelvora::platform
