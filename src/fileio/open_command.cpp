@@ -68,8 +68,6 @@ bool loadWav(AppState& state, platform::Services& services) {
   Document& doc = state.doc;
   setSeekTooltips(state);
   FileSource src(doc.filePath);
-  state.waitPanelVisible = true;
-  services.loop.yield();
   readHeaderBytes(doc, src);
 
   const WavInfo info = readWavInfo(src);
@@ -112,8 +110,6 @@ bool loadAif(AppState& state, platform::Services& services) {
   Document& doc = state.doc;
   setSeekTooltips(state);
   FileSource src(doc.filePath);
-  state.waitPanelVisible = true;
-  services.loop.yield();
   readHeaderBytes(doc, src);
 
   const AifInfo info = readAifInfo(src);
@@ -176,14 +172,13 @@ OpenResult open(AppState& state, platform::Services& services) {
     const auto chosen = services.prompts.openFile(dialog);
     state.fileDialogFilterIndex = dialog.filterIndex;
     // Nothing is replaced, so the document keeps its modified mark and is still asked about.
-    if (!chosen || chosen->empty()) {
-      state.waitPanelVisible = false;
-      return OpenResult::Cancelled;
-    }
+    if (!chosen || chosen->empty()) return OpenResult::Cancelled;
     doc.filePath = *chosen;
     doc.fileKind = fileKindOf(doc.filePath);
-    services.loop.yield();
   }
+
+  // Play stops only once there is a file to replace the document with.
+  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
 
   doc.pendingPath.clear();
   doc.largeFile = false;
@@ -209,7 +204,6 @@ OpenResult open(AppState& state, platform::Services& services) {
                              Buttons::Ok, platform::Icon::Critical);
     result = OpenResult::Failed;
   }
-  state.waitPanelVisible = false;
   doc.modified = false;
   return result;
 }

@@ -37,8 +37,7 @@ bool save(AppState& state, platform::Services& services) {
 bool saveTo(AppState& state, platform::Services& services, std::string path) {
   Document& doc = state.doc;
   path = savePathFor(path);
-  state.waitPanelVisible = true;
-  services.loop.yield();
+  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
   doc.fileKind = fileKindOf(path);
 
   std::string error;
@@ -46,7 +45,6 @@ bool saveTo(AppState& state, platform::Services& services, std::string path) {
   if (doc.fileKind == "aif") {
     if (doc.bitsPerSample != 16 || doc.channels != 2) {
       services.prompts.message(kOnlyStereoAif);
-      state.waitPanelVisible = false;
       return false;
     }
     written = writeAif(doc, path, error);
@@ -56,14 +54,12 @@ bool saveTo(AppState& state, platform::Services& services, std::string path) {
   if (!written) {
     services.prompts.message("The file " + path + " could not be saved: " + error + ".",
                              Buttons::Ok, Icon::Critical);
-    state.waitPanelVisible = false;
     return false;
   }
 
   setDocNameFromPath(doc);
   state.texts.caption = fileCaption(path);
   doc.modified = false;
-  state.waitPanelVisible = false;
   return true;
 }
 

@@ -192,8 +192,7 @@ CreateResult create(AppState& state, platform::Services& services, const Setting
   if (doc.closeCancelled) return CreateResult::Cancelled;
   if (!readAndCheckSettings(state, services, settings, fields)) return CreateResult::Refused;
 
-  state.waitPanelVisible = true;
-  services.loop.yield();
+  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
   try {
     erase(doc);
     doc.channels = 2;
@@ -255,8 +254,6 @@ CreateResult create(AppState& state, platform::Services& services, const Setting
     doc.dataBytes = 0;
     doc.largeFile = false;
     services.prompts.message(kNoMemory, platform::Buttons::Ok, platform::Icon::Critical);
-    state.waitPanelVisible = false;
-    services.loop.yield();
     return CreateResult::OutOfMemory;
   }
 
@@ -271,9 +268,6 @@ CreateResult create(AppState& state, platform::Services& services, const Setting
   doc.fileKind = "wav";
   state.texts.caption = "Kelvora  | " + doc.docName;
   doc.modified = true;
-
-  state.waitPanelVisible = false;
-  services.loop.yield();
   return CreateResult::Created;
 }
 

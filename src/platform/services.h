@@ -2,6 +2,9 @@
 // The platform interfaces a command may use, bundled so that one argument carries them.
 // The entry point owns the implementations; tests pass doubles.
 
+#include <functional>
+
+#include "core/wait_panel.h"
 #include "platform/event_loop.h"
 #include "platform/prompts.h"
 
@@ -10,6 +13,22 @@ namespace kelvora::platform {
 struct Services {
   Prompts& prompts;
   EventLoop& loop;
+  // Stops playback as the Stop command does. Commands that change or replace the document call
+  // it before they touch the store; the entry point connects it to the player, so the command
+  // modules need not know the audio module.
+  std::function<void()> stopPlayback = [] {};
 };
+
+// The frame of a command that changes or replaces the document: playback stops, the wait panel
+// shows (and is painted) until the returned guard goes out of scope.
+[[nodiscard]] inline WaitPanelGuard beginDocumentCommand(AppState& state, Services& services) {
+  services.stopPlayback();
+  return WaitPanelGuard(state, [&loop = services.loop] { loop.yield(); });
+}
+
+// The wait panel alone, for a step that must not stop playback.
+[[nodiscard]] inline WaitPanelGuard showWaitPanel(AppState& state, Services& services) {
+  return WaitPanelGuard(state, [&loop = services.loop] { loop.yield(); });
+}
 
 }  // namespace kelvora::platform

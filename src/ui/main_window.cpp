@@ -36,6 +36,8 @@ QGroupBox* frame(QWidget* parent, const char* name, const char* caption, QRect g
 MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Player* player,
                        QWidget* parent)
     : QMainWindow(parent), state_(state), services_(services), player_(player) {
+  // Commands that change the document stop play through this hook; the timer follows.
+  if (player_ != nullptr) services_.stopPlayback = [this] { stopPlayback(); };
   setObjectName("Form1");
   setWindowTitle("Kelvora");
   setWindowIcon(QIcon(":/icons/kelvora.svg"));
@@ -403,18 +405,10 @@ void MainWindow::buildControlPanel(QWidget* f) {
 
   connectGenerator(gen);
   connectPlayer(player);
-  connect(open, &QAbstractButton::released, this, [this] {
-    runCommand([this] {
-      if (player_ != nullptr && player_->timerOn()) stopPlayback();
-      fileio::open(state_, services_);
-    });
-  });
-  connect(save, &QAbstractButton::released, this, [this] {
-    runCommand([this] {
-      stopPlayback();
-      fileio::save(state_, services_);
-    });
-  });
+  connect(open, &QAbstractButton::released, this,
+          [this] { runCommand([this] { fileio::open(state_, services_); }); });
+  connect(save, &QAbstractButton::released, this,
+          [this] { runCommand([this] { fileio::save(state_, services_); }); });
   connect(eraser, &QAbstractButton::released, this,
           [this] { runCommand([this] { erase(state_.doc); }); });
 }
@@ -576,7 +570,6 @@ void MainWindow::connectGenerator(QWidget* gen) {
   auto* create = gen->findChild<PictureButton*>("CreateWaveform");
   connect(create, &QAbstractButton::released, this, [this] {
     runCommand([this] {
-      stopPlayback();
       generator::create(state_, services_, generatorSettings(), generatorFields_, random_);
     });
   });
