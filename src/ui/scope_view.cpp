@@ -2,6 +2,9 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
+
+#include "ui/layout.h"
 
 namespace kelvora::ui {
 
@@ -44,11 +47,11 @@ ScopeView::ScopeView(const char* name, const char* box, const char* cursor, cons
 }
 
 QPointF ScopeView::toTwips(QPointF p) const {
-  return {p.x() * kWidthTwips / std::max(1, width()), p.y() * kHeightTwips / std::max(1, height())};
+  return p / pixelsPerTwipOf(this);
 }
 
 QPointF ScopeView::toPixels(QPointF t) const {
-  return {t.x() * width() / kWidthTwips, t.y() * height() / kHeightTwips};
+  return t * pixelsPerTwipOf(this);
 }
 
 void ScopeView::setLines(QVector<QLine> lines) {
@@ -73,7 +76,8 @@ void ScopeView::placeChildren() {
   const QPointF b = toPixels({boxLeft_ + boxWidth_, kHeightTwips});
   box_->setGeometry(QRectF(a, b).toAlignedRect());
   const int cx = static_cast<int>(toPixels({cursorX_, 0}).x());
-  cursor_->setGeometry(cx, static_cast<int>(toPixels({0, 120}).y()), 2,
+  cursor_->setGeometry(cx, static_cast<int>(toPixels({0, 120}).y()),
+                       std::max(2, static_cast<int>(toPixels({30, 0}).x())),
                        static_cast<int>(toPixels({0, 2130}).y()));
 }
 
@@ -86,19 +90,21 @@ void ScopeView::paintEvent(QPaintEvent* event) {
   QFrame::paintEvent(event);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing, false);
-  const double sx = static_cast<double>(width()) / kWidthTwips;
-  const double sy = static_cast<double>(height()) / kHeightTwips;
-  QPen centre(QColor(60, 110, 80), 1, Qt::DashLine);
-  p.setPen(centre);
-  p.drawLine(QPointF(120 * sx, 1200 * sy), QPointF(11040 * sx, 1200 * sy));
-  p.setPen(QPen(QColor(76, 255, 138), 1));
+  const double f = pixelsPerTwipOf(this);
+  const qreal pen = std::max(1.0, std::round(f * kDesignTwipsPerPixel));
+  p.setPen(QPen(kTraceColour, pen));
   for (const QLine& l : lines_) {
-    const QPointF a(l.x1() * sx, l.y1() * sy), b(l.x2() * sx, l.y2() * sy);
+    const QPointF a = QPointF(l.p1()) * f, b = QPointF(l.p2()) * f;
     if (a == b)
       p.drawPoint(a);
     else
       p.drawLine(a, b);
   }
+  // Over the trace, in a colour of its own, so that envelope bars never hide it.
+  QPen centre(kCentreLineColour, pen, Qt::CustomDashLine);
+  centre.setDashPattern({3, 3});
+  p.setPen(centre);
+  p.drawLine(QPointF(120 * f, 1200 * f), QPointF(11040 * f, 1200 * f));
 }
 
 void ScopeView::mousePressEvent(QMouseEvent* event) {

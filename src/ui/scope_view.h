@@ -3,6 +3,7 @@
 // line, the segment lines, the red play cursor and the inverting selection box, which leaves the
 // trace visible under it.
 
+#include <QColor>
 #include <QFrame>
 #include <QLine>
 #include <QVector>
@@ -14,6 +15,8 @@ class ScopeView : public QFrame {
  public:
   static constexpr int kWidthTwips = 10815;
   static constexpr int kHeightTwips = 2295;
+  static constexpr QColor kTraceColour{76, 255, 138};
+  static constexpr QColor kCentreLineColour{150, 170, 200};
 
   // `name` is Frame2 or Frame3, `box` LBox or RBox, `cursor` ScopeCursor_0 or ScopeCursor_1.
   ScopeView(const char* name, const char* box, const char* cursor, const QString& tip,
@@ -29,7 +32,7 @@ class ScopeView : public QFrame {
   void setCursorX(double x);
   QWidget* cursor() const { return cursor_; }
 
-  // Pixel positions of this view in twips, by the view's actual size on screen.
+  // Pixel positions of this view in twips, by the window's current scale.
   QPointF toTwips(QPointF pixels) const;
   QPointF toPixels(QPointF twips) const;
 

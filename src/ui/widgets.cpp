@@ -5,10 +5,33 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "core/numeric.h"
+
 namespace kelvora::ui {
 
 QString arrayName(const char* name, int index) {
   return QString::fromLatin1(name) + "_" + QString::number(index);
+}
+
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const TwipsRect& r) {
+  auto* l = new QLabel(text, parent);
+  if (name != nullptr) l->setObjectName(name);
+  place(l, r);
+  return l;
+}
+
+PictureButton* addPictureButton(QWidget* parent, const char* name, const char* icon,
+                                const char* tip, const TwipsRect& r) {
+  auto* b = new PictureButton(name, icon, QString::fromUtf8(tip), parent);
+  place(b, r);
+  return b;
+}
+
+QGroupBox* addFrame(QWidget* parent, const char* name, const char* caption, const TwipsRect& r) {
+  auto* f = new QGroupBox(QString::fromUtf8(caption), parent);
+  f->setObjectName(name);
+  place(f, r);
+  return f;
 }
 
 PictureButton::PictureButton(const QString& name, const QString& icon, const QString& tip,
@@ -63,17 +86,17 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
 }
 
-FloatingPanel::FloatingPanel(const Names& names, int left, int top, int width, int height,
-                             QWidget* parent)
+FloatingPanel::FloatingPanel(const Names& names, const TwipsRect& r, QWidget* parent)
     : QFrame(parent) {
   setObjectName(names.panel);
-  setGeometry(pxRect(left, top, width, height));
+  place(this, r);
   setFrameShape(QFrame::NoFrame);
   setAutoFillBackground(true);
+  setFocusPolicy(Qt::ClickFocus);
 
   picture_ = new QLabel(this);
   picture_->setObjectName(names.picture);
-  picture_->setGeometry(rect());
+  place(picture_, {0, 0, r.width, r.height});
   picture_->setStyleSheet(
       "background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #2b3a4a, stop:1 #15202b);"
       "border: 1px solid #5b7085;");
@@ -82,44 +105,69 @@ FloatingPanel::FloatingPanel(const Names& names, int left, int top, int width, i
 
   body_ = new QWidget(this);
   body_->setObjectName(QString::fromLatin1(names.panel) + "_body");
-  body_->setGeometry(rect().adjusted(px(120), px(420), -px(120), -px(600)));
-  body_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+  place(body_, {120, 420, r.width - 240, r.height - 1020});
 
   if (names.title != nullptr && *names.title != '\0') {
     auto* title = new QLabel(QString::fromUtf8(names.title), this);
     title->setObjectName(QString::fromLatin1(names.panel) + "_title");
-    title->setStyleSheet("color: #e8eef4; font-weight: bold; background: transparent;");
-    title->move(px(180), px(90));
+    title->setStyleSheet("color: #e8eef4; background: transparent;");
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    place(title, {180, 90, r.width - 600, 270});
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
   close_ = new QPushButton("X", this);
   close_->setObjectName(names.closeButton);
-  close_->setGeometry(px(width) - px(255) - px(60), px(60), px(255), px(255));
+  place(close_, {r.width - 255 - 60, 60, 255, 255});
   cancel_ = new QPushButton("Cancel", this);
   cancel_->setObjectName(names.cancelButton);
-  cancel_->setGeometry(px(width) - px(1215) - px(120), px(height) - px(375) - px(120), px(1215),
-                       px(375));
-  for (QPushButton* b : {close_, cancel_}) {
-    connect(b, &QPushButton::clicked, this, [this] {
-      hide();
-      emit closedByButton();
-    });
-  }
+  place(cancel_, {r.width - 1215 - 120, r.height - 375 - 120, 1215, 375});
+  for (QPushButton* b : {close_, cancel_})
+    connect(b, &QPushButton::clicked, this, &FloatingPanel::closeByButton);
   hide();
+}
+
+void FloatingPanel::closeByButton() {
+  hide();
+  emit closedByButton();
+}
+
+void FloatingPanel::moveTo(int left, int top) {
+  TwipsRect r = placedRect(this);
+  r.left = left;
+  r.top = top;
+  place(this, r);
+}
+
+void FloatingPanel::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    closeByButton();
+    return;
+  }
+  QFrame::keyPressEvent(event);
 }
 
 bool FloatingPanel::eventFilter(QObject* watched, QEvent* event) {
   if (watched != picture_) return QFrame::eventFilter(watched, event);
+  // The offset and the new corner are both taken in twips from the same pointer reading, so the
+  // panel follows the pointer by the distance moved at any scale.
+  auto pointerTwips = [this](const QMouseEvent* e) {
+    return QPointF(parentWidget()->mapFromGlobal(e->globalPosition())) /
+           pixelsPerTwipOf(parentWidget());
+  };
   if (event->type() == QEvent::MouseButtonPress) {
-    auto* e = static_cast<QMouseEvent*>(event);
-    dragOffset_ = parentWidget()->mapFromGlobal(e->globalPosition().toPoint()) - pos();
+    setFocus();
+    const TwipsRect r = placedRect(this);
+    dragOffset_ = pointerTwips(static_cast<QMouseEvent*>(event)) - QPointF(r.left, r.top);
     return true;
   }
   if (event->type() == QEvent::MouseMove) {
     auto* e = static_cast<QMouseEvent*>(event);
     if (e->buttons() != Qt::LeftButton) return true;
-    move(parentWidget()->mapFromGlobal(e->globalPosition().toPoint()) - dragOffset_);
+    const QPointF corner = pointerTwips(e) - dragOffset_;
+    moveTo(static_cast<int>(roundToInt64(corner.x())), static_cast<int>(roundToInt64(corner.y())));
     return true;
   }
   return QFrame::eventFilter(watched, event);

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -14,10 +15,19 @@
 #include <QString>
 #include <QSvgRenderer>
 
+#include "ui/layout.h"
+
 namespace kelvora::ui {
 
 // The objectName of element `index` of a control array.
 QString arrayName(const char* name, int index);
+
+class PictureButton;
+// Builders' shorthands: a control made, named and placed in twips in one call (`name` may be null).
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const TwipsRect& r);
+PictureButton* addPictureButton(QWidget* parent, const char* name, const char* icon,
+                                const char* tip, const TwipsRect& r);
+QGroupBox* addFrame(QWidget* parent, const char* name, const char* caption, const TwipsRect& r);
 
 // A pair of pictures: the normal image, and the pressed image shown while the button is held.
 // The command runs on release (connect to QAbstractButton::released).
@@ -97,7 +107,8 @@ class ClickLabel : public QLabel {
 };
 
 // A borderless panel floating over the main window. Its background picture is the drag handle:
-// a press with any button takes hold, moving with exactly the left button held drags.
+// a press with any button takes hold, moving with exactly the left button held drags. Escape,
+// the "X" and "Cancel" all hide it.
 class FloatingPanel : public QFrame {
   Q_OBJECT
  public:
@@ -108,8 +119,10 @@ class FloatingPanel : public QFrame {
     const char* cancelButton;
     const char* picture;
   };
-  // Geometry in twips within the parent.
-  FloatingPanel(const Names& names, int left, int top, int width, int height, QWidget* parent);
+  // `place` in twips within the parent, which lays it out in twips.
+  FloatingPanel(const Names& names, const TwipsRect& place, QWidget* parent);
+  // Moves the panel's top-left corner, in twips; it stays there until dragged.
+  void moveTo(int left, int top);
 
   QPushButton* closeButton() const { return close_; }
   QPushButton* cancelButton() const { return cancel_; }
@@ -122,21 +135,16 @@ class FloatingPanel : public QFrame {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  void closeByButton();
+
   QLabel* picture_;
   QWidget* body_;
   QPushButton* close_;
   QPushButton* cancel_;
-  QPoint dragOffset_;  // pointer position minus panel corner, in the parent's pixels
+  QPointF dragOffset_;  // pointer position minus panel corner, twips
 };
-
-// Twips of the original layout to logical pixels (15 twips a pixel at 96 dpi).
-constexpr int px(int twips) {
-  return (twips * 2 + 15) / 30;
-}
-inline QRect pxRect(int left, int top, int width, int height) {
-  return {px(left), px(top), px(width), px(height)};
-}
 
 }  // namespace kelvora::ui

@@ -1,0 +1,71 @@
+#pragma once
+// The "Control Panel" frame `Frame4`: the "Function Generator" section, the "Player/Recorder"
+// section with the file and transport buttons, `Timer1`, play volume and balance, and the two
+// volume launchers. Its controls run the file, generator and playback commands.
+
+#include <QGroupBox>
+
+#include "generator/settings.h"
+#include "platform/random.h"
+#include "ui/commands.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+namespace kelvora::audio {
+class Player;
+}  // namespace kelvora::audio
+
+namespace kelvora::ui {
+
+class PictureButton;
+
+class ControlPanel : public QGroupBox {
+  Q_OBJECT
+ public:
+  // Without a player the transport buttons do nothing. `fields` are the generator's, shared with
+  // the note panel.
+  ControlPanel(Commands commands, audio::Player* player, generator::Fields& fields,
+               QWidget* parent);
+
+  // Shows the state's texts and the player's "Timer" text.
+  void show(const AppState& state);
+  // Stops playback as the Stop button does.
+  void stopPlayback();
+  // The generator's controls as the generator reads them.
+  generator::Settings generatorSettings() const;
+
+ signals:
+  // The document was replaced or play was stopped: the play position is back at the start.
+  void playPositionReset();
+
+ private:
+  void buildGenerator();
+  void buildPlayer();
+  void connectGenerator();
+  void connectFileButtons();
+  void connectPlayer();
+  // Starts, restarts or stops Timer1 as the player asks.
+  void syncTimer();
+
+  Commands commands_;
+  audio::Player* player_;
+  generator::Fields& fields_;
+  platform::Random random_;
+  QTimer* timer1_ = nullptr;
+  QLabel* nnow_ = nullptr;
+  QLabel* total_ = nullptr;
+  QComboBox* sampRate_ = nullptr;
+  QLineEdit* duration_ = nullptr;
+  PictureButton* prev_ = nullptr;
+  PictureButton* next_ = nullptr;
+  QCheckBox* autoTrack_ = nullptr;
+  // The texts last put into boxes the user may also type into; a box is only updated when the
+  // state's text changes, so typing survives a redraw.
+  std::string shownSampRate_, shownDuration_;
+};
+
+}  // namespace kelvora::ui
