@@ -19,6 +19,7 @@
 #include "platform/qt/qt_settings.h"
 #include "shell/startup.h"
 #include "shell/xdg_file_association.h"
+#include "ui/look.h"
 #include "ui/main_window.h"
 
 namespace {
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kelvora");
+  ui::applyDarkLook(app);
   AppState state;
   platform::QtPrompts prompts;
   platform::QtEventLoop loop;

@@ -20,15 +20,23 @@ constexpr std::int64_t kUndrawnTail = 999;     // the last words of the store ar
 constexpr double kTraceStep = 43;
 constexpr double kBarStep = 43.2;
 
+// Lines 250..254 carry no samples; the trace leaves its last y in line 250, which the envelope
+// layout would then show as a stray bar at the right edge. Each switch lays them flat.
+void flattenUndrawn(Lines& lines) {
+  for (int i = kDrawnLines; i < kLines - 1; ++i) lines[i].y1 = lines[i].y2 = kCentreY;
+}
+
 void layOutTrace(Lines& lines) {
   for (int i = 0; i < kLines; ++i) {
     lines[i].x1 = kTraceStep * i;
     lines[i].x2 = kTraceStep * i + kTraceStep;
   }
+  flattenUndrawn(lines);
 }
 
 void layOutEnvelope(Lines& lines) {
   for (int i = 0; i < kLines; ++i) lines[i].x1 = lines[i].x2 = kBarStep * i;
+  flattenUndrawn(lines);
 }
 
 // How a view turns store words into sample values. 8-bit words hold two unsigned bytes; the

@@ -285,6 +285,25 @@ INSTANTIATE_TEST_SUITE_P(Spans, ScopeRenderLayout,
                          ::testing::Values(LayoutCase{300, false}, LayoutCase{301, true},
                                            LayoutCase{10, false}, LayoutCase{1000, true}));
 
+// The trace leaves its last y in line 250, which the envelope layout puts at x 10800, inside the
+// view: after the switch it must not stand there as a bar.
+TEST_F(ScopeRender, LeavingTheTraceLeavesNoBarAtTheRightEdge) {
+  load(2, 16, 44100, 1);
+  fillAll(3000);
+  state.view.spanMs = 300;
+  redraw(state, scope);
+  ASSERT_NE(scope.frame.left[kDrawnLines].y1, kCentreY);  // the trace runs on into line 250
+  state.view.spanMs = 1000;
+  redraw(state, scope);
+  for (const Lines* lines : {&scope.frame.left, &scope.frame.right}) {
+    for (int i = kDrawnLines; i < kLines - 1; ++i) {
+      EXPECT_EQ((*lines)[i].y1, kCentreY) << i;
+      EXPECT_EQ((*lines)[i].y2, kCentreY) << i;
+    }
+  }
+  EXPECT_LT(scope.frame.left[kDrawnLines].x1, scope::kViewWidth);  // the line is in view
+}
+
 struct TailCase {
   std::int64_t lastWord;
   int segment;

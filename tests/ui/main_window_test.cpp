@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -18,6 +20,8 @@
 #include "platform/media_layer.h"
 #include "platform/null_sound_device.h"
 #include "platform/scripted_prompts.h"
+#include "ui/layout.h"
+#include "ui/look.h"
 #include "ui/scope_view.h"
 
 namespace kelvora::ui {
@@ -449,6 +453,239 @@ TEST_F(TransportTest, PlayRunsTimer1AndStopEndsIt) {
   EXPECT_EQ(timer->interval(), 197);
   release("StopPlay");
   EXPECT_FALSE(timer->isActive());
+}
+
+}  // namespace
+}  // namespace kelvora::ui
+
+namespace kelvora::ui {
+namespace {
+
+// The layout scales with the window: one factor from its size, aspect kept, centred.
+struct WindowSize {
+  int width, height;
+};
+void PrintTo(const WindowSize& s, std::ostream* os) {
+  *os << s.width << "x" << s.height;
+}
+
+class ScaledWindowTest : public ScopeWindowTest, public ::testing::WithParamInterface<WindowSize> {
+ protected:
+  ScaledWindowTest() {
+    window.resize(GetParam().width, GetParam().height);
+    QApplication::processEvents();
+    factor = fitFactor(window.centralWidget()->size(), {kDesignWidthTwips, kDesignHeightTwips});
+  }
+  double factor = 0;
+};
+
+TEST_P(ScaledWindowTest, ControlsSitAtTheirTwipsScaledAndCentred) {
+  ASSERT_EQ(window.size(), QSize(GetParam().width, GetParam().height));
+  const QSize area = window.centralWidget()->size();
+  TwipsCanvas* canvas = window.canvas();
+  EXPECT_DOUBLE_EQ(canvas->pixelsPerTwip(), factor);
+  // The canvas fills one dimension and is centred in the other.
+  EXPECT_TRUE(canvas->width() == area.width() || canvas->height() == area.height());
+  EXPECT_NEAR(canvas->x(), (area.width() - canvas->width()) / 2, 1);
+  EXPECT_NEAR(canvas->y(), (area.height() - canvas->height()) / 2, 1);
+  EXPECT_EQ(find("Frame4")->geometry(), toPixels(TwipsRect{120, 5880, 15015, 3975}, factor));
+  EXPECT_EQ(find("WinPlayVol")->geometry(), toPixels(TwipsRect{13080, 3240, 1200, 450}, factor));
+  EXPECT_EQ(find("Mix")->geometry(), toPixels(TwipsRect{11280, 160, 1080, 500}, factor));
+  EXPECT_EQ(find("Frame2")->size(), toPixels(TwipsRect{0, 0, 10815, 2295}, factor).size());
+  EXPECT_EQ(canvas->font().pixelSize(), toPixels(kFontTwips, factor));
+  EXPECT_EQ(find<QLabel>("NNow")->font().pixelSize(), toPixels(280, factor));
+}
+
+TEST_P(ScaledWindowTest, PointerPositionsOnTheScopeAreTwipsAtTheCurrentScale) {
+  auto* left = find<ScopeView>("Frame2");
+  const int lower = left->height() * 3 / 4;
+  drag(left, QPoint(toPixels(5000, factor), lower), QPoint(toPixels(7000, factor), lower));
+  const double pixelTwips = 1 / factor;
+  EXPECT_NEAR(state.sel.boxLeft, 5000, pixelTwips);
+  EXPECT_NEAR(state.sel.boxWidth, 2000, 2 * pixelTwips);
+  EXPECT_NEAR(find("LBox")->width(), toPixels(2000, factor), 2);
+  EXPECT_NEAR(find("LBox")->x(), toPixels(5000, factor), 1);
+}
+
+TEST_P(ScaledWindowTest, PanelsDragByThePointerAndKeepTheirTwipsPlace) {
+  window.showPanel("Frame6");
+  auto* panel = find("Frame6");
+  auto* picture = find("Image10");
+  const QPoint start = panel->pos();
+  const QPoint grab(40, 60), to = grab + QPoint(30, 20);
+  QTest::mousePress(picture, Qt::LeftButton, {}, grab);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(picture->mapToGlobal(to)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(picture, &move);
+  EXPECT_NEAR(panel->x(), start.x() + 30, 1);
+  EXPECT_NEAR(panel->y(), start.y() + 20, 1);
+  // Back at the design size the panel sits at the same place in twips.
+  const TwipsRect r = placedRect(panel);
+  window.resize(px(kDesignWidthTwips), px(kDesignHeightTwips));
+  QApplication::processEvents();
+  EXPECT_EQ(panel->pos(), QPoint(px(r.left), px(r.top)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScaledWindowTest,
+                         ::testing::Values(WindowSize{1016, 734}, WindowSize{1600, 1000},
+                                           WindowSize{1200, 1100}));
+
+// What the window shows after a command must be what the state says, not what was there before.
+TEST_F(ScopeWindowTest, StartBoxesShowTheStartActuallyDrawn) {
+  auto* seconds = find<QLineEdit>("StartSec");
+  seconds->setFocus();
+  seconds->setText("2");
+  auto* set = find<PictureButton>("SetStart");
+  QTest::mousePress(set, Qt::LeftButton);
+  QTest::mouseRelease(set, Qt::LeftButton);
+  EXPECT_EQ(find<QLabel>("TimeLabel_0")->text(), " 0:01.995");
+  EXPECT_EQ(find<QLineEdit>("StartMin")->text(), "0");
+  EXPECT_EQ(seconds->text(), "1");
+  EXPECT_EQ(find<QLineEdit>("StartMs")->text(), "995");
+}
+
+TEST_F(ScopeWindowTest, TypingIntoAStartBoxSurvivesARefresh) {
+  auto* seconds = find<QLineEdit>("StartSec");
+  seconds->setFocus();
+  ASSERT_TRUE(seconds->hasFocus());
+  seconds->setText("4");
+  window.refresh();  // as Timer1 does while playing
+  EXPECT_EQ(seconds->text(), "4");
+}
+
+int tracePixels(const QImage& image, int fromX, int centreY) {
+  int n = 0;
+  for (int x = fromX; x < image.width(); ++x)
+    for (int y = 0; y < image.height(); ++y)
+      if (std::abs(y - centreY) > 1 && image.pixelColor(x, y) == ScopeView::kTraceColour) ++n;
+  return n;
+}
+
+TEST_F(ScopeWindowTest, LeavingTheTraceViewLeavesNoLineAtTheRightEdge) {
+  auto press = [&](const char* name) {
+    QTest::mousePress(find(name), Qt::LeftButton);
+    QTest::mouseRelease(find(name), Qt::LeftButton);
+  };
+  while (state.view.spanMs > 300) press("TimeDivLeft");
+  press("TimeDivRight");
+  ASSERT_GT(state.view.spanMs, 300);
+  const int centre = px(1200);
+  for (const char* name : {"Frame2", "Frame3"}) {
+    auto* view = find(name);
+    const QImage image = view->grab().toImage();
+    EXPECT_EQ(tracePixels(image, px(10780), centre), 0) << name;
+  }
+}
+
+class CentreLineTest : public ScopeWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CentreLineTest, CentreLineShowsOverTheTrace) {
+  state.view.spanMs = GetParam();
+  window.redrawScope();
+  const QImage image = find("Frame2")->grab().toImage();
+  int shown = 0;
+  for (int x = 0; x < image.width(); ++x)
+    if (image.pixelColor(x, px(1200)) == ScopeView::kCentreLineColour) ++shown;
+  // A dashed line: about half its length shows, whatever lies under it.
+  EXPECT_GT(shown, image.width() / 3) << "span " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Spans, CentreLineTest, ::testing::Values(10000, 1000, 300, 20));
+
+TEST_F(MainWindowTest, HelpButtonSitsInsideTheOscilloscopeFrame) {
+  auto* help = find("HelpBut");
+  auto* frame = find("Frame1");
+  const QRect inFrame(help->mapTo(frame, QPoint(0, 0)), help->size());
+  EXPECT_TRUE(frame->rect().contains(inFrame)) << inFrame.x() << "," << inFrame.y();
+  EXPECT_GE(inFrame.top(), px(120));  // below the frame's top border
+}
+
+TEST_F(MainWindowTest, EscapeClosesAFloatingPanel) {
+  window.showPanel("Music");
+  auto* panel = find("Music");
+  ASSERT_TRUE(panel->isVisible());
+  QTest::keyClick(find("SetRiteFreq"), Qt::Key_Escape);  // from a control on the panel
+  EXPECT_FALSE(panel->isVisible());
+  window.showPanel("Playlistframe");
+  QTest::keyClick(find("Playlistframe"), Qt::Key_Escape);
+  EXPECT_FALSE(find("Playlistframe")->isVisible());
+}
+
+TEST_F(ScopeWindowTest, EscapeClosesTheEditPaletteWithQuit) {
+  auto* left = find<ScopeView>("Frame2");
+  QWidget* palette = nullptr;
+  QTimer::singleShot(0, [&] {
+    palette = window.findChild<QWidget*>("EditControlBox");
+    ASSERT_NE(palette, nullptr);
+    EXPECT_TRUE(palette->isVisible());
+    QTest::keyClick(palette, Qt::Key_Escape);
+  });
+  QTest::mousePress(left, Qt::RightButton, {}, QPoint(left->width() / 2, 10));
+  EXPECT_EQ(state.sel.editCommand, "quit");
+  ASSERT_NE(palette, nullptr);
+  EXPECT_FALSE(palette->isVisible());
+  EXPECT_EQ(palette->size(), pxRect(0, 0, 2100, 3060).size());
+}
+
+TEST(DarkLookTest, DialogsUseTheDarkPalette) {
+  applyDarkLook(*qApp);
+  QMessageBox box(QMessageBox::Warning, "Kelvora", "text", QMessageBox::Ok);
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  for (QWidget* w : std::initializer_list<QWidget*>{&box, &dialog, box.button(QMessageBox::Ok)}) {
+    EXPECT_LT(w->palette().color(QPalette::Window).lightness(), 80);
+    EXPECT_LT(w->palette().color(QPalette::Button).lightness(), 80);
+    EXPECT_GT(w->palette().color(QPalette::ButtonText).lightness(), 150);
+    EXPECT_GT(w->palette().color(QPalette::WindowText).lightness(), 150);
+  }
+}
+
+}  // namespace
+}  // namespace kelvora::ui
+
+namespace kelvora::ui {
+namespace {
+
+// The play cursor follows the play position: after Stop, a zoom or a new document it no longer
+// marks where play was.
+struct CursorCase {
+  const char* button;
+  int presses;
+};
+void PrintTo(const CursorCase& c, std::ostream* os) {
+  *os << c.button << " x" << c.presses;
+}
+
+class CursorHomeTest : public TransportTest, public ::testing::WithParamInterface<CursorCase> {};
+
+TEST_P(CursorHomeTest, CursorGoesHome) {
+  auto* cursor = window.findChild<QWidget*>("ScopeCursor_0");
+  release("Play");
+  device.advanceMs(1000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cursor->x() > 0; }, 2000));
+  release("PauseBut");  // the timer stops, so nothing but the command moves the cursor
+  const int before = cursor->x();
+  ASSERT_GT(before, 0);
+  for (int k = 0; k < GetParam().presses; ++k) release(GetParam().button);
+  EXPECT_EQ(cursor->x(), 0);
+  EXPECT_EQ(window.findChild<QWidget*>("ScopeCursor_1")->x(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CursorHomeTest,
+                         ::testing::Values(CursorCase{"StopPlay", 1}, CursorCase{"TimeDivLeft", 1},
+                                           CursorCase{"TimeDivLeft", 2},
+                                           CursorCase{"CreateWaveform", 1}));
+
+TEST_F(TransportTest, CursorMovesAgainWhenPlayResumes) {
+  auto* cursor = window.findChild<QWidget*>("ScopeCursor_0");
+  release("Play");
+  device.advanceMs(1000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cursor->x() > 0; }, 2000));
+  release("StopPlay");
+  ASSERT_EQ(cursor->x(), 0);
+  release("Play");
+  device.advanceMs(1400);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return cursor->x() > 0; }, 2000));
 }
 
 }  // namespace
