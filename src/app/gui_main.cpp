@@ -2,6 +2,7 @@
 // loaded, so the command works on a headless machine too.
 
 #include <QApplication>
+#include <QScreen>
 
 #include <cstdlib>
 #include <iostream>
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
   prompts.setParent(&window);
   loop.beforeYield = [&window] { window.refresh(); };
   window.setCloseHandler([&] { return shell::requestExit(state, services, settings); });
+  // Without a window manager nothing acts on the maximise request; the screen's work area is
+  // the same size.
+  if (const QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
   window.showMaximized();
 
   // The start-up sound buffer: one second of 16-bit stereo at 44100 Hz. A device that cannot

@@ -26,6 +26,7 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   setWindowIcon(QIcon(":/icons/kelvora.svg"));
   area_ = new ScaledArea(QSize(kDesignWidthTwips, kDesignHeightTwips), this);
   area_->setObjectName("central");
+  area_->setAttribute(Qt::WA_StyledBackground);
   area_->setStyleSheet(
       "#central { background: black; }"
       "QGroupBox { color: #c8d4e0; border: 1px solid #3c4a58; margin-top: 0.6em; }"

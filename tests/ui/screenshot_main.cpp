@@ -1,5 +1,6 @@
 // kelvora-screenshot FILE OUTDIR: opens FILE in the main window, marks a region on the left view
-// with the mouse as a user would, and saves pictures of the window for reviews and the README.
+// with the mouse as a user would, and saves pictures of the window at the design size and at
+// 1600 x 1000 (the layout scaled to fill it) for reviews and the README.
 
 #include <QApplication>
 #include <QDir>
@@ -9,6 +10,8 @@
 #include "core/app_state.h"
 #include "fileio/commands.h"
 #include "platform/qt/qt_prompts.h"
+#include "ui/layout.h"
+#include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/scope_view.h"
 
@@ -19,13 +22,13 @@ int main(int argc, char** argv) {
     std::cerr << "usage: kelvora-screenshot FILE OUTDIR\n";
     return 2;
   }
+  ui::applyDarkLook(app);
   AppState state;
   platform::QtPrompts prompts;
   platform::QtEventLoop loop;
   platform::Services services{prompts, loop};
   ui::MainWindow window(state, services);
   loop.beforeYield = [&window] { window.refresh(); };
-  window.resize(ui::px(15240), ui::px(11010));
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
 
@@ -33,27 +36,42 @@ int main(int argc, char** argv) {
   if (fileio::open(state, services) != fileio::OpenResult::Loaded) return 1;
   window.redrawScope();
   const QDir out(argv[2]);
-  auto save = [&](const char* name) {
+  auto save = [&](const QString& name) {
     QApplication::processEvents();
     const bool ok = window.grab().save(out.filePath(name));
     std::cout << out.filePath(name).toStdString() << (ok ? "" : " (failed)") << "\n";
     return ok;
   };
-  bool ok = save("window.png");
+  const QSize sizes[] = {{ui::px(ui::kDesignWidthTwips), ui::px(ui::kDesignHeightTwips)},
+                         {1600, 1000}};
+  bool ok = true;
+  for (const QSize& size : sizes) {
+    // The design size keeps the plain names the README shows.
+    const QString suffix =
+        size == sizes[0] ? QString() : QString("-%1x%2").arg(size.width()).arg(size.height());
+    window.resize(size);
+    QApplication::processEvents();
+    if (state.sel.lBoxVisible) {  // a press on a marked view clears the marking
+      auto* view = window.findChild<ui::ScopeView*>("Frame2");
+      QTest::mousePress(view, Qt::LeftButton, {}, QPoint(1, 1));
+      QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(1, 1));
+    }
+    ok = save("window" + suffix + ".png") && ok;
 
-  // Mark the second quarter of the view on both channels (a press in the lower half).
-  auto* view = window.findChild<ui::ScopeView*>("Frame2");
-  const QPoint from(view->width() / 4, view->height() * 3 / 4);
-  const QPoint to(view->width() / 2, view->height() * 3 / 4);
-  QTest::mousePress(view, Qt::LeftButton, {}, from);
-  for (int x = from.x(); x <= to.x(); x += 8) {
-    QMouseEvent move(QEvent::MouseMove, QPointF(x, from.y()),
-                     view->mapToGlobal(QPointF(x, from.y())), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(view, &move);
+    // Mark the second quarter of the view on both channels (a press in the lower half).
+    auto* view = window.findChild<ui::ScopeView*>("Frame2");
+    const QPoint from(view->width() / 4, view->height() * 3 / 4);
+    const QPoint to(view->width() / 2, view->height() * 3 / 4);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int x = from.x(); x <= to.x(); x += 8) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(x, from.y()),
+                       view->mapToGlobal(QPointF(x, from.y())), Qt::NoButton, Qt::LeftButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, to);
+    window.refresh();
+    ok = save("marked" + suffix + ".png") && ok;
   }
-  QTest::mouseRelease(view, Qt::LeftButton, {}, to);
-  window.refresh();
-  ok = save("marked.png") && ok;
   return ok ? 0 : 1;
 }
