@@ -264,7 +264,7 @@ void ControlPanel::connectPlayer() {
   });
 }
 
-void ControlPanel::show(const AppState& state) {
+void ControlPanel::showState(const AppState& state) {
   const WindowTexts& t = state.texts;
   total_->setText(QString::fromStdString(t.total));
   if (t.sampRate != shownSampRate_) sampRate_->setCurrentText(QString::fromStdString(t.sampRate));

@@ -32,7 +32,7 @@ class ControlPanel : public QGroupBox {
                QWidget* parent);
 
   // Shows the state's texts and the player's "Timer" text.
-  void show(const AppState& state);
+  void showState(const AppState& state);
   // Stops playback as the Stop button does.
   void stopPlayback();
   // The generator's controls as the generator reads them.

@@ -50,7 +50,7 @@ EffectsBar::EffectsBar(QWidget* parent) : QGroupBox("Effects", parent) {
   bitRate_ = addLabel(this, "BitRate", "16 BIT", {14220, 260, 780, 300});
 }
 
-void EffectsBar::show(const WindowTexts& texts) {
+void EffectsBar::showTexts(const WindowTexts& texts) {
   channels_->setText(QString::fromStdString(texts.channels));
   bitRate_->setText(QString::fromStdString(texts.bitRate));
 }

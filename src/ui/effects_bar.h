@@ -14,7 +14,7 @@ class EffectsBar : public QGroupBox {
   Q_OBJECT
  public:
   explicit EffectsBar(QWidget* parent);
-  void show(const WindowTexts& texts);
+  void showTexts(const WindowTexts& texts);
 
  signals:
   // A button that opens a panel was released.

@@ -130,12 +130,12 @@ void MainWindow::refresh() {
 
 void MainWindow::showState(bool scopeBoxes) {
   setWindowTitle(QString::fromStdString(state_.texts.caption));
-  controlPanel_->show(state_);
-  effectsBar_->show(state_.texts);
+  controlPanel_->showState(state_);
+  effectsBar_->showTexts(state_.texts);
   if (cursorHomedAt_ && player_ != nullptr && *cursorHomedAt_ != player_->cursorX())
     cursorHomedAt_.reset();
   oscilloscope_->setCursorX(cursorX());
-  oscilloscope_->show(scope_.frame, state_.sel, scopeBoxes);
+  oscilloscope_->showScope(scope_.frame, state_.sel, scopeBoxes);
   oscilloscope_->setWaitPanelVisible(state_.waitPanelVisible);
 }
 

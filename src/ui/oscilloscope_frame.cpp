@@ -233,7 +233,8 @@ void OscilloscopeFrame::setWaitPanelVisible(bool visible) {
   if (visible) waitPanel_->raise();
 }
 
-void OscilloscopeFrame::show(const scope::ScopeFrame& frame, const Selection& sel, bool boxes) {
+void OscilloscopeFrame::showScope(const scope::ScopeFrame& frame, const Selection& sel,
+                                  bool boxes) {
   auto lines = [](const scope::Lines& in) {
     QVector<QLine> out;
     out.reserve(scope::kLines);

@@ -20,7 +20,7 @@ class OscilloscopeFrame : public QGroupBox {
 
   // Shows the scope as computed and the selection. The start and span boxes keep what the user
   // types until `boxes` is true or the view they show changes.
-  void show(const scope::ScopeFrame& frame, const Selection& sel, bool boxes);
+  void showScope(const scope::ScopeFrame& frame, const Selection& sel, bool boxes);
   void setCursorX(double twips);
   void setWaitPanelVisible(bool visible);
 

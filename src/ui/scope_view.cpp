@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "scope/frame.h"
 #include "ui/layout.h"
 
 namespace kelvora::ui {
@@ -104,7 +105,8 @@ void ScopeView::paintEvent(QPaintEvent* event) {
   QPen centre(kCentreLineColour, pen, Qt::CustomDashLine);
   centre.setDashPattern({3, 3});
   p.setPen(centre);
-  p.drawLine(QPointF(120 * f, 1200 * f), QPointF(11040 * f, 1200 * f));
+  p.drawLine(QPointF(scope::kCentreLineLeft, scope::kCentreY) * f,
+             QPointF(scope::kCentreLineRight, scope::kCentreY) * f);
 }
 
 void ScopeView::mousePressEvent(QMouseEvent* event) {
