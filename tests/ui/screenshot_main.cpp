@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QTest>
 #include <iostream>
 
@@ -73,5 +74,14 @@ int main(int argc, char** argv) {
     window.refresh();
     ok = save("marked" + suffix + ".png") && ok;
   }
-  return ok ? 0 : 1;
+  // A floating panel over the scaled window, to show the panels' own controls.
+  window.showPanel("Music");
+  ok = save("panel-1600x1000.png") && ok;
+  // A message box, to show that dialogs share the window's dark look.
+  QMessageBox box(QMessageBox::Warning, "Kelvora", "Invalid settings", QMessageBox::Ok, &window);
+  box.show();
+  QApplication::processEvents();
+  const bool boxSaved = box.grab().save(out.filePath("message.png"));
+  std::cout << out.filePath("message.png").toStdString() << (boxSaved ? "" : " (failed)") << "\n";
+  return ok && boxSaved ? 0 : 1;
 }
