@@ -3,6 +3,12 @@
 // size); a `TwipsCanvas` turns them into pixels with one factor, so a window that grows scales
 // its whole layout and keeps its proportions. Builders place controls with `place()` and never
 // hold pixel geometry of their own.
+//
+// The pattern of src/ui: one file per window, frame or panel. A top-level window owns a canvas
+// (`ScaledArea` for the main window, a fixed-size canvas for a tool window such as
+// `EditControlBox`); a frame or panel is a widget placed on it; its controls come from tables of
+// `Placement` rows. Each connects its controls to the commands through `Commands` and has one
+// function that shows the state; none holds a rule of a command.
 
 #include <QRect>
 #include <QWidget>
