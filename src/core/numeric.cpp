@@ -73,7 +73,13 @@ std::string toLower(std::string_view s) {
 }
 
 std::string fileKindOf(std::string_view path) {
-  return toLower(path.size() > 3 ? path.substr(path.size() - 3) : path);
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  const std::string extension = toLower(name.substr(dot + 1));
+  if (extension == "aiff" || extension == "aifc") return "aif";
+  if (extension == "wave") return "wav";
+  return extension;
 }
 
 }  // namespace kelvora

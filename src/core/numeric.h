@@ -25,7 +25,9 @@ std::string formatNumber(double x);
 
 // ASCII lower case (file kinds and extensions are compared this way).
 std::string toLower(std::string_view s);
-// The last three characters of a path, lower-cased: the file kind.
+// The file kind: the file name's extension after its last dot, lower-cased, with the long names
+// of the two sample kinds shortened ("aiff" and "aifc" are "aif", "wave" is "wav"); empty when
+// the name has no dot.
 std::string fileKindOf(std::string_view path);
 
 }  // namespace kelvora

@@ -169,6 +169,8 @@ TEST_F(SaveTest, NamesWithoutWavOrAifGetWav) {
   EXPECT_EQ(savePathFor("/a/song.mp3"), "/a/song.mp3.wav");
   EXPECT_EQ(savePathFor("/a/song.WAV"), "/a/song.WAV");
   EXPECT_EQ(savePathFor("/a/song.Aif"), "/a/song.Aif");
+  EXPECT_EQ(savePathFor("/a/song.aiff"), "/a/song.aiff");
+  EXPECT_EQ(savePathFor("/a/mywav"), "/a/mywav.wav");
 }
 
 TEST_F(SaveTest, ReplacingAFileIsAskedAboutTheNameWritten) {
