@@ -154,4 +154,11 @@ PalettePlace handOff(AppState& state, View view, double x, double y) {
   return {x + kPaletteRight, y + (view == View::Left ? kPaletteDownLeft : kPaletteDownRight)};
 }
 
+void awaitEditCommand(AppState& state, platform::EventLoop& loop,
+                      const std::function<bool()>& paletteOpen) {
+  std::string& command = state.sel.editCommand;
+  while (command.empty() && paletteOpen()) loop.waitForEvents();
+  if (command.empty()) command = "quit";
+}
+
 }  // namespace kelvora::scope

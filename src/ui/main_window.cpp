@@ -166,13 +166,7 @@ void MainWindow::handOff(int view, QPointF t) {
   editPalette_->move(origin +
                      QPoint(static_cast<int>(place.left / 15), static_cast<int>(place.top / 15)));
   editPalette_->show();
-  // Other events keep being served while the palette waits; sleeping between them rather than
-  // polling keeps an idle wait from spinning a core.
-  while (state_.sel.editCommand.empty() && editPalette_->isVisible()) {
-    refresh();
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  if (state_.sel.editCommand.empty()) state_.sel.editCommand = "quit";
+  scope::awaitEditCommand(state_, services_.loop, [this] { return editPalette_->isVisible(); });
   editPalette_->hide();
   refresh();
 }
