@@ -66,6 +66,10 @@ std::string formatNumber(double x) {
   return s;
 }
 
+std::string leadingSpace(std::string_view text) {
+  return std::string(" ").append(text);
+}
+
 std::string toLower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -35,7 +35,7 @@ double roundedQuotient(double x, double divisor) {
 
 // A number with its sign position: a space before positive numbers.
 std::string signedText(double x) {
-  return x < 0 ? formatNumber(x) : " " + formatNumber(x);
+  return x < 0 ? formatNumber(x) : leadingSpace(formatNumber(x));
 }
 
 // Minutes and seconds to the millisecond, as the buffer labels show them (" 0: 1.234").
