@@ -56,6 +56,7 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 
 bench: build
 	./bench/copy-bench $(BUILD)
+	./bench/info-bench $(BUILD)
 	./$(BUILD)/bench/scope_bench
 	./bench/generate-bench $(BUILD)
 	KELVORA_AUDIO=null ./$(BUILD)/bench/play-bench
