@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -26,10 +24,7 @@ using platform::Icon;
 
 constexpr const char* kExecutable = "/opt/kelvora/bin/kelvora";
 
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::readText;
 
 testing::Bytes shortWav() {
   return testing::canonicalWav(2, 44100, 16, testing::le16({100, -100, 200, -200}));
