@@ -1,14 +1,16 @@
 # make run   installs what is missing, builds and starts the editor
 # make test  installs what is missing, builds and runs every test (also under ASan+UBSan)
+# Every tree built here treats warnings as errors (KELVORA_WERROR); a plain cmake build does not.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+RELEASE_BUILD ?= build-release
 JOBS       ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_WERROR=ON
 
-.PHONY: all deps build run test test-fast test-asan fuzz bench screenshot format clean
+.PHONY: all deps build run test test-fast test-asan release fuzz bench screenshot format clean
 
 all: build
 
@@ -28,7 +30,8 @@ test-fast: build
 	./scripts/with-test-env ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 $(ASAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVORA_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVORA_SANITIZE=ON \
+	  -DKELVORA_WERROR=ON
 
 test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
@@ -36,9 +39,16 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 
 test: test-fast test-asan
 
+# The optimised build packagers make, held to no warnings; nothing is run.
+$(RELEASE_BUILD)/build.ninja: | deps
+	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORA_WERROR=ON
+
+release: deps $(RELEASE_BUILD)/build.ninja
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
 $(FUZZ_BUILD)/build.ninja: | deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DKELVORA_FUZZ=ON -DKELVORA_BUILD_GUI=OFF -DKELVORA_BUILD_TESTS=OFF
+	  -DKELVORA_FUZZ=ON -DKELVORA_BUILD_GUI=OFF -DKELVORA_BUILD_TESTS=OFF -DKELVORA_WERROR=ON
 
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
@@ -46,6 +56,7 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 
 bench: build
 	./bench/copy-bench $(BUILD)
+	./bench/info-bench $(BUILD)
 	./$(BUILD)/bench/scope_bench
 	./bench/generate-bench $(BUILD)
 	KELVORA_AUDIO=null ./$(BUILD)/bench/play-bench
@@ -57,4 +68,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(RELEASE_BUILD)

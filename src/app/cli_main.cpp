@@ -1,5 +1,6 @@
 // kelvora-cli: the editor's commands without a window, one sub-command each.
-// Failures print the message the editor would show and exit with status 1.
+// Failures print the message the editor would show and exit with status 1; a command line that
+// does not parse exits with status 2.
 
 #include <signal.h>
 #include <CLI/CLI.hpp>
@@ -29,17 +30,25 @@ namespace {
 using namespace kelvora;
 
 constexpr const char* kOnlyWavAif = "kelvora-cli reads WAV and AIF files only.";
+constexpr int kUsageError = 2;
+constexpr const char* kExitStatus =
+    "Exit status: 0 done; 1 refused or failed (the editor's message on stderr); 2 usage error.";
 
-// Opens `path` as the editor's Open does when a path is handed to it.
-bool openDocument(AppState& state, platform::Services& services, const std::string& path) {
-  state.doc.pendingPath = path;
-  const auto result = fileio::open(state, services);
+// True when Open loaded the file; anything else has printed why not.
+bool loaded(fileio::OpenResult result) {
   if (result == fileio::OpenResult::NotDecoded) std::cerr << kOnlyWavAif << '\n';
   return result == fileio::OpenResult::Loaded;
 }
 
+// Opens `path` as the editor's Open does when a path is handed to it.
+bool openDocument(AppState& state, platform::Services& services, const std::string& path) {
+  state.doc.pendingPath = path;
+  return loaded(fileio::open(state, services));
+}
+
+// The header and chunks only: what Open would show, without reading the samples.
 int info(AppState& state, platform::Services& services, const std::string& path) {
-  if (!openDocument(state, services, path)) return 1;
+  if (!loaded(fileio::inspect(state, services, path))) return 1;
   std::cout << fileio::describeDocument(state);
   return 0;
 }
@@ -128,6 +137,7 @@ int play(AppState& state, platform::Services& services, const PlayOptions& optio
 int main(int argc, char** argv) {
   CLI::App app{"Kelvora audio editor, batch commands"};
   app.require_subcommand(1);
+  app.footer(kExitStatus);
 
   std::string infoPath;
   auto* infoCmd =
@@ -198,7 +208,12 @@ int main(int argc, char** argv) {
   playCmd->add_option("--length-ms", playOptions.lengthMs, "length of the region (ms)")
       ->check(CLI::NonNegativeNumber);
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help arrives this way too and exits 0; every other status of CLI11's is a usage error.
+    return app.exit(e) == 0 ? 0 : kUsageError;
+  }
 
   AppState state;
   platform::ConsolePrompts prompts(std::cerr);

@@ -9,8 +9,11 @@ Document::Document() {
 }
 
 void Document::resetTags() {
-  tagArtist = tagTitle = tagAlbum = tagGenre = "Unknown";
-  tagTrack = "1";
+  // Moved in from new strings: GCC 12 at -O3 takes an assignment from a literal or another string
+  // for an overlapping copy (-Wrestrict) when it inlines the replace.
+  for (std::string* tag : {&tagArtist, &tagTitle, &tagAlbum, &tagGenre})
+    *tag = std::string("Unknown");
+  tagTrack = std::string("1");
 }
 
 void erase(Document& doc) {

@@ -66,6 +66,10 @@ std::string formatNumber(double x) {
   return s;
 }
 
+std::string leadingSpace(std::string_view text) {
+  return std::string(" ").append(text);
+}
+
 std::string toLower(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -73,7 +77,13 @@ std::string toLower(std::string_view s) {
 }
 
 std::string fileKindOf(std::string_view path) {
-  return toLower(path.size() > 3 ? path.substr(path.size() - 3) : path);
+  const std::string_view name = path.substr(path.rfind('/') + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  const std::string extension = toLower(name.substr(dot + 1));
+  if (extension == "aiff" || extension == "aifc") return "aif";
+  if (extension == "wave") return "wav";
+  return extension;
 }
 
 }  // namespace kelvora

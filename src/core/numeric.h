@@ -23,9 +23,15 @@ double valueOfText(std::string_view text);
 // magnitudes a user sees ("10", "0.6", "-2.55").
 std::string formatNumber(double x);
 
+// One space, then `text`: the place of a sign or a margin in labels. (" " + text says the same, but
+// GCC 12 at -O3 takes that for an overlapping copy and warns, -Wrestrict.)
+std::string leadingSpace(std::string_view text);
+
 // ASCII lower case (file kinds and extensions are compared this way).
 std::string toLower(std::string_view s);
-// The last three characters of a path, lower-cased: the file kind.
+// The file kind: the file name's extension after its last dot, lower-cased, with the long names
+// of the two sample kinds shortened ("aiff" and "aifc" are "aif", "wave" is "wav"); empty when
+// the name has no dot.
 std::string fileKindOf(std::string_view path);
 
 }  // namespace kelvora

@@ -24,15 +24,21 @@ enum class OpenResult {
 // Open: replaces the document with a file, from `pendingPath` when set, else from the dialog.
 OpenResult open(AppState& state, platform::Services& services);
 
+// Open's reading of the file at `path` without its samples: the format, length, size, tag and
+// name fields and the texts Open would set, from the header and chunks alone, so a file of any
+// size is described at once. The store is left as it was. Failures show Open's messages.
+OpenResult inspect(AppState& state, platform::Services& services, const std::string& path);
+
 // Save: asks for a name and writes the document there. True when written.
 bool save(AppState& state, platform::Services& services);
 
 // Writes the document to `path` as Save does once the name is known: the extension rule (".wav"
-// when neither ".wav" nor ".aif"), the AIF format rule, the caption and `modified`. Replaces an
-// existing file without asking. True when written; failures are shown through the prompts.
+// added unless the kind is WAV or AIF), the AIF format rule, the caption and `modified`. Replaces
+// an existing file without asking. True when written; failures are shown through the prompts.
 bool saveTo(AppState& state, platform::Services& services, std::string path);
 
-// The path Save writes for a chosen name: ".wav" is added unless it ends in ".wav" or ".aif".
+// The path Save writes for a chosen name: ".wav" is added unless its kind (fileKindOf) is "wav" or
+// "aif", so "take.aiff" stays as it is.
 std::string savePathFor(const std::string& chosen);
 
 // Asks to save a modified document before it is replaced or the program ends. Cancel (or a save

@@ -13,6 +13,9 @@ namespace {
 using platform::Answer;
 using platform::Buttons;
 
+// Whether a load reads the sample data or stops after the header and chunks.
+enum class Samples { Read, Skip };
+
 int filterIndexFor(const std::string& kind) {
   if (kind == "wav") return 1;
   if (kind == "aif") return 2;
@@ -64,7 +67,7 @@ void finishLoad(AppState& state) {
   resetView(state);
 }
 
-bool loadWav(AppState& state, platform::Services& services) {
+bool loadWav(AppState& state, platform::Services& services, Samples samples) {
   Document& doc = state.doc;
   setSeekTooltips(state);
   FileSource src(doc.filePath);
@@ -75,7 +78,7 @@ bool loadWav(AppState& state, platform::Services& services) {
     services.prompts.message(info.error);
     return false;
   }
-  askToKeepCopyBuffer(state, services);
+  if (samples == Samples::Read) askToKeepCopyBuffer(state, services);
 
   const std::uint64_t decoded = decodedBytes(info.pcm);
   // A converted file counts as the 16-bit file it becomes.
@@ -101,12 +104,12 @@ bool loadWav(AppState& state, platform::Services& services) {
   state.playback.playTicks = 0;
 
   doc.largeFile = doc.dataBytes > 67'000'000;
-  fillStore(doc, src, info.pcm);
+  if (samples == Samples::Read) fillStore(doc, src, info.pcm);
   finishLoad(state);
   return true;
 }
 
-bool loadAif(AppState& state, platform::Services& services) {
+bool loadAif(AppState& state, platform::Services& services, Samples samples) {
   Document& doc = state.doc;
   setSeekTooltips(state);
   FileSource src(doc.filePath);
@@ -137,15 +140,24 @@ bool loadAif(AppState& state, platform::Services& services) {
   // round(dataBytes / 2) words fall short of the audio; the store grows to hold all of it.
   const std::int64_t audioWords = (decoded + 1) / 2;
   doc.lastWord = std::max<std::int64_t>({roundToInt64(doc.dataBytes / 2.0), audioWords - 1, 0});
-  fillStore(doc, src, info.pcm);
+  if (samples == Samples::Read) fillStore(doc, src, info.pcm);
   finishLoad(state);
   return true;
 }
 
-OpenResult loadByKind(AppState& state, platform::Services& services) {
+// The file's identity in the document before a load: Open's steps that come before the parsing.
+void nameTheFile(Document& doc, const std::string& path) {
+  doc.filePath = path;
+  doc.fileKind = fileKindOf(path);
+  doc.resetTags();
+  doc.sourceFile = path;
+}
+
+OpenResult loadByKind(AppState& state, platform::Services& services, Samples samples) {
   const std::string& kind = state.doc.fileKind;
   if (kind == "wav" || kind == "aif") {
-    const bool loaded = kind == "wav" ? loadWav(state, services) : loadAif(state, services);
+    const bool loaded =
+        kind == "wav" ? loadWav(state, services, samples) : loadAif(state, services, samples);
     return loaded ? OpenResult::Loaded : OpenResult::Failed;
   }
   if (kind == "cda") {
@@ -185,14 +197,12 @@ OpenResult open(AppState& state, platform::Services& services) {
   OpenResult result = OpenResult::Failed;
   try {
     erase(doc);
-    doc.fileKind = fileKindOf(doc.filePath);
     state.sel.lBoxVisible = state.sel.rBoxVisible = false;
     doc.samples.dimension(1);  // lastWord stays 10 until a loader sets it
     doc.audioBytes = 0;
-    doc.resetTags();
-    doc.sourceFile = doc.filePath;
+    nameTheFile(doc, doc.filePath);
 
-    result = loadByKind(state, services);
+    result = loadByKind(state, services, Samples::Read);
     services.loop.yield();
     state.texts.duration = durationText(doc.lengthSeconds);
     if (result == OpenResult::Failed) doc.samples.dimension(doc.lastWord);
@@ -205,6 +215,13 @@ OpenResult open(AppState& state, platform::Services& services) {
     result = OpenResult::Failed;
   }
   doc.modified = false;
+  return result;
+}
+
+OpenResult inspect(AppState& state, platform::Services& services, const std::string& path) {
+  nameTheFile(state.doc, path);
+  const OpenResult result = loadByKind(state, services, Samples::Skip);
+  state.texts.duration = durationText(state.doc.lengthSeconds);
   return result;
 }
 

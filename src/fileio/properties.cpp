@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "core/numeric.h"
+
 namespace kelvora::fileio {
 
 std::string fileDateText(const std::string& path) {
@@ -18,7 +20,7 @@ std::string fileDateText(const std::string& path) {
 namespace {
 // A number with the leading space that stands where a minus sign would.
 std::string withSign(long long n) {
-  return n < 0 ? std::to_string(n) : " " + std::to_string(n);
+  return n < 0 ? std::to_string(n) : leadingSpace(std::to_string(n));
 }
 }  // namespace
 

@@ -8,6 +8,10 @@ class EventLoop {
  public:
   virtual ~EventLoop() = default;
   virtual void yield() = 0;
+  // For a wait that lasts until the user acts (a chooser that stays open): serves events,
+  // sleeping until one arrives, so an idle wait does not keep a core busy. Where there is nothing
+  // to sleep on it is one yield.
+  virtual void waitForEvents() { yield(); }
 };
 
 // For batch use and tests: there is nothing to repaint.

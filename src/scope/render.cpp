@@ -253,7 +253,7 @@ Lines builtLines() {
 
 std::string timeLabelText(std::int64_t ms) {
   const MinSecMs parts = splitMs(ms);
-  return " " + std::to_string(parts.minutes) + ":" + padded(parts.seconds, 2) + "." +
+  return leadingSpace(std::to_string(parts.minutes)) + ":" + padded(parts.seconds, 2) + "." +
          padded(parts.ms, 3);
 }
 
@@ -314,7 +314,9 @@ void redraw(AppState& state, ScopeState& scope) {
 }
 
 void showScaleLabels(const ViewState& view, ScopeFrame& frame) {
-  const auto text = [](double value) { return " " + formatNumber(roundDecimals(value, 1)) + "K"; };
+  const auto text = [](double value) {
+    return leadingSpace(formatNumber(roundDecimals(value, 1))) + "K";
+  };
   const double v = view.vScale;
   for (int base : {0, 6}) {
     frame.ampLabels[base + 0] = text(v);

@@ -35,7 +35,7 @@ double roundedQuotient(double x, double divisor) {
 
 // A number with its sign position: a space before positive numbers.
 std::string signedText(double x) {
-  return x < 0 ? formatNumber(x) : " " + formatNumber(x);
+  return x < 0 ? formatNumber(x) : leadingSpace(formatNumber(x));
 }
 
 // Minutes and seconds to the millisecond, as the buffer labels show them (" 0: 1.234").
@@ -152,6 +152,13 @@ PalettePlace handOff(AppState& state, View view, double x, double y) {
   sel.selLength = regionLength(state, view);
   sel.editCommand.clear();
   return {x + kPaletteRight, y + (view == View::Left ? kPaletteDownLeft : kPaletteDownRight)};
+}
+
+void awaitEditCommand(AppState& state, platform::EventLoop& loop,
+                      const std::function<bool()>& paletteOpen) {
+  std::string& command = state.sel.editCommand;
+  while (command.empty() && paletteOpen()) loop.waitForEvents();
+  if (command.empty()) command = "quit";
 }
 
 }  // namespace kelvora::scope

@@ -3,6 +3,8 @@
 // "Buffer Size" labels, and the hand-off of the region to the Edit palette. Positions are twips
 // within the view pressed.
 
+#include <functional>
+
 #include "core/app_state.h"
 #include "platform/services.h"
 #include "scope/frame.h"
@@ -37,7 +39,12 @@ struct PalettePlace {
 
 // Right-button press at (x, y) on a view: `selStart` and `selLength` in words from the box
 // geometry, and `editCommand` emptied for the palette to fill. The caller places and shows the
-// palette, waits (yielding) until `editCommand` is not empty, hides it and runs the edit engine.
+// palette, runs awaitEditCommand, hides the palette and runs the edit engine.
 PalettePlace handOff(AppState& state, View view, double x, double y);
+
+// The Edit palette's wait: serves events until the palette has set `editCommand` or
+// `paletteOpen` says it was closed; a palette closed without a command leaves "quit".
+void awaitEditCommand(AppState& state, platform::EventLoop& loop,
+                      const std::function<bool()>& paletteOpen);
 
 }  // namespace kelvora::scope

@@ -47,12 +47,14 @@ StartUpResult openCommandLine(AppState& state, platform::Services& services,
   const std::string kind = fileKindOf(doc.pendingPath);
   if (kind == "wav" || kind == "aif") {
     fileio::open(state, services);
-  } else if (kind == "plf") {
-    result.showPlaylistPanel = true;
-  } else {
-    // Any other path is ignored, and must not linger: Open would take it instead of asking.
-    doc.pendingPath.clear();
+    return result;
   }
+  if (kind == "plf") {
+    result.showPlaylistPanel = true;
+    result.playlistPath = doc.pendingPath;
+  }
+  // Used up (or ignored) here: left waiting, the next Open would take it instead of asking.
+  doc.pendingPath.clear();
   return result;
 }
 

@@ -21,9 +21,10 @@ inline constexpr const char* kRegLoadedKey = "RegLoaded";
 inline constexpr const char* kUndoEnabledKey = "UndoEnabled";
 
 struct StartUpResult {
-  // The command line named a playlist: the window shows the playlist panel, whose Open takes the
-  // path still waiting in `pendingPath`.
+  // The command line named a playlist: the window shows the playlist panel, whose Open loads
+  // `playlistPath`. `pendingPath` is left empty, so the next Open asks for its file.
   bool showPlaylistPanel = false;
+  std::string playlistPath;
   // A first run met an error before the settings were read; it was shown and nothing after it
   // ran (undo setting, document name, command line).
   bool stoppedEarly = false;

@@ -1,6 +1,5 @@
 #include "ui/main_window.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -105,13 +104,7 @@ void MainWindow::handOff(scope::View view, QPointF t) {
   editPalette_->move(canvas()->mapToGlobal(QPointF(place.left * f, place.top * f)).toPoint());
   editPalette_->show();
   editPalette_->activateWindow();
-  // Other events keep being served while the palette waits; sleeping between them rather than
-  // polling keeps an idle wait from spinning a core.
-  while (state_.sel.editCommand.empty() && editPalette_->isVisible()) {
-    refresh();
-    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  }
-  if (state_.sel.editCommand.empty()) state_.sel.editCommand = "quit";
+  scope::awaitEditCommand(state_, services_.loop, [this] { return editPalette_->isVisible(); });
   editPalette_->hide();
   refresh();
 }

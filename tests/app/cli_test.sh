@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# kelvora-cli from the outside: `info` and `copy` on files made by sox and ffmpeg, and the
-# failures a user meets (bad input, a format AIF cannot hold, a folder that cannot be written).
+# kelvora-cli from the outside: `info` and `copy` on files made by sox and ffmpeg, the failures
+# a user meets (bad input, a format AIF cannot hold, a folder that cannot be written) and the
+# exit status of a command line that does not parse.
 # Usage: cli_test.sh PATH-TO-kelvora-cli
 set -uo pipefail
 
@@ -90,6 +91,10 @@ ffmpeg -v error -y -i "$work/plain.wav" -c:a copy -metadata artist="Kel Vora" \
 make_file "$work/mono8.wav" 8000 1 -b 8 -- 1.2 whitenoise
 make_file "$work/long24.wav" 8000 1 -b 24 -- 65.5 sine 300
 make_file "$work/stereo.aif" 44100 2 -t aiff -b 16 -- 3.2 sine 440 sine 660
+# The names sox and most programs give: the kind is the extension, in any case.
+make_file "$work/take.aiff" 22050 1 -t aiff -b 16 -- 1.5 sine 440
+make_file "$work/LOUD.AIFC" 48000 2 -t aifc -b 16 -- 2.25 sine 440 sine 550
+make_file "$work/plain.wave" 11025 2 -t wav -b 16 -- 1 sine 440
 
 # file | Format line | Length line | Bits | Artist, Title, Album, Genre lines
 info_cases=(
@@ -97,6 +102,9 @@ info_cases=(
   "mono8.wav|8 BITS Mono 8000 Hz|0:01|8|Unknown|Unknown|Unknown|Unknown"
   "long24.wav|16 BITS Mono 8000 Hz|1:05|16|Unknown|Unknown|Unknown|Unknown"
   "stereo.aif|16 BITS Stereo 44100 Hz|0:03|16|Unknown|Unknown|Unknown|Unknown"
+  "take.aiff|16 BITS Mono 22050 Hz|0:01|16|Unknown|Unknown|Unknown|Unknown"
+  "LOUD.AIFC|16 BITS Stereo 48000 Hz|0:02|16|Unknown|Unknown|Unknown|Unknown"
+  "plain.wave|16 BITS Stereo 11025 Hz|0:01|16|Unknown|Unknown|Unknown|Unknown"
 )
 for row in "${info_cases[@]}"; do
   IFS='|' read -r name format length bits artist title album genre <<<"$row"
@@ -126,6 +134,9 @@ copy_cases=(
   "odd8.wav|-e unsigned -b 8"
   "tagged.wav|-e signed -b 16 -L"
   "stereo.aif|-e signed -b 16 -L"
+  "take.aiff|-e signed -b 16 -L"
+  "LOUD.AIFC|-e signed -b 16 -L"
+  "plain.wave|-e signed -b 16 -L"
 )
 mkdir -p "$work/copies"
 for row in "${copy_cases[@]}"; do
@@ -147,7 +158,7 @@ cmp -s <(samples "$work/stereo16.wav" -e signed -b 16 -L) \
   <(samples "$work/copies/existing.wav" -e signed -b 16 -L) ||
   fail "copy over an existing file: it does not hold the new samples"
 
-# The name written: ".wav" is added unless the name ends in .wav or .aif (any case).
+# The name written: ".wav" is added unless the extension is a WAV or AIF one (any case).
 # name given | name written
 name_cases=(
   "plain|plain.wav"
@@ -155,6 +166,9 @@ name_cases=(
   "loud.WAV|loud.WAV"
   "stereo.aif|stereo.aif"
   "shout.AIF|shout.AIF"
+  "long.aiff|long.aiff"
+  "other.Wave|other.Wave"
+  "mywav|mywav.wav"
 )
 mkdir -p "$work/names"
 for row in "${name_cases[@]}"; do
@@ -167,7 +181,7 @@ for row in "${name_cases[@]}"; do
 done
 
 # AIF by extension: a FORM/AIFF file holding the same samples.
-for aif in "$work/names/stereo.aif" "$work/names/shout.AIF"; do
+for aif in "$work/names/stereo.aif" "$work/names/shout.AIF" "$work/names/long.aiff"; do
   { [ "$(head -c 4 "$aif")" = "FORM" ] && [ "$(head -c 12 "$aif" | tail -c 4)" = "AIFF" ]; } ||
     fail "copy to $aif: not a FORM/AIFF file"
   cmp -s <(samples "$work/stereo16.wav" -e signed -b 16 -L) <(samples "$aif" -e signed -b 16 -L) ||
@@ -225,6 +239,36 @@ no_leftovers "$work/targets" "failed copies"
 expect_failure "info, missing input" "Not a valid WAV file!" info "$work/nothing-here.wav"
 expect_failure "info, garbage input" "Not a valid WAV file!" info "$work/garbage.wav"
 expect_failure "info, no fmt chunk" "Unknown WAV format" info "$work/nofmt.wav"
+
+# --- usage errors ---------------------------------------------------------------------------------
+
+# label | arguments (split on spaces): each exits 2 with CLI11's complaint and writes nothing.
+usage_cases=(
+  "no command|"
+  "unknown command|frobnicate $work/stereo16.wav"
+  "missing file|info"
+  "extra argument|info $work/stereo16.wav $work/mono16.wav"
+  "unknown option|info --frob $work/stereo16.wav"
+  "repeated option|play $work/stereo16.wav --volume 10 --volume 20"
+  "value out of range|play $work/stereo16.wav --volume 101"
+  "not a number|generate $work/targets/u.wav --depth deep"
+  "unknown function|generate $work/targets/u.wav --function-left HUM"
+)
+for row in "${usage_cases[@]}"; do
+  IFS='|' read -r label args <<<"$row"
+  # shellcheck disable=SC2086 # the arguments are a list
+  cli $args
+  [ "$rc" -eq 2 ] || fail "usage, $label: status $rc, expected 2; stderr: $(cat "$work/err")"
+  [ -s "$work/err" ] || fail "usage, $label: nothing on stderr"
+done
+[ ! -e "$work/targets/u.wav" ] || fail "usage: a command line that did not parse wrote a file"
+
+cli --help
+[ "$rc" -eq 0 ] || fail "--help: status $rc"
+grep -qF "Exit status: 0 done; 1 refused or failed" "$work/out" ||
+  fail "--help does not document the exit status: $(cat "$work/out")"
+cli info --help
+[ "$rc" -eq 0 ] || fail "info --help: status $rc"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

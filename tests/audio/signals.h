@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include "fileio/byte_order.h"
+
 namespace kelvora::testing {
 
 // A sine of `hz` at `amplitude` (0..1) in the store's layout for the format.
@@ -17,9 +19,7 @@ inline std::vector<std::int16_t> sineWords(int bits, int channels, int rate, dou
     const double v = amplitude * std::sin(2 * std::numbers::pi * hz * f / rate);
     for (int c = 0; c < channels; ++c) {
       if (bits == 16) {
-        const auto s = static_cast<std::int16_t>(std::lround(v * 32767));
-        bytes.push_back(static_cast<std::uint8_t>(s & 0xff));
-        bytes.push_back(static_cast<std::uint8_t>((s >> 8) & 0xff));
+        fileio::putLe(bytes, static_cast<std::uint16_t>(std::lround(v * 32767)), 2);
       } else {
         bytes.push_back(static_cast<std::uint8_t>(std::lround(128 + v * 127)));
       }
@@ -28,7 +28,7 @@ inline std::vector<std::int16_t> sineWords(int bits, int channels, int rate, dou
   if (bytes.size() % 2) bytes.push_back(128);
   std::vector<std::int16_t> words(bytes.size() / 2);
   for (std::size_t i = 0; i < words.size(); ++i)
-    words[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    words[i] = static_cast<std::int16_t>(fileio::le16(&bytes[2 * i]));
   return words;
 }
 

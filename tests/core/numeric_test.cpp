@@ -36,11 +36,29 @@ TEST(Numeric, FormatNumberIsPlainDecimal) {
   EXPECT_EQ(formatNumber(12345678), "12345678");
 }
 
-TEST(Numeric, FileKindIsTheLowerCasedLastThreeCharacters) {
-  EXPECT_EQ(fileKindOf("/Music/Song.WAV"), "wav");
-  EXPECT_EQ(fileKindOf("a.aif"), "aif");
-  EXPECT_EQ(fileKindOf("x"), "x");
-  EXPECT_EQ(fileKindOf("track01.cda"), "cda");
+TEST(Numeric, FileKindIsTheExtensionAfterTheLastDotInAnyCase) {
+  struct Case {
+    const char* path;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"/Music/Song.WAV", "wav"},
+      {"a.aif", "aif"},
+      {"a.aiff", "aif"},
+      {"/x/Take.AIFC", "aif"},
+      {"a.AiFf", "aif"},
+      {"b.wave", "wav"},
+      {"track01.cda", "cda"},
+      {"song.mp3", "mp3"},
+      {"x.flac", "flac"},
+      {"list.tar.plf", "plf"},
+      {"x", ""},
+      {"/a.wav/readme", ""},
+      {"noextension.", ""},
+      {"/a.b/Song.Wav", "wav"},
+      {"mywav", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fileKindOf(c.path), c.kind) << c.path;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/numeric.h"
 #include "fileio/command_fixture.h"
+#include "fileio/properties.h"
 #include "fileio/wav_reader.h"
 
 namespace kelvora::fileio {
@@ -332,6 +333,63 @@ TEST_F(OpenTest, LargeWavIsMarkedAndLoadsWhole) {
   EXPECT_EQ(state.doc.dataBytes, static_cast<std::int64_t>(44 + dataSize - 52));
   EXPECT_EQ(state.doc.audioBytes, static_cast<std::int64_t>(dataSize));
   EXPECT_EQ(state.doc.samples[dataSize / 2 - 1], 0x1234);
+}
+
+// Info reads the header and chunks only; what it reports is what a full Open shows.
+TEST_F(OpenTest, InspectReportsWhatOpenShowsWithoutTouchingTheStore) {
+  Bytes s24;
+  for (int i = 0; i < 8000 * 2 + 3; ++i) testing::putLe(s24, static_cast<std::uint32_t>(i * 97), 3);
+  struct Case {
+    const char* name;
+    Bytes file;
+    OpenResult result;
+  };
+  const std::vector<Case> cases = {
+      {"stereo16.wav", testing::canonicalWav(2, 44100, 16, testing::le16(ramp(44100 * 2 * 3 + 6))),
+       OpenResult::Loaded},
+      {"Mono8.WAV", testing::canonicalWav(1, 8000, 8, Bytes(8000 * 2 + 1, 0x80)),
+       OpenResult::Loaded},
+      {"stereo24.wav", riff({chunk("fmt ", fmtBody(1, 2, 8000, 24)), chunk("data", s24)}),
+       OpenResult::Loaded},
+      {"tagged.wav", oldStyleWav(testing::le16(ramp(4000))), OpenResult::Loaded},
+      {"Stereo.AIFF", testing::aiff(2, 22050, 16, Bytes(22050 * 4 * 2 + 4, 3)), OpenResult::Loaded},
+      {"mono.aifc", testing::aiff(1, 11025, 16, Bytes(11025 * 2 * 3, 5), "sowt"),
+       OpenResult::Loaded},
+      {"eight.aif", testing::aiff(2, 8000, 8, Bytes(8000 * 2, 0x10)), OpenResult::Loaded},
+      {"junk.wav", Bytes{'j', 'u', 'n', 'k'}, OpenResult::Failed},
+      {"nofmt.wav", riff({chunk("data", Bytes(4, 0))}), OpenResult::Failed},
+      {"song.mp3", Bytes(100, 1), OpenResult::NotDecoded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.write(c.name, c.file);
+    AppState opened, inspected;
+    platform::ScriptedPrompts openPrompts, inspectPrompts;
+    platform::Services openServices{openPrompts, loop}, inspectServices{inspectPrompts, loop};
+    opened.doc.pendingPath = path;
+    ASSERT_EQ(open(opened, openServices), c.result);
+    const std::size_t storeBefore = inspected.doc.samples.size();
+
+    ASSERT_EQ(inspect(inspected, inspectServices, path), c.result);
+
+    EXPECT_EQ(describeDocument(inspected), describeDocument(opened));
+    EXPECT_EQ(inspectPrompts.messages(), openPrompts.messages());
+    const Document &a = inspected.doc, &b = opened.doc;
+    EXPECT_EQ(a.fileKind, b.fileKind);
+    // Open's erase leaves its own bound for a kind it does not decode.
+    if (c.result != OpenResult::NotDecoded) {
+      EXPECT_EQ(a.lastWord, b.lastWord);
+    }
+    EXPECT_EQ(a.dataBytes, b.dataBytes);
+    EXPECT_EQ(a.lengthTicks, b.lengthTicks);
+    EXPECT_EQ(a.lengthSeconds, b.lengthSeconds);
+    EXPECT_EQ(a.largeFile, b.largeFile);
+    EXPECT_EQ(a.tagTrack, b.tagTrack);
+    EXPECT_EQ(inspected.texts.caption, opened.texts.caption);
+    EXPECT_EQ(inspected.texts.duration, opened.texts.duration);
+    EXPECT_EQ(a.samples.size(), storeBefore);
+    EXPECT_EQ(a.audioBytes, 0);
+  }
 }
 
 }  // namespace

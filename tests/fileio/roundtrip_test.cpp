@@ -35,12 +35,7 @@ std::string shellQuoted(const std::string& s) {
   return q + "'";
 }
 
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::readText;
 
 std::string replaceAll(std::string s, const std::string& from, const std::string& to) {
   for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
@@ -58,7 +53,7 @@ std::string replaceAll(std::string s, const std::string& from, const std::string
   const int status = std::system(line.c_str());
   if (status == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << "`" << command << "` failed (status " << status << "): " << slurp(errFile);
+         << "`" << command << "` failed (status " << status << "): " << readText(errFile);
 }
 
 // "key=value" lines as a map; later keys win.
@@ -290,13 +285,8 @@ std::vector<Case> cases() {
   };
 }
 
-std::uint32_t le32At(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
-         (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-std::uint16_t le16At(const Bytes& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+using testing::le16At;
+using testing::le32At;
 
 // Offset of the header of the first chunk `id` of a RIFF image, or its size when there is none.
 std::size_t chunkAt(const Bytes& wav, const char* id) {
@@ -439,7 +429,7 @@ class RoundTrip : public ::testing::TestWithParam<Case> {
   std::string output(const std::string& command) {
     const auto out = dir_.path("stdout.txt");
     EXPECT_TRUE(run(dir_, command, out));
-    return slurp(out);
+    return readText(out);
   }
 
   // The format of a saved file as soxi and ffprobe see it, and ffprobe's INFO tags.

@@ -14,12 +14,8 @@ namespace {
 using platform::Answer;
 using testing::Bytes;
 
-std::uint32_t le32At(const Bytes& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (std::uint32_t{b[at + 3]} << 24);
-}
-std::uint32_t be32At(const Bytes& b, std::size_t at) {
-  return (std::uint32_t{b[at]} << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
-}
+using testing::be32At;
+using testing::le32At;
 
 class SaveTest : public testing::CommandTest {
  protected:
@@ -169,6 +165,8 @@ TEST_F(SaveTest, NamesWithoutWavOrAifGetWav) {
   EXPECT_EQ(savePathFor("/a/song.mp3"), "/a/song.mp3.wav");
   EXPECT_EQ(savePathFor("/a/song.WAV"), "/a/song.WAV");
   EXPECT_EQ(savePathFor("/a/song.Aif"), "/a/song.Aif");
+  EXPECT_EQ(savePathFor("/a/song.aiff"), "/a/song.aiff");
+  EXPECT_EQ(savePathFor("/a/mywav"), "/a/mywav.wav");
 }
 
 TEST_F(SaveTest, ReplacingAFileIsAskedAboutTheNameWritten) {

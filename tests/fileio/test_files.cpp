@@ -117,4 +117,28 @@ Bytes readFile(const std::filesystem::path& path) {
   return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string readText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+namespace {
+const std::uint8_t* field(const Bytes& b, std::size_t at, std::size_t n) {
+  if (at > b.size() || b.size() - at < n)
+    throw std::out_of_range("a " + std::to_string(n) + "-byte field at " + std::to_string(at) +
+                            " of a " + std::to_string(b.size()) + "-byte image");
+  return b.data() + at;
+}
+}  // namespace
+
+std::uint16_t le16At(const Bytes& b, std::size_t at) {
+  return fileio::le16(field(b, at, 2));
+}
+std::uint32_t le32At(const Bytes& b, std::size_t at) {
+  return fileio::le32(field(b, at, 4));
+}
+std::uint32_t be32At(const Bytes& b, std::size_t at) {
+  return fileio::be32(field(b, at, 4));
+}
+
 }  // namespace kelvora::testing

@@ -40,6 +40,14 @@ class ScratchDir {
   std::filesystem::path dir_;
 };
 
+// The whole file; empty when it cannot be read.
 Bytes readFile(const std::filesystem::path& path);
+std::string readText(const std::filesystem::path& path);
+
+// Multi-byte fields of a file image. A field that runs past the end throws std::out_of_range, so a
+// short file fails the test rather than reading beyond the image.
+std::uint16_t le16At(const Bytes& b, std::size_t at);
+std::uint32_t le32At(const Bytes& b, std::size_t at);
+std::uint32_t be32At(const Bytes& b, std::size_t at);
 
 }  // namespace kelvora::testing

@@ -7,9 +7,23 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <vector>
 
 namespace kelvora::platform {
 namespace {
+
+TEST(QtEventLoop, BringsTheWindowUpToDateBeforeServingEvents) {
+  QtEventLoop loop;
+  bool served = false;
+  std::vector<bool> servedAtUpdate;
+  loop.beforeYield = [&] { servedAtUpdate.push_back(served); };
+  // The wait sleeps until an event comes; this timer is the one that ends it.
+  QTimer::singleShot(0, [&] { served = true; });
+  loop.waitForEvents();
+  EXPECT_TRUE(served);
+  loop.yield();
+  EXPECT_EQ(servedAtUpdate, (std::vector<bool>{false, true}));
+}
 
 // Presses `button` on the message box as soon as it is shown, and records what it showed.
 struct BoxPresser {

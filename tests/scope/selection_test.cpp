@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, ScopeHandOff,
                                            HandOffCase{2, 8, View::Right, 100, 44300, 8820},
                                            HandOffCase{1, 8, View::Left, 100, 22250, 4410}));
 
-TEST_F(ScopeSelection, TheHandOffWaitsForTheEditPalette) {
+TEST_F(ScopeSelection, TheHandOffEmptiesTheCommandAndPlacesThePalette) {
   state.sel.editCommand = "cut";
   scope::beginOrClear(state, scope, View::Left, 5407.5, 100);
   const scope::PalettePlace left = scope::handOff(state, View::Left, 5407.5, 100);
@@ -253,6 +253,42 @@ TEST_F(ScopeSelection, TheHandOffWaitsForTheEditPalette) {
   const scope::PalettePlace right = scope::handOff(state, View::Right, 200, 1500);
   EXPECT_DOUBLE_EQ(right.left, 800);
   EXPECT_DOUBLE_EQ(right.top, 4500);
+}
+
+// The palette acts after some yields of the wait: it sets a command or is closed.
+TEST_F(ScopeSelection, TheEditPaletteWaitYieldsUntilACommandOrTheClose) {
+  struct Case {
+    const char* name;
+    int actAfter;         // yields before the palette acts
+    const char* command;  // what the palette sets; empty: it is closed instead
+    const char* result;
+  };
+  const Case cases[] = {
+      {"cut after three yields", 3, "cut", "cut"},
+      {"closed after two yields", 2, "", "quit"},
+      {"closed at once", 0, "", "quit"},
+      {"already chosen", 0, "copy", "copy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state.sel.editCommand.clear();
+    loop.yields = 0;
+    bool open = true;
+    auto act = [&] {
+      if (*c.command != '\0')
+        state.sel.editCommand = c.command;
+      else
+        open = false;
+    };
+    if (c.actAfter == 0) act();
+    loop.onYield = [&] {
+      EXPECT_TRUE(state.sel.editCommand.empty()) << "a yield after the palette chose";
+      if (loop.yields == c.actAfter) act();
+    };
+    scope::awaitEditCommand(state, loop, [&] { return open; });
+    EXPECT_EQ(state.sel.editCommand, c.result);
+    EXPECT_EQ(loop.yields, c.actAfter);
+  }
 }
 
 TEST_F(ScopeSelection, AHandOffWithNothingMarkedUsesTheHiddenBoxes) {

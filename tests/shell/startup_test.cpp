@@ -6,11 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 
+#include "fileio/commands.h"
 #include "fileio/test_files.h"
 #include "platform/memory_settings.h"
 #include "platform/scripted_prompts.h"
@@ -25,10 +24,7 @@ using platform::Icon;
 
 constexpr const char* kExecutable = "/opt/kelvora/bin/kelvora";
 
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::readText;
 
 testing::Bytes shortWav() {
   return testing::canonicalWav(2, 44100, 16, testing::le16({100, -100, 200, -200}));
@@ -256,6 +252,9 @@ TEST_F(StartUpTest, QuotedMixedCaseFilesOpenUnderTheirOwnName) {
   const Case cases[] = {
       {"Takes/Mixed Case.WAV", shortWav(), 8},
       {"Takes/Song.Aif", testing::aiff(2, 44100, 16, {0, 1, 0, 2, 0, 3, 0, 4}), 8},
+      {"Takes/Long Name.AIFF", testing::aiff(2, 44100, 16, {0, 1, 0, 2, 0, 3, 0, 4}), 8},
+      {"Takes/take.aifc", testing::aiff(2, 44100, 16, {0, 1, 0, 2}, "NONE"), 4},
+      {"Takes/wave.Wave", shortWav(), 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,9 +282,20 @@ TEST_F(StartUpTest, PlaylistPathAsksForThePlaylistPanel) {
   const StartUpResult result = start("\"" + path + "\"");
 
   EXPECT_TRUE(result.showPlaylistPanel);
-  EXPECT_EQ(state.doc.pendingPath, path);
+  EXPECT_EQ(result.playlistPath, path);
   EXPECT_EQ(state.doc.filePath, "");
   EXPECT_TRUE(prompts.shown().empty());
+
+  // The path is used up: the next Open asks for its file, and a cancelled dialog keeps the
+  // document as it was.
+  EXPECT_EQ(state.doc.pendingPath, "");
+  state.doc.samples[3] = 77;
+  prompts.choose(std::nullopt);
+  EXPECT_EQ(fileio::open(state, services), fileio::OpenResult::Cancelled);
+  ASSERT_EQ(prompts.shown().size(), 1u);
+  EXPECT_EQ(prompts.shown()[0].kind, "open");
+  EXPECT_EQ(state.doc.fileKind, "wav");
+  EXPECT_EQ(state.doc.samples[3], 77);
 }
 
 TEST_F(StartUpTest, OtherPathsAreIgnored) {

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "env_var.h"
 #include "fileio/test_files.h"
@@ -16,10 +15,7 @@
 namespace kelvora::shell {
 namespace {
 
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::readText;
 
 // True when `program` can be found on PATH.
 bool onPath(const std::string& program) {
@@ -100,8 +96,10 @@ TEST(XdgFileAssociation, ReplacesAnOlderEntry) {
 TEST(RunQuietly, AMissingProgramChangesNothing) {
   testing::ScratchDir dir;
   const auto marker = dir.path("ran");
-  runQuietly({"kelvora-no-such-program", marker.string()});
+  // Were the arguments handed to a shell, the second part would run and leave the marker.
+  runQuietly({"kelvora-no-such-program", ";", "touch", marker.string()});
   runQuietly({});
+  EXPECT_FALSE(std::filesystem::exists(marker));
   // A program that does run is waited for, and its output goes nowhere.
   runQuietly({"sh", "-c", "echo noise; echo noise >&2; : > \"$0\"", marker.string()});
   EXPECT_TRUE(std::filesystem::exists(marker));

@@ -23,29 +23,22 @@
 #include "ui/layout.h"
 #include "ui/look.h"
 #include "ui/scope_view.h"
+#include "watching_loop.h"
 
 namespace kelvora::ui {
 namespace {
 
-// An event loop that notes whether the wait panel showed each time a command yielded.
-class WatchingLoop : public platform::EventLoop {
- public:
-  void yield() override {
-    if (window != nullptr) {
-      window->refresh();
-      QApplication::processEvents();
-      auto* wait = window->findChild<QWidget*>("WaitPanel");
-      waitPanelSeen = waitPanelSeen || (wait != nullptr && wait->isVisible());
-    }
-  }
-  MainWindow* window = nullptr;
-  bool waitPanelSeen = false;
-};
-
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() : window(state, services) {
-    loop.window = &window;
+    // Each yield brings the window up to date and serves events, as the program's loop does,
+    // and notes whether the wait panel was showing.
+    loop.onYield = [this] {
+      window.refresh();
+      QApplication::processEvents();
+      auto* wait = window.findChild<QWidget*>("WaitPanel");
+      waitPanelSeen = waitPanelSeen || (wait != nullptr && wait->isVisible());
+    };
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
@@ -58,7 +51,8 @@ class MainWindowTest : public ::testing::Test {
 
   AppState state;
   platform::ScriptedPrompts prompts;
-  WatchingLoop loop;
+  testing::WatchingLoop loop;
+  bool waitPanelSeen = false;
   platform::Services services{prompts, loop};
   MainWindow window;
 };
@@ -171,7 +165,7 @@ TEST_F(MainWindowTest, OpenLoadsThroughTheDialogWithTheWaitPanelShowing) {
   auto* open = find<PictureButton>("OpenFile");
   QTest::mousePress(open, Qt::LeftButton);
   QTest::mouseRelease(open, Qt::LeftButton);
-  EXPECT_TRUE(loop.waitPanelSeen);
+  EXPECT_TRUE(waitPanelSeen);
   EXPECT_FALSE(find("WaitPanel")->isVisible());
   EXPECT_EQ(window.windowTitle().toStdString(), "Kelvora  | File:: " + path);
   EXPECT_EQ(find<QLabel>("Total")->text(), "0:03");
@@ -361,7 +355,7 @@ TEST_F(MainWindowTest, CreateButtonSynthesisesFromTheControls) {
   EXPECT_TRUE(state.doc.modified);
   EXPECT_EQ(find<QLabel>("Total")->text(), "0:02");
   EXPECT_EQ(find<QLineEdit>("Duration")->text(), "2.5");
-  EXPECT_TRUE(loop.waitPanelSeen);
+  EXPECT_TRUE(waitPanelSeen);
 
   find<QLineEdit>("FreqDisplay_0")->setText("5");  // below the range
   prompts.answer(platform::Answer::No);            // the new document is not saved first

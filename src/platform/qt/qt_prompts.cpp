@@ -105,7 +105,13 @@ std::optional<std::string> QtPrompts::saveFile(FileDialog& dialog) {
 }
 
 void QtEventLoop::yield() {
+  if (beforeYield) beforeYield();
   QApplication::processEvents();
+}
+
+void QtEventLoop::waitForEvents() {
+  if (beforeYield) beforeYield();
+  QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace kelvora::platform

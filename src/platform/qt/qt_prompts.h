@@ -31,6 +31,7 @@ class QtPrompts final : public Prompts {
 class QtEventLoop final : public EventLoop {
  public:
   void yield() override;
+  void waitForEvents() override;
   std::function<void()> beforeYield;
 };
 

@@ -107,14 +107,22 @@ TEST(GeneratorRandom, NegativeArgumentResets) {
   EXPECT_NE(a.draw(-2), first);
 }
 
-TEST(GeneratorRandom, ResetThenSeedRepeatsTheCipherSequence) {
-  Random a, b;
-  for (int i = 0; i < 1000; ++i) b.draw();  // NOISE drew before
-  a.draw(-1);
-  a.seed(4711);
-  b.draw(-1);
-  b.seed(4711);
-  for (int i = 0; i < 1000; ++i) ASSERT_EQ(a.draw(), b.draw());
+// The cipher resets and then seeds. What it draws must be the seed's own sequence whatever came
+// before: other draws (NOISE) and other reset arguments leave other states behind.
+TEST(GeneratorRandom, ResetThenSeedGivesTheSeedsOwnSequence) {
+  const auto expected = referenceSequences({"4711"});
+  ASSERT_EQ(expected.size(), 1u) << "python3 did not run the reference";
+  for (const double reset : {-1.0, -2.5}) {
+    for (const int drawnBefore : {0, 1000}) {
+      Random random;
+      for (int i = 0; i < drawnBefore; ++i) random.draw();
+      random.draw(reset);
+      random.seed(4711);
+      std::vector<long> got;
+      for (int i = 0; i < 12; ++i) got.push_back(inSteps(random.draw()));
+      EXPECT_EQ(got, expected[0]) << "reset " << reset << " after " << drawnBefore << " draws";
+    }
+  }
 }
 
 TEST(GeneratorRandom, ValuesAreUniformInZeroToOne) {

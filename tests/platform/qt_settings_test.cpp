@@ -8,11 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
-#include "fileio/test_files.h"
 #include "env_var.h"
+#include "fileio/test_files.h"
 
 namespace kelvora::platform {
 namespace {
@@ -22,10 +21,7 @@ std::filesystem::path configHome() {
   return std::getenv("XDG_CONFIG_HOME");
 }
 
-std::string readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::readText;
 
 TEST(QtSettings, MissingValuesGiveTheFallback) {
   QtSettings settings;
