@@ -11,6 +11,7 @@ Document::Document() {
 void Document::resetTags() {
   tagArtist = tagTitle = tagAlbum = tagGenre = "Unknown";
   tagTrack = "1";
+  otherTags.clear();
 }
 
 void erase(Document& doc) {

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "core/numeric.h"
@@ -64,7 +66,15 @@ void finishLoad(AppState& state) {
   resetView(state);
 }
 
-bool loadWav(AppState& state, platform::Services& services) {
+// What the file held before the store's conversion.
+void noteContents(FileContents& held, Encoding encoding, int channels) {
+  held.bits = containerBytes(encoding) * 8;
+  held.floatSamples = encoding == Encoding::F32LE || encoding == Encoding::F32BE ||
+                      encoding == Encoding::F64LE || encoding == Encoding::F64BE;
+  held.channels = channels;
+}
+
+bool loadWav(AppState& state, platform::Services& services, OpenOutcome& outcome) {
   Document& doc = state.doc;
   setSeekTooltips(state);
   FileSource src(doc.filePath);
@@ -73,6 +83,7 @@ bool loadWav(AppState& state, platform::Services& services) {
   const WavInfo info = readWavInfo(src);
   if (!info.ok()) {
     services.prompts.message(info.error);
+    outcome.reason = src.isOpen() ? info.reason : src.failure();
     return false;
   }
   askToKeepCopyBuffer(state, services);
@@ -91,6 +102,11 @@ bool loadWav(AppState& state, platform::Services& services) {
   if (info.tags.album) doc.tagAlbum = *info.tags.album;
   if (info.tags.genre) doc.tagGenre = *info.tags.genre;
   if (info.tags.track) doc.tagTrack = *info.tags.track;
+  doc.otherTags = info.tags.others;
+  noteContents(outcome.held, info.pcm.encoding, info.pcm.channels);
+  outcome.held.tagged = info.tags.artist || info.tags.title || info.tags.album || info.tags.genre ||
+                        info.tags.track || !info.tags.others.empty();
+  outcome.held.skippedChunks = info.skippedChunks;
 
   const std::int64_t samplesPerChannelTimes2 = (doc.lastWord * 2) / doc.channels;
   doc.lengthTicks = static_cast<float>(static_cast<double>(samplesPerChannelTimes2) /
@@ -106,7 +122,7 @@ bool loadWav(AppState& state, platform::Services& services) {
   return true;
 }
 
-bool loadAif(AppState& state, platform::Services& services) {
+bool loadAif(AppState& state, platform::Services& services, OpenOutcome& outcome) {
   Document& doc = state.doc;
   setSeekTooltips(state);
   FileSource src(doc.filePath);
@@ -115,8 +131,11 @@ bool loadAif(AppState& state, platform::Services& services) {
   const AifInfo info = readAifInfo(src);
   if (!info.ok()) {
     services.prompts.message(info.error);
+    outcome.reason = src.isOpen() ? info.reason : src.failure();
     return false;
   }
+  noteContents(outcome.held, info.pcm.encoding, info.pcm.channels);
+  outcome.held.skippedChunks = info.skippedChunks;
 
   const auto decoded = static_cast<std::int64_t>(decodedBytes(info.pcm));
   // The size of an SSND chunk holding the decoded data, less 44.
@@ -142,10 +161,11 @@ bool loadAif(AppState& state, platform::Services& services) {
   return true;
 }
 
-OpenResult loadByKind(AppState& state, platform::Services& services) {
+OpenResult loadByKind(AppState& state, platform::Services& services, OpenOutcome& outcome) {
   const std::string& kind = state.doc.fileKind;
   if (kind == "wav" || kind == "aif") {
-    const bool loaded = kind == "wav" ? loadWav(state, services) : loadAif(state, services);
+    const bool loaded =
+        kind == "wav" ? loadWav(state, services, outcome) : loadAif(state, services, outcome);
     return loaded ? OpenResult::Loaded : OpenResult::Failed;
   }
   if (kind == "cda") {
@@ -160,7 +180,7 @@ OpenResult loadByKind(AppState& state, platform::Services& services) {
 
 }  // namespace
 
-OpenResult open(AppState& state, platform::Services& services) {
+OpenOutcome open(AppState& state, platform::Services& services) {
   Document& doc = state.doc;
   saveChangesPrompt(state, services);
 
@@ -172,7 +192,7 @@ OpenResult open(AppState& state, platform::Services& services) {
     const auto chosen = services.prompts.openFile(dialog);
     state.fileDialogFilterIndex = dialog.filterIndex;
     // Nothing is replaced, so the document keeps its modified mark and is still asked about.
-    if (!chosen || chosen->empty()) return OpenResult::Cancelled;
+    if (!chosen || chosen->empty()) return {OpenResult::Cancelled, "", {}};
     doc.filePath = *chosen;
     doc.fileKind = fileKindOf(doc.filePath);
   }
@@ -182,7 +202,8 @@ OpenResult open(AppState& state, platform::Services& services) {
 
   doc.pendingPath.clear();
   doc.largeFile = false;
-  OpenResult result = OpenResult::Failed;
+  OpenOutcome outcome;
+  OpenResult& result = outcome.result;
   try {
     erase(doc);
     doc.fileKind = fileKindOf(doc.filePath);
@@ -192,7 +213,7 @@ OpenResult open(AppState& state, platform::Services& services) {
     doc.resetTags();
     doc.sourceFile = doc.filePath;
 
-    result = loadByKind(state, services);
+    result = loadByKind(state, services, outcome);
     services.loop.yield();
     state.texts.duration = durationText(doc.lengthSeconds);
     if (result == OpenResult::Failed) doc.samples.dimension(doc.lastWord);
@@ -203,9 +224,10 @@ OpenResult open(AppState& state, platform::Services& services) {
     services.prompts.message("There is not enough memory to open " + doc.filePath + ".",
                              Buttons::Ok, platform::Icon::Critical);
     result = OpenResult::Failed;
+    outcome.reason = std::strerror(ENOMEM);
   }
   doc.modified = false;
-  return result;
+  return outcome;
 }
 
 }  // namespace kelvora::fileio

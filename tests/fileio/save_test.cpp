@@ -222,7 +222,7 @@ TEST_F(SaveTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
   rlimit small = saved;
   small.rlim_cur = 64 * 1024;
   setrlimit(RLIMIT_FSIZE, &small);
-  const bool written = saveTo(state, services, existing);
+  const bool written = saveTo(state, services, existing).written;
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
 
