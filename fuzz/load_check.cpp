@@ -118,7 +118,12 @@ bool sameAudio(const Document& doc, const void* expected, std::uint64_t bytes) {
 void checkSavedCopy(AppState& state, platform::Services& services, const std::string& path,
                     std::uint64_t expectedBytes) {
   const Document& doc = state.doc;
-  check(fileio::saveTo(state, services, path), "Save failed");
+  if (!fileio::saveTo(state, services, path)) {
+    // Only a rate whose byte rate does not fit a WAV header is refused.
+    const double byteRate = doc.bitsPerSample / 8.0 * doc.channels * doc.sampleRate;
+    check(path.ends_with(".wav") && byteRate > 4294967295.0, "Save failed");
+    return;
+  }
 
   AppState again;
   again.doc.pendingPath = path;

@@ -3,6 +3,7 @@
 // does not parse exits with status 2.
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "core/app_state.h"
 #include "core/document.h"
 #include "core/numeric.h"
+#include "fileio/atomic_file.h"
 #include "fileio/commands.h"
 #include "fileio/properties.h"
 #include "generator/create.h"
@@ -32,31 +34,73 @@ using namespace kelvora;
 constexpr const char* kOnlyWavAif = "kelvora-cli reads WAV and AIF files only.";
 constexpr int kUsageError = 2;
 constexpr const char* kExitStatus =
-    "Exit status: 0 done; 1 refused or failed (the editor's message on stderr); 2 usage error.";
+    "Exit status: 0 done; 1 refused or failed (the editor's message on stderr, then the reason); "
+    "2 usage error.";
 
-// True when Open loaded the file; anything else has printed why not.
-bool loaded(fileio::OpenResult result) {
-  if (result == fileio::OpenResult::NotDecoded) std::cerr << kOnlyWavAif << '\n';
-  return result == fileio::OpenResult::Loaded;
+// The reason of a failure goes on the line under the editor's message.
+void printReason(const std::string& reason) {
+  if (!reason.empty()) std::cerr << reason << '\n';
+}
+
+// Open's outcome, with what made it fail printed under the editor's message.
+fileio::OpenOutcome reported(fileio::OpenOutcome outcome) {
+  if (outcome.result == fileio::OpenResult::NotDecoded) std::cerr << kOnlyWavAif << '\n';
+  printReason(outcome.reason);
+  return outcome;
 }
 
 // Opens `path` as the editor's Open does when a path is handed to it.
-bool openDocument(AppState& state, platform::Services& services, const std::string& path) {
+fileio::OpenOutcome openFile(AppState& state, platform::Services& services,
+                             const std::string& path) {
   state.doc.pendingPath = path;
-  return loaded(fileio::open(state, services));
+  return reported(fileio::open(state, services));
+}
+
+bool openDocument(AppState& state, platform::Services& services, const std::string& path) {
+  return openFile(state, services, path).result == fileio::OpenResult::Loaded;
+}
+
+// Saves as the editor's Save does once the name is known. An interruption leaves no temporary
+// file behind, where the filesystem cannot keep the new file unnamed until it is complete.
+bool saveDocument(AppState& state, platform::Services& services, const std::string& out) {
+  const fileio::RemoveTemporariesOnSignal cleanup(fileio::saveFolderFor(fileio::savePathFor(out)));
+  const auto outcome = fileio::saveTo(state, services, out);
+  printReason(outcome.reason);
+  return outcome.written;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 // The header and chunks only: what Open would show, without reading the samples.
 int info(AppState& state, platform::Services& services, const std::string& path) {
-  if (!loaded(fileio::inspect(state, services, path))) return 1;
+  if (reported(fileio::inspect(state, services, path)).result != fileio::OpenResult::Loaded)
+    return 1;
   std::cout << fileio::describeDocument(state);
   return 0;
 }
 
+// Every loss is said on standard error; replacing the input itself with less needs --force.
 int copy(AppState& state, platform::Services& services, const std::string& in,
-         const std::string& out) {
-  if (!openDocument(state, services, in)) return 1;
-  return fileio::saveTo(state, services, out) ? 0 : 1;
+         const std::string& out, bool force) {
+  const auto opened = openFile(state, services, in);
+  if (opened.result != fileio::OpenResult::Loaded) return 1;
+  const auto losses = fileio::saveLosses(state.doc, opened.held, out);
+  if (!losses.empty() && !force && sameFile(in, fileio::savePathFor(out))) {
+    std::cerr << "The file " << in << " would be replaced by a copy that holds less.\n";
+    for (const auto& loss : losses) std::cerr << loss << '\n';
+    std::cerr << "Use --force to replace it all the same.\n";
+    return 1;
+  }
+  if (!saveDocument(state, services, out)) return 1;
+  for (const auto& loss : losses)
+    std::cerr << "Warning: " << fileio::savePathFor(out) << " holds less than " << in << ": "
+              << loss << '\n';
+  return 0;
 }
 
 // Create with the given settings, then Save to `out`. A refused setting has printed its message.
@@ -67,7 +111,7 @@ int generate(AppState& state, platform::Services& services, const generator::Set
   if (generator::create(state, services, settings, fields, random) !=
       generator::CreateResult::Created)
     return 1;
-  return fileio::saveTo(state, services, out) ? 0 : 1;
+  return saveDocument(state, services, out) ? 0 : 1;
 }
 
 struct PlayOptions {
@@ -151,6 +195,10 @@ int main(int argc, char** argv) {
                          "an existing output file is replaced");
   copyCmd->add_option("in", copyIn, "WAV or AIF file to open")->required();
   copyCmd->add_option("out", copyOut, "file to write")->required();
+  bool copyForce = false;
+  copyCmd->add_flag("--force", copyForce,
+                    "replace the input file itself even when the copy holds less (a lower bit "
+                    "depth, fewer tags or chunks)");
 
   // One option per generator control; the texts go to the same check the window's Create runs.
   generator::Settings gen;
@@ -221,7 +269,7 @@ int main(int argc, char** argv) {
   platform::Services services{prompts, loop};
   try {
     if (*infoCmd) return info(state, services, infoPath);
-    if (*copyCmd) return copy(state, services, copyIn, copyOut);
+    if (*copyCmd) return copy(state, services, copyIn, copyOut, copyForce);
     if (*genCmd) return generate(state, services, gen, genOut);
     if (*playCmd) return play(state, services, playOptions);
   } catch (const std::exception& e) {

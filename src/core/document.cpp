@@ -14,6 +14,7 @@ void Document::resetTags() {
   for (std::string* tag : {&tagArtist, &tagTitle, &tagAlbum, &tagGenre})
     *tag = std::string("Unknown");
   tagTrack = std::string("1");
+  otherTags.clear();
 }
 
 void erase(Document& doc) {

@@ -12,10 +12,18 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/sample_store.h"
 
 namespace kelvora {
+
+// A tag of a WAV file's LIST/INFO chunk, its body bytes exactly as the file held them.
+struct InfoTag {
+  std::string id;    // four characters, e.g. "ICMT"
+  std::string body;  // usually the text and its terminating zero
+  bool operator==(const InfoTag&) const = default;
+};
 
 struct Document {
   static constexpr std::int64_t kBlankUpper = 1'000'000;  // store bound at start-up and erase
@@ -43,6 +51,9 @@ struct Document {
   std::string tagAlbum = "Unknown";
   std::string tagGenre = "Unknown";
   std::string tagTrack = "1";
+  // The opened file's other INFO tags (comment, copyright, software, date...), in file order; a
+  // WAV save writes them back unchanged after the four above, with `tagTrack` in place of ITRK.
+  std::vector<InfoTag> otherTags;
 
   bool modified = false;
   bool closeCancelled = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -57,6 +58,7 @@ AifInfo readAifInfo(const ByteSource& src) {
   if (fileSize < 12 || std::memcmp(head, "FORM", 4) != 0 ||
       (!aifc && std::memcmp(head + 8, "AIFF", 4) != 0)) {
     info.error = kNotValidAif;
+    info.reason = fileSize == 0 ? "The file is empty" : "It has no FORM/AIFF header";
     return info;
   }
 
@@ -90,6 +92,13 @@ AifInfo readAifInfo(const ByteSource& src) {
       const std::uint64_t end = body + avail;
       info.pcm.dataOffset = start;
       info.pcm.dataBytes = start < end ? end - start : 0;
+    } else if (std::memcmp(chunk, "COMM", 4) != 0 && std::memcmp(chunk, "SSND", 4) != 0 &&
+               std::memcmp(chunk, "FVER", 4) != 0 &&
+               std::all_of(chunk, chunk + 4,
+                           [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; })) {
+      const std::string id(reinterpret_cast<const char*>(chunk), 4);
+      auto& skipped = info.skippedChunks;
+      if (std::find(skipped.begin(), skipped.end(), id) == skipped.end()) skipped.push_back(id);
     }
     pos = body + size + (size & 1);
   }
@@ -99,6 +108,21 @@ AifInfo readAifInfo(const ByteSource& src) {
   if (!haveComm || !haveSsnd || !encoding || channels < 1 || channels > 2 || !(wholeRate >= 1) ||
       wholeRate > 2147483647.0) {
     info.error = kUnknownAifFormat;
+    if (!haveComm) {
+      info.reason = "There is no COMM chunk";
+    } else if (!haveSsnd) {
+      info.reason = "There is no SSND chunk";
+    } else if (!encoding) {
+      info.reason = compression != "NONE" && compression != "twos" && compression != "sowt"
+                        ? "compression '" + compression + "'"
+                        : std::to_string(bits) + "-bit samples";
+    } else if (channels < 1 || channels > 2) {
+      info.reason = std::to_string(channels) + " channels";
+    } else {
+      char text[48];
+      std::snprintf(text, sizeof text, "a sample rate of %.0f Hz", rate);
+      info.reason = text;
+    }
     return info;
   }
   info.pcm.encoding = *encoding;

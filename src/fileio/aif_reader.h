@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fileio/byte_source.h"
 #include "fileio/pcm.h"
@@ -16,8 +17,10 @@ inline constexpr const char* kUnknownAifFormat = "Unknown AIF format";
 
 struct AifInfo {
   std::string error;             // the message to show when the file cannot be loaded
+  std::string reason;            // what in the file made it fail, in a few words
   std::uint32_t ssndOffset = 0;  // the SSND chunk's offset field, kept within the chunk
   PcmLayout pcm;
+  std::vector<std::string> skippedChunks;  // chunks with content the program does not keep
 
   bool ok() const { return error.empty(); }
 };

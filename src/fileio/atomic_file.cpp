@@ -1,66 +1,189 @@
 #include "fileio/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <vector>
+#include <random>
+
+#include "fileio/byte_source.h"
 
 namespace kelvora::fileio {
 
 namespace {
 
-// The permission bits a new file would get, without changing the process's umask.
-mode_t newFileMode() {
-  std::ifstream status("/proc/self/status");
-  std::string key;
-  while (status >> key) {
-    if (key == "Umask:") {
-      unsigned mask = 022;
-      status >> std::oct >> mask;
-      return 0666 & ~static_cast<mode_t>(mask);
+// ".kelvora-<pid>-<six letters>": short whatever the target's name, and it tells which process
+// owns it, so a later save can tell a leftover from a save in progress.
+constexpr const char* kTempPrefix = ".kelvora-";
+
+std::string temporaryName(pid_t owner) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::string name = kTempPrefix + std::to_string(owner) + "-";
+  for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+  return name;
+}
+
+// The owner of one of our temporaries, or 0 when `name` is not one.
+pid_t temporaryOwner(const char* name) {
+  const std::size_t prefix = std::strlen(kTempPrefix);
+  if (std::strncmp(name, kTempPrefix, prefix) != 0) return 0;
+  char* end = nullptr;
+  const long pid = std::strtol(name + prefix, &end, 10);
+  if (end == name + prefix || *end != '-' || std::strlen(end + 1) != 6 || pid <= 0) return 0;
+  return static_cast<pid_t>(pid);
+}
+
+bool processAlive(pid_t pid) {
+  return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// Removes the temporaries of `owner`, or of every process that no longer runs when owner is 0.
+void removeTemporariesAt(int dirFd, pid_t owner) {
+  const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const pid_t pid = temporaryOwner(entry->d_name);
+    if (pid == 0) continue;
+    if (owner != 0 ? pid == owner : (pid != ::getpid() && !processAlive(pid)))
+      ::unlinkat(dirFd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+std::string folderOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a save of `target` replaces: a symbolic link is followed to its file.
+std::string resolvedTarget(const std::string& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      std::string resolved = real;
+      std::free(real);
+      return resolved;
     }
   }
-  return 0644;
+  return target;
 }
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& target) : target_(target) {
-  // Saving over a symbolic link replaces the file it points to, not the link.
-  std::error_code ec;
-  if (std::filesystem::is_symlink(target_, ec)) {
-    const auto resolved = std::filesystem::canonical(target_, ec);
-    if (!ec) target_ = resolved.string();
+std::string targetProblem(const std::string& target) {
+  if (target.empty()) return "No file name was given";
+  if (target.back() == '/') return std::strerror(EISDIR);
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0) {
+    return errno == ENOENT ? "" : std::strerror(errno);
   }
-  std::vector<char> name(target_.begin(), target_.end());
-  const char suffix[] = ".kelvora-XXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);
-  fd_ = ::mkstemp(name.data());
-  if (fd_ < 0) {
-    fail("cannot create a file in this folder", errno);
+  if (S_ISLNK(st.st_mode) && ::stat(target.c_str(), &st) != 0) {
+    return errno == ENOENT ? "It is a symbolic link to a file that does not exist"
+                           : std::strerror(errno);
+  }
+  if (const std::string special = notRegularFileReason(st.st_mode); !special.empty())
+    return special;
+  // Root may write any file; a file without write permission is still meant to stay as it is.
+  if ((st.st_mode & 0222) == 0) return "The file is read-only";
+  if (::access(target.c_str(), W_OK) != 0) return std::strerror(errno);
+  return "";
+}
+
+std::string saveFolderFor(const std::string& target) {
+  return folderOf(resolvedTarget(target));
+}
+
+void removeTemporaries(const std::string& folder, pid_t owner) {
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return;
+  removeTemporariesAt(dirFd, owner);
+  ::close(dirFd);
+}
+
+AtomicFile::AtomicFile(const std::string& target, Temporary temporary) {
+  if (const std::string problem = targetProblem(target); !problem.empty()) {
+    fail(problem);
     return;
   }
-  temp_ = name.data();
+  const std::string resolved = resolvedTarget(target);
+  folder_ = folderOf(resolved);
+  name_ = resolved.substr(resolved.rfind('/') == std::string::npos ? 0 : resolved.rfind('/') + 1);
   struct stat st {};
-  const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : newFileMode();
-  ::fchmod(fd_, mode);
+  replacing_ = ::stat(resolved.c_str(), &st) == 0;
+
+  dirFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  dirSyncable_ = dirFd_ >= 0;
+  // A folder that may be written but not listed still takes the file; it only cannot be synced.
+  if (dirFd_ < 0 && errno == EACCES)
+    dirFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd_ < 0) {
+    fail(errno);
+    return;
+  }
+  if (!(temporary == Temporary::Unnamed && openUnnamed()) && error_.empty()) openNamed();
+  if (fd_ < 0) return;
+  if (replacing_) {
+    // The owner first: changing it clears the set-user-ID and set-group-ID bits.
+    if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
+      // Only root may give a file away; the new file is then the saver's own.
+    }
+    ::fchmod(fd_, st.st_mode & 07777);
+  }
+}
+
+bool AtomicFile::openUnnamed() {
+  // Linking an unnamed file needs /proc (or a privilege a user does not have).
+  if (::access("/proc/self/fd", X_OK) != 0) return false;
+  fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ >= 0) {
+    unnamed_ = true;
+    return true;
+  }
+  // Filesystems without O_TMPFILE say so in several ways; anything else is a real failure.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) fail(errno);
+  return false;
+}
+
+bool AtomicFile::openNamed() {
+  removeTemporariesAt(dirFd_, 0);  // what interrupted saves left here
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = temporaryName(::getpid());
+    fd_ = ::openat(dirFd_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd_ >= 0) {
+      temp_ = name;
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  fail(errno);
+  return false;
 }
 
 AtomicFile::~AtomicFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  if (!temp_.empty()) ::unlinkat(dirFd_, temp_.c_str(), 0);
+  if (dirFd_ >= 0) ::close(dirFd_);
 }
 
-void AtomicFile::fail(const char* what, int err) {
-  if (!error_.empty()) return;
-  error_ = what;
-  if (err != 0) error_ += std::string(": ") + std::strerror(err);
+void AtomicFile::fail(int err) {
+  fail(std::string(std::strerror(err)));
+}
+
+void AtomicFile::fail(const std::string& why) {
+  if (error_.empty()) error_ = why;
 }
 
 bool AtomicFile::write(const void* data, std::size_t n) {
@@ -70,7 +193,7 @@ bool AtomicFile::write(const void* data, std::size_t n) {
     const ssize_t w = ::write(fd_, p, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
-      fail("cannot write the file", w < 0 ? errno : ENOSPC);
+      fail(w < 0 ? errno : ENOSPC);
       return false;
     }
     p += w;
@@ -79,20 +202,86 @@ bool AtomicFile::write(const void* data, std::size_t n) {
   return true;
 }
 
+bool AtomicFile::linkUnnamed(const std::string& name) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+  if (::linkat(AT_FDCWD, self, dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  const int err = errno;
+  if (err != EEXIST) fail(err);
+  errno = err;
+  return false;
+}
+
 bool AtomicFile::commit() {
   if (fd_ < 0 || !error_.empty()) return false;
-  const int rc = ::close(fd_);
-  fd_ = -1;
-  if (rc != 0) {
-    fail("cannot write the file", errno);
+  if (::fsync(fd_) != 0) {
+    fail(errno);
     return false;
   }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-    fail("cannot replace the file", errno);
+  if (unnamed_) {
+    // A new name is taken directly; an existing one is replaced by a rename, which linkat
+    // cannot do.
+    bool placed = !replacing_ && linkUnnamed(name_);
+    if (!placed && error_.empty()) {
+      for (int attempt = 0; attempt < 100 && temp_.empty() && error_.empty(); ++attempt) {
+        const std::string name = temporaryName(::getpid());
+        if (linkUnnamed(name)) temp_ = name;
+      }
+      if (temp_.empty()) {
+        fail(EEXIST);
+        return false;
+      }
+    }
+    if (!error_.empty()) return false;
+    unnamed_ = false;
+    if (placed) {
+      if (::close(fd_) != 0) fail(errno);
+      fd_ = -1;
+      if (dirSyncable_) ::fsync(dirFd_);
+      return error_.empty();
+    }
+  }
+  if (::close(fd_) != 0) {
+    fd_ = -1;
+    fail(errno);
+    return false;
+  }
+  fd_ = -1;
+  if (::renameat(dirFd_, temp_.c_str(), dirFd_, name_.c_str()) != 0) {
+    fail(errno);
     return false;
   }
   temp_.clear();
+  if (dirSyncable_) ::fsync(dirFd_);
   return true;
+}
+
+RemoveTemporariesOnSignal::RemoveTemporariesOnSignal(std::string folder)
+    : folder_(std::move(folder)) {
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, &previousMask_);
+  watcher_ = std::thread([this, stopSignals] {
+    const timespec interval{0, 100'000'000};
+    while (!stop_) {
+      const int sig = sigtimedwait(&stopSignals, nullptr, &interval);
+      if (sig <= 0) continue;
+      removeTemporaries(folder_, ::getpid());
+      // End as the signal would have ended the process, so the caller sees why.
+      ::signal(sig, SIG_DFL);
+      pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
+      ::raise(sig);
+      ::_exit(128 + sig);
+    }
+  });
+}
+
+RemoveTemporariesOnSignal::~RemoveTemporariesOnSignal() {
+  stop_ = true;
+  watcher_.join();
+  pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
 }  // namespace kelvora::fileio

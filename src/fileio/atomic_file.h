@@ -1,32 +1,83 @@
 #pragma once
-// Writes a file through a temporary file beside it that replaces the target only once every byte
-// is written, so a failed save leaves an existing file as it was.
+// Writes a file so that the target is replaced only once every byte is written and on disk, and
+// an interrupted or failed save leaves no trace: the new file is written unnamed (O_TMPFILE) where
+// the filesystem allows it, else under a short temporary name that names this process, and is
+// then put in place by one rename. An existing target keeps its permissions and owner.
 
+#include <signal.h>
+#include <sys/types.h>
+
+#include <atomic>
 #include <cstddef>
 #include <string>
+#include <thread>
 
 namespace kelvora::fileio {
 
+// Why `target` cannot be written, or empty when it can: an empty name, a folder, a special
+// file, a dangling symbolic link and a read-only file are refused.
+std::string targetProblem(const std::string& target);
+
+// The folder a save of `target` writes in: that of the file a symbolic link points to.
+std::string saveFolderFor(const std::string& target);
+
+// Removes the temporaries that process `owner` left in `folder`.
+void removeTemporaries(const std::string& folder, pid_t owner);
+
 class AtomicFile {
  public:
-  explicit AtomicFile(const std::string& target);
-  ~AtomicFile();  // removes the temporary file unless committed
+  enum class Temporary {
+    Unnamed,  // O_TMPFILE, falling back to a named one where the filesystem has none
+    Named,
+  };
+
+  explicit AtomicFile(const std::string& target, Temporary temporary = Temporary::Unnamed);
+  ~AtomicFile();  // discards the new file unless committed
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   bool write(const void* data, std::size_t n);
-  // Flushes, closes and renames over the target. False (with error()) when anything failed.
+  // Flushes the file to disk, puts it in place of the target and flushes the folder. False (with
+  // error()) when anything failed; the target is then as it was.
   bool commit();
   // Why the save failed, in words for the user.
   const std::string& error() const { return error_; }
+  // True while the new file has no name (nothing to clean up should the process die).
+  bool unnamed() const { return unnamed_; }
 
  private:
-  void fail(const char* what, int err);
+  void fail(int err);
+  void fail(const std::string& why);
+  bool openUnnamed();
+  bool openNamed();
+  bool linkUnnamed(const std::string& name);
 
-  std::string target_;
-  std::string temp_;
+  std::string folder_;
+  std::string name_;  // the target's name within folder_
+  std::string temp_;  // the temporary's name within folder_, while it has one
+  int dirFd_ = -1;
+  bool dirSyncable_ = false;
   int fd_ = -1;
+  bool unnamed_ = false;
+  bool replacing_ = false;
   std::string error_;
+};
+
+// While alive, SIGINT and SIGTERM first remove this process's temporaries from `folder`, then end
+// the process as the signal would. Create it before any other thread starts, so that the signals
+// reach only its watcher.
+class RemoveTemporariesOnSignal {
+ public:
+  explicit RemoveTemporariesOnSignal(std::string folder);
+  ~RemoveTemporariesOnSignal();
+  RemoveTemporariesOnSignal(const RemoveTemporariesOnSignal&) = delete;
+  RemoveTemporariesOnSignal& operator=(const RemoveTemporariesOnSignal&) = delete;
+
+ private:
+  std::string folder_;
+  sigset_t previousMask_{};
+  std::atomic<bool> stop_{false};
+  std::thread watcher_;
 };
 
 }  // namespace kelvora::fileio

@@ -16,11 +16,33 @@ std::size_t MemorySource::read(std::uint64_t offset, void* dst, std::size_t n) c
   return count;
 }
 
+std::string notRegularFileReason(unsigned mode) {
+  if (S_ISREG(mode)) return "";
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(mode)) return "It is a named pipe (FIFO), not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "It is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "It is a socket, not a regular file";
+  return "It is not a regular file";
+}
+
 FileSource::FileSource(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return;
+  // The type is checked before the file is opened: opening a pipe waits for a writer, and
+  // opening a device may act on it.
   struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    failure_ = std::strerror(errno);
+    return;
+  }
+  failure_ = notRegularFileReason(st.st_mode);
+  if (!failure_.empty()) return;
+  // O_NONBLOCK: should the name be swapped for a pipe in between, the open still returns.
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd_ < 0) {
+    failure_ = std::strerror(errno);
+    return;
+  }
   if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    failure_ = S_ISREG(st.st_mode) ? std::strerror(errno) : notRegularFileReason(st.st_mode);
     ::close(fd_);
     fd_ = -1;
     return;

@@ -34,8 +34,13 @@ class MemorySource final : public ByteSource {
   std::size_t size_;
 };
 
+// Why a file of this type (st_mode) is not read or replaced: folders, pipes, devices and sockets
+// are refused at once, since reading a pipe or a device may block forever. Empty for a regular
+// file.
+std::string notRegularFileReason(unsigned mode);
+
 // A regular file opened for reading. Anything that cannot be opened or is not a regular file
-// reads as empty.
+// reads as empty, and failure() says why.
 class FileSource final : public ByteSource {
  public:
   explicit FileSource(const std::string& path);
@@ -44,12 +49,15 @@ class FileSource final : public ByteSource {
   FileSource& operator=(const FileSource&) = delete;
 
   bool isOpen() const { return fd_ >= 0; }
+  // Why the file could not be opened (the system's words, or the kind of special file).
+  const std::string& failure() const { return failure_; }
   std::uint64_t size() const override { return size_; }
   std::size_t read(std::uint64_t offset, void* dst, std::size_t n) const override;
 
  private:
   int fd_ = -1;
   std::uint64_t size_ = 0;
+  std::string failure_;
 };
 
 }  // namespace kelvora::fileio

@@ -2,6 +2,7 @@
 // Open, Save and the save-changes prompt: the commands that move the document to and from files.
 
 #include <string>
+#include <vector>
 
 #include "core/app_state.h"
 #include "platform/services.h"
@@ -21,21 +22,55 @@ enum class OpenResult {
   NotDecoded,  // a kind the store does not hold (MP3, WMA, CD audio, anything else)
 };
 
+// What an opened file held, so that a later save can tell what it would not keep.
+struct FileContents {
+  int bits = 16;  // bits per sample in the file
+  bool floatSamples = false;
+  int channels = 2;
+  bool tagged = false;                     // the file held INFO tags
+  std::vector<std::string> skippedChunks;  // chunks with content the document does not keep
+};
+
+// A command's result with the reason of a failure: the editor shows its fixed message through
+// the prompts; `reason` says what made it fail (the system's words, or what in the file is not
+// supported), for a second line under that message.
+struct OpenOutcome {
+  OpenResult result = OpenResult::Failed;
+  std::string reason;
+  FileContents held;  // for a loaded file
+
+  // Where only the result matters the outcome reads as it.
+  operator OpenResult() const { return result; }
+};
+
+struct SaveOutcome {
+  bool written = false;
+  std::string reason;
+
+  explicit operator bool() const { return written; }
+};
+
 // Open: replaces the document with a file, from `pendingPath` when set, else from the dialog.
-OpenResult open(AppState& state, platform::Services& services);
+OpenOutcome open(AppState& state, platform::Services& services);
 
 // Open's reading of the file at `path` without its samples: the format, length, size, tag and
 // name fields and the texts Open would set, from the header and chunks alone, so a file of any
 // size is described at once. The store is left as it was. Failures show Open's messages.
-OpenResult inspect(AppState& state, platform::Services& services, const std::string& path);
+OpenOutcome inspect(AppState& state, platform::Services& services, const std::string& path);
 
-// Save: asks for a name and writes the document there. True when written.
-bool save(AppState& state, platform::Services& services);
+// Save: asks for a name and writes the document there.
+SaveOutcome save(AppState& state, platform::Services& services);
 
 // Writes the document to `path` as Save does once the name is known: the extension rule (".wav"
-// added unless the kind is WAV or AIF), the AIF format rule, the caption and `modified`. Replaces
-// an existing file without asking. True when written; failures are shown through the prompts.
-bool saveTo(AppState& state, platform::Services& services, std::string path);
+// added unless the kind is WAV or AIF), the AIF format rule, the caption and `modified`. Replaces an
+// existing regular file without asking, keeping its permissions; refuses an empty name, a folder,
+// a special file, a dangling link and a read-only file. Failures are shown through the prompts.
+SaveOutcome saveTo(AppState& state, platform::Services& services, std::string path);
+
+// What a save of the document to `path` would not keep of the file it was opened from, one entry
+// per loss in words ("24-bit samples become 16-bit"); empty when nothing is lost.
+std::vector<std::string> saveLosses(const Document& doc, const FileContents& opened,
+                                    const std::string& path);
 
 // The path Save writes for a chosen name: ".wav" is added unless its kind (fileKindOf) is "wav" or
 // "aif", so "take.aiff" stays as it is.

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "core/numeric.h"
@@ -67,7 +69,16 @@ void finishLoad(AppState& state) {
   resetView(state);
 }
 
-bool loadWav(AppState& state, platform::Services& services, Samples samples) {
+// What the file held before the store's conversion.
+void noteContents(FileContents& held, Encoding encoding, int channels) {
+  held.bits = containerBytes(encoding) * 8;
+  held.floatSamples = encoding == Encoding::F32LE || encoding == Encoding::F32BE ||
+                      encoding == Encoding::F64LE || encoding == Encoding::F64BE;
+  held.channels = channels;
+}
+
+bool loadWav(AppState& state, platform::Services& services, Samples samples,
+             OpenOutcome& outcome) {
   Document& doc = state.doc;
   setSeekTooltips(state);
   FileSource src(doc.filePath);
@@ -76,6 +87,7 @@ bool loadWav(AppState& state, platform::Services& services, Samples samples) {
   const WavInfo info = readWavInfo(src);
   if (!info.ok()) {
     services.prompts.message(info.error);
+    outcome.reason = src.isOpen() ? info.reason : src.failure();
     return false;
   }
   if (samples == Samples::Read) askToKeepCopyBuffer(state, services);
@@ -94,6 +106,11 @@ bool loadWav(AppState& state, platform::Services& services, Samples samples) {
   if (info.tags.album) doc.tagAlbum = *info.tags.album;
   if (info.tags.genre) doc.tagGenre = *info.tags.genre;
   if (info.tags.track) doc.tagTrack = *info.tags.track;
+  doc.otherTags = info.tags.others;
+  noteContents(outcome.held, info.pcm.encoding, info.pcm.channels);
+  outcome.held.tagged = info.tags.artist || info.tags.title || info.tags.album || info.tags.genre ||
+                        info.tags.track || !info.tags.others.empty();
+  outcome.held.skippedChunks = info.skippedChunks;
 
   const std::int64_t samplesPerChannelTimes2 = (doc.lastWord * 2) / doc.channels;
   doc.lengthTicks = static_cast<float>(static_cast<double>(samplesPerChannelTimes2) /
@@ -109,7 +126,8 @@ bool loadWav(AppState& state, platform::Services& services, Samples samples) {
   return true;
 }
 
-bool loadAif(AppState& state, platform::Services& services, Samples samples) {
+bool loadAif(AppState& state, platform::Services& services, Samples samples,
+             OpenOutcome& outcome) {
   Document& doc = state.doc;
   setSeekTooltips(state);
   FileSource src(doc.filePath);
@@ -118,8 +136,11 @@ bool loadAif(AppState& state, platform::Services& services, Samples samples) {
   const AifInfo info = readAifInfo(src);
   if (!info.ok()) {
     services.prompts.message(info.error);
+    outcome.reason = src.isOpen() ? info.reason : src.failure();
     return false;
   }
+  noteContents(outcome.held, info.pcm.encoding, info.pcm.channels);
+  outcome.held.skippedChunks = info.skippedChunks;
 
   const auto decoded = static_cast<std::int64_t>(decodedBytes(info.pcm));
   // The size of an SSND chunk holding the decoded data, less 44.
@@ -153,11 +174,12 @@ void nameTheFile(Document& doc, const std::string& path) {
   doc.sourceFile = path;
 }
 
-OpenResult loadByKind(AppState& state, platform::Services& services, Samples samples) {
+OpenResult loadByKind(AppState& state, platform::Services& services, Samples samples,
+                      OpenOutcome& outcome) {
   const std::string& kind = state.doc.fileKind;
   if (kind == "wav" || kind == "aif") {
-    const bool loaded =
-        kind == "wav" ? loadWav(state, services, samples) : loadAif(state, services, samples);
+    const bool loaded = kind == "wav" ? loadWav(state, services, samples, outcome)
+                                      : loadAif(state, services, samples, outcome);
     return loaded ? OpenResult::Loaded : OpenResult::Failed;
   }
   if (kind == "cda") {
@@ -172,7 +194,7 @@ OpenResult loadByKind(AppState& state, platform::Services& services, Samples sam
 
 }  // namespace
 
-OpenResult open(AppState& state, platform::Services& services) {
+OpenOutcome open(AppState& state, platform::Services& services) {
   Document& doc = state.doc;
   saveChangesPrompt(state, services);
 
@@ -184,7 +206,7 @@ OpenResult open(AppState& state, platform::Services& services) {
     const auto chosen = services.prompts.openFile(dialog);
     state.fileDialogFilterIndex = dialog.filterIndex;
     // Nothing is replaced, so the document keeps its modified mark and is still asked about.
-    if (!chosen || chosen->empty()) return OpenResult::Cancelled;
+    if (!chosen || chosen->empty()) return {OpenResult::Cancelled, "", {}};
     doc.filePath = *chosen;
     doc.fileKind = fileKindOf(doc.filePath);
   }
@@ -194,7 +216,8 @@ OpenResult open(AppState& state, platform::Services& services) {
 
   doc.pendingPath.clear();
   doc.largeFile = false;
-  OpenResult result = OpenResult::Failed;
+  OpenOutcome outcome;
+  OpenResult& result = outcome.result;
   try {
     erase(doc);
     state.sel.lBoxVisible = state.sel.rBoxVisible = false;
@@ -202,7 +225,7 @@ OpenResult open(AppState& state, platform::Services& services) {
     doc.audioBytes = 0;
     nameTheFile(doc, doc.filePath);
 
-    result = loadByKind(state, services, Samples::Read);
+    result = loadByKind(state, services, Samples::Read, outcome);
     services.loop.yield();
     state.texts.duration = durationText(doc.lengthSeconds);
     if (result == OpenResult::Failed) doc.samples.dimension(doc.lastWord);
@@ -213,16 +236,18 @@ OpenResult open(AppState& state, platform::Services& services) {
     services.prompts.message("There is not enough memory to open " + doc.filePath + ".",
                              Buttons::Ok, platform::Icon::Critical);
     result = OpenResult::Failed;
+    outcome.reason = std::strerror(ENOMEM);
   }
   doc.modified = false;
-  return result;
+  return outcome;
 }
 
-OpenResult inspect(AppState& state, platform::Services& services, const std::string& path) {
+OpenOutcome inspect(AppState& state, platform::Services& services, const std::string& path) {
   nameTheFile(state.doc, path);
-  const OpenResult result = loadByKind(state, services, Samples::Skip);
+  OpenOutcome outcome;
+  outcome.result = loadByKind(state, services, Samples::Skip, outcome);
   state.texts.duration = durationText(state.doc.lengthSeconds);
-  return result;
+  return outcome;
 }
 
 }  // namespace kelvora::fileio

@@ -1,3 +1,7 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "core/numeric.h"
@@ -15,12 +19,12 @@ std::string savePathFor(const std::string& chosen) {
   return (kind == "wav" || kind == "aif") ? chosen : chosen + ".wav";
 }
 
-bool save(AppState& state, platform::Services& services) {
+SaveOutcome save(AppState& state, platform::Services& services) {
   services.loop.yield();
   platform::FileDialog dialog{kSaveFilter, 1};
   const auto chosen = services.prompts.saveFile(dialog);
   state.fileDialogFilterIndex = dialog.filterIndex;
-  if (!chosen || chosen->empty()) return false;
+  if (!chosen || chosen->empty()) return {};
 
   // The question is asked about the name that will be written, extension included.
   const std::string path = savePathFor(*chosen);
@@ -29,38 +33,78 @@ bool save(AppState& state, platform::Services& services) {
     const Answer a =
         services.prompts.message("File exists. Do you want to replace the existing file?",
                                  Buttons::YesNo, Icon::None, "File already exists");
-    if (a != Answer::Yes) return false;
+    if (a != Answer::Yes) return {};
   }
   return saveTo(state, services, path);
 }
 
-bool saveTo(AppState& state, platform::Services& services, std::string path) {
+namespace {
+
+// A name that is empty or names a folder is refused before the extension is added to it, which
+// would turn "dir/" into "dir/.wav" and "dir" into "dir.wav".
+std::string chosenNameProblem(const std::string& chosen) {
+  if (chosen.empty()) return "No file name was given";
+  struct stat st {};
+  if (chosen.back() == '/' || (::stat(chosen.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+    return std::strerror(EISDIR);
+  return "";
+}
+
+}  // namespace
+
+SaveOutcome saveTo(AppState& state, platform::Services& services, std::string path) {
   Document& doc = state.doc;
+  SaveOutcome outcome;
+  const auto refuse = [&](const std::string& shownPath, const std::string& reason) {
+    services.prompts.message("The file " + shownPath + " could not be saved.", Buttons::Ok,
+                             Icon::Critical);
+    outcome.reason = reason;
+    return outcome;
+  };
+  if (const std::string problem = chosenNameProblem(path); !problem.empty())
+    return refuse(path, problem);
   path = savePathFor(path);
   const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
   doc.fileKind = fileKindOf(path);
 
   std::string error;
-  bool written = false;
   if (doc.fileKind == "aif") {
     if (doc.bitsPerSample != 16 || doc.channels != 2) {
       services.prompts.message(kOnlyStereoAif);
-      return false;
+      outcome.reason = "The document is " + std::to_string(doc.bitsPerSample) + "-bit " +
+                       (doc.channels == 1 ? "mono" : "stereo");
+      return outcome;
     }
-    written = writeAif(doc, path, error);
+    outcome.written = writeAif(doc, path, error);
   } else {
-    written = writeWav(doc, path, error);
+    outcome.written = writeWav(doc, path, error);
   }
-  if (!written) {
-    services.prompts.message("The file " + path + " could not be saved: " + error + ".",
-                             Buttons::Ok, Icon::Critical);
-    return false;
-  }
+  if (!outcome.written) return refuse(path, error);
 
   setDocNameFromPath(doc);
   state.texts.caption = fileCaption(path);
   doc.modified = false;
-  return true;
+  return outcome;
+}
+
+std::vector<std::string> saveLosses(const Document& doc, const FileContents& opened,
+                                    const std::string& path) {
+  std::vector<std::string> losses;
+  const std::string bits = std::to_string(opened.bits) + "-bit ";
+  if (opened.floatSamples || opened.bits > doc.bitsPerSample)
+    losses.push_back(bits + (opened.floatSamples ? "float " : "") + "samples become " +
+                     std::to_string(doc.bitsPerSample) + "-bit");
+  if (opened.channels > doc.channels)
+    losses.push_back(std::to_string(opened.channels) + " channels become " +
+                     std::to_string(doc.channels));
+  if (opened.tagged && fileKindOf(savePathFor(path)) == "aif")
+    losses.push_back("the tags are not kept: AIF files hold none");
+  if (!opened.skippedChunks.empty()) {
+    std::string chunks;
+    for (const auto& id : opened.skippedChunks) chunks += (chunks.empty() ? "'" : ", '") + id + "'";
+    losses.push_back("the chunks " + chunks + " are not kept");
+  }
+  return losses;
 }
 
 void saveChangesPrompt(AppState& state, platform::Services& services) {
@@ -72,7 +116,7 @@ void saveChangesPrompt(AppState& state, platform::Services& services) {
   if (a == Answer::Yes) {
     // Work that was not saved is never given up silently: a cancelled or failed save counts
     // as Cancel.
-    if (save(state, services)) {
+    if (save(state, services).written) {
       doc.modified = false;
     } else {
       doc.closeCancelled = true;

@@ -13,7 +13,7 @@ namespace kelvora::fileio {
 namespace {
 
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
-constexpr const char* kTooLarge = "the audio is too large for this file format";
+constexpr const char* kTooLarge = "The audio is too large for this file format";
 
 void putText(std::vector<std::uint8_t>& out, const std::string& s) {
   out.insert(out.end(), s.begin(), s.end());
@@ -55,6 +55,36 @@ std::vector<std::uint8_t> wavHeader(const Document& doc, std::uint64_t dataBytes
   putInfo(list, "INAM", doc.tagTitle);
   putInfo(list, "IPRD", doc.tagAlbum);
   putInfo(list, "IGNR", doc.tagGenre);
+  // The track goes where the opened file had it, else after the four when it is not the default.
+  const bool hadTrack = std::any_of(doc.otherTags.begin(), doc.otherTags.end(),
+                                    [](const InfoTag& t) { return t.id == "ITRK"; });
+  if (!hadTrack && doc.tagTrack != Document().tagTrack) putInfo(list, "ITRK", doc.tagTrack);
+  bool trackWritten = false;
+  for (const InfoTag& tag : doc.otherTags) {
+    if (tag.id == "ITRK" && !trackWritten) {
+      putInfo(list, "ITRK", doc.tagTrack);
+      trackWritten = true;
+      continue;
+    }
+    putText(list, tag.id);
+    putLe(list, tag.body.size(), 4);
+    putText(list, tag.body);
+    if (tag.body.size() % 2 != 0) list.push_back(0);
+  }
+
+  const double blockAlign = doc.bitsPerSample / 8.0 * doc.channels;
+  const double byteRate = std::nearbyint(blockAlign * doc.sampleRate);
+  if (doc.sampleRate <= 0) {
+    error = "A sample rate of " + std::to_string(doc.sampleRate) + " Hz cannot be saved";
+    return {};
+  }
+  // The byte rate field has 32 bits; a rate beyond it would be written wrong.
+  if (byteRate > static_cast<double>(kMax32)) {
+    error = "A sample rate of " + std::to_string(doc.sampleRate) + " Hz is too high for a " +
+            std::to_string(doc.bitsPerSample) + "-bit " + (doc.channels == 1 ? "mono" : "stereo") +
+            " WAV file";
+    return {};
+  }
 
   std::vector<std::uint8_t> h;
   const std::uint64_t riffSize = 4 + (8 + list.size()) + (8 + 18) + (8 + dataBytes + dataBytes % 2);
@@ -62,7 +92,6 @@ std::vector<std::uint8_t> wavHeader(const Document& doc, std::uint64_t dataBytes
     error = kTooLarge;
     return {};
   }
-  const double blockAlign = doc.bitsPerSample / 8.0 * doc.channels;
   putText(h, "RIFF");
   putLe(h, riffSize, 4);
   putText(h, "WAVE");
@@ -74,7 +103,7 @@ std::vector<std::uint8_t> wavHeader(const Document& doc, std::uint64_t dataBytes
   putLe(h, 1, 2);  // PCM
   putLe(h, static_cast<std::uint64_t>(doc.channels), 2);
   putLe(h, static_cast<std::uint32_t>(doc.sampleRate), 4);
-  putLe(h, static_cast<std::uint64_t>(roundToInt64(blockAlign * doc.sampleRate)), 4);
+  putLe(h, static_cast<std::uint64_t>(byteRate), 4);
   putLe(h, static_cast<std::uint64_t>(roundToInt64(blockAlign)), 2);
   putLe(h, static_cast<std::uint64_t>(doc.bitsPerSample), 2);
   putLe(h, 0, 2);  // no extra format bytes

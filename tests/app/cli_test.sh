@@ -124,25 +124,33 @@ done
 
 # --- copy ---------------------------------------------------------------------------------------
 
-# Sources stored as they are come out bit-exact. source | raw encoding sox compares in
+# Sources stored as they are come out bit-exact; what the copy does not keep is said on stderr.
+# source | raw encoding sox compares in | the warning expected (none when empty)
 make_file "$work/stereo16.wav" 44100 2 -b 16 -- 0.7 sine 440 whitenoise
 make_file "$work/mono16.wav" 11025 1 -b 16 -- 0.7 whitenoise
 make_file "$work/odd8.wav" 8000 1 -b 8 -- 3001s whitenoise
 copy_cases=(
-  "stereo16.wav|-e signed -b 16 -L"
-  "mono16.wav|-e signed -b 16 -L"
-  "odd8.wav|-e unsigned -b 8"
-  "tagged.wav|-e signed -b 16 -L"
-  "stereo.aif|-e signed -b 16 -L"
-  "take.aiff|-e signed -b 16 -L"
-  "LOUD.AIFC|-e signed -b 16 -L"
-  "plain.wave|-e signed -b 16 -L"
+  "stereo16.wav|-e signed -b 16 -L|"
+  "mono16.wav|-e signed -b 16 -L|"
+  "odd8.wav|-e unsigned -b 8|"
+  "tagged.wav|-e signed -b 16 -L|"
+  "stereo.aif|-e signed -b 16 -L|the chunks 'COMT' are not kept"
+  "take.aiff|-e signed -b 16 -L|the chunks 'COMT' are not kept"
+  "LOUD.AIFC|-e signed -b 16 -L|"
+  "plain.wave|-e signed -b 16 -L|"
 )
 mkdir -p "$work/copies"
 for row in "${copy_cases[@]}"; do
-  IFS='|' read -r name encoding <<<"$row"
+  IFS='|' read -r name encoding warning <<<"$row"
   out="$work/copies/$name.wav"
-  expect_success "copy $name" copy "$work/$name" "$out"
+  if [ -z "$warning" ]; then
+    expect_success "copy $name" copy "$work/$name" "$out"
+  else
+    cli copy "$work/$name" "$out"
+    [ "$rc" -eq 0 ] || fail "copy $name: status $rc, stderr: $(cat "$work/err")"
+    grep -qxF "Warning: $out holds less than $work/$name: $warning" "$work/err" ||
+      fail "copy $name: no warning '$warning' in: $(cat "$work/err")"
+  fi
   # shellcheck disable=SC2086 # the encoding is a list of sox options
   cmp -s <(samples "$work/$name" $encoding) <(samples "$out" $encoding) ||
     fail "copy $name: the samples of $out differ from the source's"
@@ -269,6 +277,122 @@ grep -qF "Exit status: 0 done; 1 refused or failed" "$work/out" ||
   fail "--help does not document the exit status: $(cat "$work/out")"
 cli info --help
 [ "$rc" -eq 0 ] || fail "info --help: status $rc"
+
+# --- reasons -------------------------------------------------------------------------------------
+
+# The line under the editor's message says why. label | message | reason | command...
+mkfifo "$work/pipe.wav"
+mkdir -p "$work/folder-in.wav"
+make_file "$work/six.wav" 8000 6 -b 16 -- 0.1 sine 300
+make_file "$work/ima.wav" 8000 1 -e ima-adpcm -- 0.1 sine 300
+# 16-bit stereo at 2147483647 Hz: it opens, but its byte rate does not fit a WAV header.
+cp "$work/stereo16.wav" "$work/fast.wav"
+printf '\xff\xff\xff\x7f' | dd of="$work/fast.wav" bs=1 seek=24 conv=notrunc status=none
+reason_cases=(
+  "missing input|Not a valid WAV file!|No such file or directory|info|$work/nothing-here.wav"
+  "pipe as input|Not a valid WAV file!|It is a named pipe (FIFO), not a regular file|info|$work/pipe.wav"
+  "folder as input|Not a valid WAV file!|Is a directory|copy|$work/folder-in.wav|$work/targets/i.wav"
+  "empty input|Not a valid WAV file!|The file is empty|info|$work/empty.wav"
+  "six channels|Unknown WAV format|6 channels|info|$work/six.wav"
+  "IMA ADPCM|Unknown WAV format|format 0x0011 (IMA ADPCM)|info|$work/ima.wav"
+  "rate too high|could not be saved.|A sample rate of 2147483647 Hz is too high for a 16-bit stereo WAV file|copy|$work/fast.wav|$work/targets/j.wav"
+  "pipe as output|could not be saved.|It is a named pipe (FIFO), not a regular file|copy|$work/stereo16.wav|$work/pipe.wav"
+  "folder as output|could not be saved.|Is a directory|copy|$work/stereo16.wav|$work/targets/"
+)
+: >"$work/empty.wav"
+for row in "${reason_cases[@]}"; do
+  IFS='|' read -r label message reason args <<<"$row"
+  IFS='|' read -ra argv <<<"$args"
+  # A command that waits on a pipe would hang the test; it must answer at once.
+  timeout 10 "$cli" "${argv[@]}" >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "$label: status $rc, expected 1; stderr: $(cat "$work/err")"
+  [ "$(sed -n 1p "$work/err")" != "" ] && grep -qF -- "$message" <(sed -n 1p "$work/err") ||
+    fail "$label: the first line is not '$message': $(cat "$work/err")"
+  [ "$(sed -n 2p "$work/err")" = "$reason" ] ||
+    fail "$label: the second line is not '$reason': $(cat "$work/err")"
+done
+[ ! -e "$work/targets/j.wav" ] || fail "rate too high: a file was written"
+
+# --- what a copy keeps ----------------------------------------------------------------------------
+
+# The INFO tags beyond the four the editor shows (comment, copyright, date, software) and the
+# track survive a copy, as ffprobe reads them back.
+ffmpeg -v error -y -i "$work/plain.wav" -c:a copy -metadata artist="Kel Vora" \
+  -metadata comment="A comment" -metadata copyright="(c) Kel Vora" -metadata date=2024 \
+  -metadata track=7 "$work/rich.wav" || fail "ffmpeg cannot tag a file"
+tags() {
+  ffprobe -v error -show_entries format_tags=artist,comment,copyright,date,track,encoder \
+    -of default=noprint_wrappers=1 "$1" | sort
+}
+expect_success "copy of a richly tagged file" copy "$work/rich.wav" "$work/copies/rich.wav"
+[ "$(tags "$work/rich.wav" | wc -l)" -eq 6 ] || fail "rich.wav lacks tags: $(tags "$work/rich.wav")"
+[ "$(tags "$work/rich.wav")" = "$(tags "$work/copies/rich.wav")" ] ||
+  fail "copy of a richly tagged file: tags $(tags "$work/copies/rich.wav") instead of $(tags "$work/rich.wav")"
+
+# A copy onto the input itself that would hold less is refused unless --force.
+make_file "$work/deep.wav" 44100 2 -b 24 -- 0.3 sine 440
+cp "$work/deep.wav" "$work/deep-before.wav"
+ln -s deep.wav "$work/deep-link.wav"
+for target in "$work/deep.wav" "$work/deep-link.wav"; do
+  expect_failure "copy onto itself" "would be replaced by a copy that holds less" \
+    copy "$work/deep.wav" "$target"
+  grep -qxF "24-bit samples become 16-bit" "$work/err" || fail "copy onto itself: no reason: $(cat "$work/err")"
+  cmp -s "$work/deep.wav" "$work/deep-before.wav" || fail "copy onto itself: the input changed"
+done
+cli copy --force "$work/deep.wav" "$work/deep.wav"
+[ "$rc" -eq 0 ] || fail "copy --force onto itself: status $rc: $(cat "$work/err")"
+grep -qxF "Warning: $work/deep.wav holds less than $work/deep.wav: 24-bit samples become 16-bit" \
+  "$work/err" || fail "copy --force onto itself: no warning: $(cat "$work/err")"
+[ "$(soxi -b "$work/deep.wav")" = 16 ] || fail "copy --force onto itself: not replaced"
+expect_success "a lossless copy onto itself" copy "$work/stereo16.wav" "$work/stereo16.wav"
+
+# A replaced file keeps its permissions.
+cp "$work/stereo16.wav" "$work/copies/private.wav"
+chmod 640 "$work/copies/private.wav"
+expect_success "copy over a private file" copy "$work/mono16.wav" "$work/copies/private.wav"
+[ "$(stat -c %a "$work/copies/private.wav")" = 640 ] ||
+  fail "copy over a private file: mode $(stat -c %a "$work/copies/private.wav")"
+
+# --- an interrupted copy --------------------------------------------------------------------------
+
+# A copy killed while it writes leaves no temporary file and the file it would replace as it was.
+le32() {
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) \
+    $(($1 >> 16 & 255)) $(($1 >> 24 & 255)))"
+}
+bytes=$((256 * 1024 * 1024))
+{
+  printf 'RIFF'; le32 $((bytes + 36)); printf 'WAVEfmt '; le32 16
+  printf '\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00data'; le32 "$bytes"
+  head -c "$bytes" /dev/zero | tr '\0' '\1'
+} >"$work/big.wav"
+mkdir -p "$work/killed"
+for sig in INT TERM; do
+  echo "the file before, $sig" >"$work/killed/target.wav"
+  cp "$work/killed/target.wav" "$work/target-before"
+  "$cli" copy "$work/big.wav" "$work/killed/target.wav" 2>"$work/err" &
+  pid=$!
+  # Wait until the new file is open in the output folder, then interrupt the save.
+  caught=""
+  for _ in $(seq 1000); do
+    if ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF -- "$work/killed/"; then
+      kill -s "$sig" "$pid"
+      caught=yes
+      break
+    fi
+    sleep 0.01
+  done
+  wait "$pid"
+  rc=$?
+  [ -n "$caught" ] || fail "interrupted copy ($sig): the save was not caught while it wrote"
+  [ "$rc" -ne 0 ] || fail "interrupted copy ($sig): it finished with status 0"
+  [ "$(ls -A "$work/killed")" = "target.wav" ] ||
+    fail "interrupted copy ($sig): left behind: $(ls -A "$work/killed")"
+  cmp -s "$work/killed/target.wav" "$work/target-before" ||
+    fail "interrupted copy ($sig): the target changed"
+done
+rm -f "$work/big.wav"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

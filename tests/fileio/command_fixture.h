@@ -12,11 +12,11 @@ namespace kelvora::testing {
 
 class CommandTest : public ::testing::Test {
  protected:
-  fileio::OpenResult openPath(const std::string& path) {
+  fileio::OpenOutcome openPath(const std::string& path) {
     state.doc.pendingPath = path;
     return fileio::open(state, services);
   }
-  fileio::OpenResult openBytes(const std::string& name, const Bytes& bytes) {
+  fileio::OpenOutcome openBytes(const std::string& name, const Bytes& bytes) {
     return openPath(dir.write(name, bytes));
   }
   // The first `n` bytes of the store.

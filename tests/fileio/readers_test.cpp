@@ -99,40 +99,56 @@ TEST(WavChunks, ReadsInfoTagsWithTheirFullLength) {
   EXPECT_FALSE(parsed.tags.album.has_value());
 }
 
-TEST(WavChunks, RefusesWhatTheStoreCannotHold) {
+// A fmt chunk of the extensible kind with the given sub-format tag.
+Bytes extensibleFmt(int subTag, int channels, std::uint32_t rate, int bits);
+
+TEST(WavChunks, RefusesWhatTheStoreCannotHoldAndSaysWhat) {
   struct Case {
     const char* name;
     Bytes file;
     const char* message;
+    const char* reason;
   };
   const Bytes data = testing::le16({0, 0, 0, 0});
   Bytes wrongForm = riff({chunk("fmt ", fmtBody(1, 2, 44100, 16)), chunk("data", data)});
   std::memcpy(&wrongForm[8], "AVI ", 4);
-  const std::vector<Case> cases = {
-      {"empty", {}, kNotValidWav},
-      {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'},
-       kNotValidWav},
-      {"not WAVE", wrongForm, kNotValidWav},
-      {"no fmt", riff({chunk("data", data)}), kUnknownWavFormat},
-      {"no data", riff({chunk("fmt ", fmtBody(1, 2, 44100, 16))}), kUnknownWavFormat},
-      {"short fmt", riff({chunk("fmt ", Bytes(10, 1)), chunk("data", data)}), kUnknownWavFormat},
-      {"ADPCM", riff({chunk("fmt ", fmtBody(0x11, 2, 44100, 4)), chunk("data", data)}),
-       kUnknownWavFormat},
-      {"12-bit", riff({chunk("fmt ", fmtBody(1, 1, 44100, 12)), chunk("data", data)}),
-       kUnknownWavFormat},
-      {"3 channels", riff({chunk("fmt ", fmtBody(1, 3, 44100, 16)), chunk("data", data)}),
-       kUnknownWavFormat},
-      {"0 channels", riff({chunk("fmt ", fmtBody(1, 0, 44100, 16)), chunk("data", data)}),
-       kUnknownWavFormat},
-      {"rate 0", riff({chunk("fmt ", fmtBody(1, 2, 0, 16)), chunk("data", data)}),
-       kUnknownWavFormat},
-      {"rate 2^31", riff({chunk("fmt ", fmtBody(1, 2, 0x80000000u, 16)), chunk("data", data)}),
-       kUnknownWavFormat},
+  const auto withFmt = [&](const Bytes& fmt) {
+    return riff({chunk("fmt ", fmt), chunk("data", data)});
   };
-  for (const auto& c : cases) EXPECT_EQ(parseWav(c.file).error, c.message) << c.name;
+  Bytes shortExtensible = fmtBody(0xFFFE, 2, 44100, 16);
+  const std::vector<Case> cases = {
+      {"empty", {}, kNotValidWav, "The file is empty"},
+      {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!', '!'}, kNotValidWav,
+       "It has no RIFF/WAVE header"},
+      {"not WAVE", wrongForm, kNotValidWav, "It has no RIFF/WAVE header"},
+      {"no fmt", riff({chunk("data", data)}), kUnknownWavFormat, "There is no fmt chunk"},
+      {"no data", riff({chunk("fmt ", fmtBody(1, 2, 44100, 16))}), kUnknownWavFormat,
+       "There is no data chunk"},
+      {"short fmt", withFmt(Bytes(10, 1)), kUnknownWavFormat, "The fmt chunk is too short"},
+      {"IMA ADPCM", withFmt(fmtBody(0x11, 2, 44100, 4)), kUnknownWavFormat,
+       "format 0x0011 (IMA ADPCM)"},
+      {"unnamed format", withFmt(fmtBody(0x1234, 2, 44100, 16)), kUnknownWavFormat,
+       "format 0x1234"},
+      {"extensible MS ADPCM", withFmt(extensibleFmt(2, 2, 44100, 4)), kUnknownWavFormat,
+       "format 0x0002 (MS ADPCM)"},
+      {"extensible, no sub-format", withFmt(shortExtensible), kUnknownWavFormat,
+       "format 0xFFFE without its sub-format"},
+      {"12-bit", withFmt(fmtBody(1, 1, 44100, 12)), kUnknownWavFormat, "12-bit samples"},
+      {"16-bit float", withFmt(fmtBody(3, 1, 44100, 16)), kUnknownWavFormat,
+       "16-bit float samples"},
+      {"6 channels", withFmt(fmtBody(1, 6, 44100, 16)), kUnknownWavFormat, "6 channels"},
+      {"0 channels", withFmt(fmtBody(1, 0, 44100, 16)), kUnknownWavFormat, "0 channels"},
+      {"rate 0", withFmt(fmtBody(1, 2, 0, 16)), kUnknownWavFormat, "a sample rate of 0 Hz"},
+      {"rate 2^31", withFmt(fmtBody(1, 2, 0x80000000u, 16)), kUnknownWavFormat,
+       "a sample rate of 2147483648 Hz"},
+  };
+  for (const auto& c : cases) {
+    const WavInfo info = parseWav(c.file);
+    EXPECT_EQ(info.error, c.message) << c.name;
+    EXPECT_EQ(info.reason, c.reason) << c.name;
+  }
 }
 
-// A fmt chunk of the extensible kind with the given sub-format tag.
 Bytes extensibleFmt(int subTag, int channels, std::uint32_t rate, int bits) {
   Bytes b = fmtBody(0xFFFE, channels, rate, bits);
   testing::putLe(b, 22, 2);    // extra bytes
@@ -223,11 +239,12 @@ TEST(AifChunks, DecodesAifcCompressionTypes) {
   EXPECT_EQ(readAifInfo(src).error, kUnknownAifFormat);
 }
 
-TEST(AifChunks, RefusesMalformedFiles) {
+TEST(AifChunks, RefusesMalformedFilesAndSaysWhy) {
   struct Case {
     const char* name;
     Bytes file;
     const char* message;
+    const char* reason;
   };
   Bytes noSsnd = testing::aiff(2, 44100, 16, Bytes(8, 0));
   std::memcpy(&noSsnd[38], "XXXX", 4);  // the SSND chunk follows the 26-byte COMM chunk
@@ -236,16 +253,21 @@ TEST(AifChunks, RefusesMalformedFiles) {
   truncated.resize(30);
   std::memset(&zeroRate[28], 0, 10);
   const std::vector<Case> cases = {
-      {"empty", {}, kNotValidAif},
-      {"wav", testing::canonicalWav(2, 44100, 16, Bytes(4, 0)), kNotValidAif},
-      {"no SSND", noSsnd, kUnknownAifFormat},
-      {"rate 0", zeroRate, kUnknownAifFormat},
-      {"3 channels", testing::aiff(3, 44100, 16, Bytes(12, 0)), kUnknownAifFormat},
-      {"truncated", truncated, kUnknownAifFormat},
+      {"empty", {}, kNotValidAif, "The file is empty"},
+      {"wav", testing::canonicalWav(2, 44100, 16, Bytes(4, 0)), kNotValidAif,
+       "It has no FORM/AIFF header"},
+      {"no SSND", noSsnd, kUnknownAifFormat, "There is no SSND chunk"},
+      {"rate 0", zeroRate, kUnknownAifFormat, "a sample rate of 0 Hz"},
+      {"3 channels", testing::aiff(3, 44100, 16, Bytes(12, 0)), kUnknownAifFormat, "3 channels"},
+      {"truncated", truncated, kUnknownAifFormat, "There is no COMM chunk"},
+      {"ima4", testing::aiff(2, 44100, 16, Bytes(8, 0), "ima4"), kUnknownAifFormat,
+       "compression 'ima4'"},
   };
   for (const auto& c : cases) {
     MemorySource src(c.file.data(), c.file.size());
-    EXPECT_EQ(readAifInfo(src).error, c.message) << c.name;
+    const AifInfo info = readAifInfo(src);
+    EXPECT_EQ(info.error, c.message) << c.name;
+    EXPECT_EQ(info.reason, c.reason) << c.name;
   }
 }
 

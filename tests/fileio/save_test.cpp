@@ -8,6 +8,12 @@
 #include "fileio/command_fixture.h"
 #include "fileio/writers.h"
 
+namespace kelvora {
+void PrintTo(const InfoTag& tag, std::ostream* os) {
+  *os << tag.id << ':' << ::testing::PrintToString(tag.body);
+}
+}  // namespace kelvora
+
 namespace kelvora::fileio {
 namespace {
 
@@ -220,7 +226,7 @@ TEST_F(SaveTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
   rlimit small = saved;
   small.rlim_cur = 64 * 1024;
   setrlimit(RLIMIT_FSIZE, &small);
-  const bool written = saveTo(state, services, existing);
+  const bool written = saveTo(state, services, existing).written;
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &old, nullptr);
 
@@ -237,6 +243,140 @@ TEST_F(SaveTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
   EXPECT_FALSE(saveTo(state, services, dir.path("no/such/folder/x.wav").string()));
   EXPECT_NE(prompts.messages().back().find("no/such/folder/x.wav"), std::string::npos);
   EXPECT_FALSE(state.waitPanelVisible);
+}
+
+// A WAV whose LIST/INFO chunk holds the given sub-chunks (id and body bytes), in that order.
+Bytes taggedWav(const std::vector<InfoTag>& tags) {
+  Bytes info;
+  testing::putText(info, "INFO");
+  for (const auto& t : tags) {
+    const Bytes c = testing::chunk(t.id, Bytes(t.body.begin(), t.body.end()));
+    info.insert(info.end(), c.begin(), c.end());
+  }
+  return testing::riff({testing::chunk("LIST", info),
+                        testing::chunk("fmt ", testing::fmtBody(1, 2, 44100, 16)),
+                        testing::chunk("data", testing::le16({1, 2, 3, 4}))});
+}
+
+TEST_F(SaveTest, EveryInfoTagAndTheTrackComeBackAfterOpenAndSave) {
+  using namespace std::string_literals;
+  const InfoTag comment{"ICMT", "A comment\0"s}, copyright{"ICOP", "(c) Kel\0"s},
+      software{"ISFT", "Lavf59.27.100\0"s}, date{"ICRD", "2024\0"s}, part{"IPRT", "7\0"s},
+      unterminated{"IENG", "abc"s}, artist{"IART", "Art\0"s}, track{"ITRK", "3\0"s};
+  struct Case {
+    const char* name;
+    std::vector<InfoTag> tags;
+    std::string newTrack;              // set before the save when not empty
+    std::vector<InfoTag> othersAfter;  // after reopening the saved file
+    std::string trackAfter;
+  };
+  const std::vector<Case> cases = {
+      // As ffmpeg writes: the track as IPRT; the saved file adds ITRK after the four.
+      {"track as IPRT",
+       {artist, comment, copyright, date, part, software},
+       "",
+       {{"ITRK", "7\0"s}, comment, copyright, date, part, software},
+       "7"},
+      {"track as ITRK, changed",
+       {comment, track, unterminated},
+       "4",
+       {comment, {"ITRK", "4\0"s}, unterminated},
+       "4"},
+      {"no track, one set", {comment}, "5", {{"ITRK", "5\0"s}, comment}, "5"},
+      {"four tags only", {artist}, "", {}, "1"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(openBytes("tagged.wav", taggedWav(c.tags)), OpenResult::Loaded) << c.name;
+    if (!c.newTrack.empty()) state.doc.tagTrack = c.newTrack;
+    const std::string out = dir.path("saved.wav").string();
+    ASSERT_TRUE(saveTo(state, services, out)) << c.name;
+    ASSERT_EQ(openPath(out), OpenResult::Loaded) << c.name;
+    EXPECT_EQ(state.doc.tagArtist, c.tags[0].id == "IART" ? "Art" : "Unknown") << c.name;
+    EXPECT_EQ(state.doc.tagTrack, c.trackAfter) << c.name;
+    // The track as the document holds it stands where it was, or right after the four.
+    EXPECT_EQ(state.doc.otherTags, c.othersAfter) << c.name;
+    if (c.othersAfter.empty()) {
+      // Nothing beyond the four: "INFO", IART "Art" and three "Unknown", then the format.
+      const Bytes f = testing::readFile(out);
+      EXPECT_EQ(le32At(f, 16), 4u + 12 + 3 * 16);
+      EXPECT_EQ(std::string(f.begin() + 84, f.begin() + 88), "fmt ");
+    }
+  }
+}
+
+TEST_F(SaveTest, ByteRateThatDoesNotFitIsRefused) {
+  loadStereo(10);
+  const std::string existing = dir.write("fast.wav", Bytes{'o', 'l', 'd'});
+  state.doc.sampleRate = 2147483647;
+  const SaveOutcome refused = saveTo(state, services, existing);
+  EXPECT_FALSE(refused.written);
+  EXPECT_EQ(refused.reason,
+            "A sample rate of 2147483647 Hz is too high for a 16-bit stereo WAV file");
+  EXPECT_EQ(prompts.messages().back(), "The file " + existing + " could not be saved.");
+  EXPECT_EQ(testing::readFile(existing), (Bytes{'o', 'l', 'd'}));
+
+  // 8-bit mono at that rate has a byte rate that fits, and comes back as it was.
+  ASSERT_EQ(openBytes("m.wav", testing::canonicalWav(1, 2147483647u, 8, Bytes(10, 1))),
+            OpenResult::Loaded);
+  ASSERT_TRUE(saveTo(state, services, existing));
+  ASSERT_EQ(openPath(existing), OpenResult::Loaded);
+  EXPECT_EQ(state.doc.sampleRate, 2147483647);
+}
+
+TEST_F(SaveTest, LossesOfASaveAreNamed) {
+  using namespace std::string_literals;
+  Bytes deep;
+  for (int i = 0; i < 12; ++i) deep.push_back(static_cast<std::uint8_t>(i));
+  Bytes floats(16, 0);
+  const Bytes pcm16 = testing::le16({1, 2, 3, 4});
+  const auto withExtra = [&](const Bytes& c) {
+    return testing::riff({testing::chunk("fmt ", testing::fmtBody(1, 2, 44100, 16)), c,
+                          testing::chunk("data", pcm16)});
+  };
+  Bytes adtl;
+  testing::putText(adtl, "adtl");
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string target;
+    std::vector<std::string> losses;
+  };
+  const std::vector<Case> cases = {
+      {"16-bit to WAV", testing::canonicalWav(2, 44100, 16, pcm16), "x.wav", {}},
+      {"24-bit",
+       testing::canonicalWav(2, 44100, 24, deep),
+       "x.wav",
+       {"24-bit samples become 16-bit"}},
+      {"float",
+       testing::riff({testing::chunk("fmt ", testing::fmtBody(3, 1, 44100, 32)),
+                      testing::chunk("data", floats)}),
+       "x.wav",
+       {"32-bit float samples become 16-bit"}},
+      {"tags to WAV", taggedWav({{"ICMT", "c\0"s}}), "x.wav", {}},
+      {"tags to AIF",
+       taggedWav({{"ICMT", "c\0"s}}),
+       "x.aif",
+       {"the tags are not kept: AIF files hold none"}},
+      {"other chunks",
+       withExtra(testing::chunk("bext", Bytes(10, 0))),
+       "x",
+       {"the chunks 'bext' are not kept"}},
+      {"labels",
+       withExtra(testing::chunk("LIST", adtl)),
+       "x.wav",
+       {"the chunks 'LIST adtl' are not kept"}},
+      {"padding", withExtra(testing::chunk("JUNK", Bytes(10, 0))), "x.wav", {}},
+  };
+  for (const auto& c : cases) {
+    const OpenOutcome opened = openBytes("in.wav", c.file);
+    ASSERT_EQ(opened.result, OpenResult::Loaded) << c.name;
+    EXPECT_EQ(saveLosses(state.doc, opened.held, c.target), c.losses) << c.name;
+  }
+  // A conversion to mono after the open is a loss too.
+  const OpenOutcome opened = openBytes("in.wav", testing::canonicalWav(2, 44100, 16, pcm16));
+  state.doc.channels = 1;
+  EXPECT_EQ(saveLosses(state.doc, opened.held, "x.wav"),
+            std::vector<std::string>{"2 channels become 1"});
 }
 
 TEST_F(SaveTest, SaveChangesPrompt) {
