@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "audio/player.h"
-#include "platform/null_sound_device.h"
-#include "platform/portaudio/mixer.h"
+#include "platform/mixer/mixer.h"
+#include "platform/mixer/null_sound_device.h"
 #include "platform/scripted_prompts.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "audio/player.h"
-#include "platform/null_sound_device.h"
+#include "platform/mixer/null_sound_device.h"
 #include "platform/scripted_prompts.h"
 #include "signals.h"
 

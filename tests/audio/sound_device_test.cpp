@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/null_sound_device.h"
-#include "platform/portaudio/mixer.h"
+#include "platform/mixer/mixer.h"
+#include "platform/mixer/null_sound_device.h"
 #include "signals.h"
 
 namespace kelvora {

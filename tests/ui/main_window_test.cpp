@@ -16,7 +16,7 @@
 #include "fileio/commands.h"
 #include "fileio/test_files.h"
 #include "platform/media_layer.h"
-#include "platform/null_sound_device.h"
+#include "platform/mixer/null_sound_device.h"
 #include "platform/scripted_prompts.h"
 #include "ui/scope_view.h"
 

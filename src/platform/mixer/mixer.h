@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/portaudio/spsc_queue.h"
+#include "platform/mixer/spsc_queue.h"
 #include "platform/sound_device.h"
 
 namespace kelvora::platform {
