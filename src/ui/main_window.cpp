@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "audio/player.h"
+#include "core/numeric.h"
 #include "fileio/commands.h"
 #include "generator/create.h"
 #include "scope/navigation.h"
@@ -525,10 +526,11 @@ void MainWindow::stopPlayback() {
 
 void MainWindow::syncTimer() {
   if (player_ == nullptr) return;
-  if (!player_->timerOn()) {
+  const Playback& pb = state_.playback;
+  if (!pb.timerOn) {
     timer1_->stop();
-  } else if (!timer1_->isActive() || timer1_->interval() != player_->timerIntervalMs()) {
-    timer1_->start(player_->timerIntervalMs());
+  } else if (!timer1_->isActive() || timer1_->interval() != pb.timerIntervalMs) {
+    timer1_->start(pb.timerIntervalMs);
   }
 }
 
@@ -555,14 +557,17 @@ void MainWindow::connectPlayer(QWidget* f) {
   transport("NextBut", [this] { player_->next(state_, services_); });
   transport("Prev", [this] { player_->previous(state_, services_); });
   auto* volume = f->findChild<LevelSlider*>("HSlider11_2");
-  connect(volume, &LevelSlider::changed, this, [this, volume](int index) {
-    player_->playVolume = volume->myvalue().toStdString();
-    player_->volumeChanged(index, state_);
+  connect(volume, &LevelSlider::changed, this, [this, volume] {
+    player_->setVolume(state_, valueOfText(volume->myvalue().toStdString()));
   });
   auto* balance = f->findChild<LevelSlider*>("PanSlider1");
   connect(balance, &LevelSlider::changed, this, [this, balance] {
-    player_->balance = balance->myvalue().toStdString();
-    player_->balanceChanged(state_);
+    player_->setBalance(state_, valueOfText(balance->myvalue().toStdString()));
+  });
+  // Play shows the document's rate in SampRate each time: the state's text follows what is typed
+  // there, so that Play's text differs from it and reaches the box.
+  connect(sampRate_, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+    state_.texts.sampRate = shownSampRate_ = text.toStdString();
   });
 }
 
@@ -643,10 +648,8 @@ void MainWindow::refresh() {
   shownSampRate_ = t.sampRate;
   shownDuration_ = t.duration;
   prev_->setToolTip(QString::fromStdString(t.prevTip0));
-  if (player_ != nullptr) {
-    nnow_->setText(QString::fromStdString(player_->nnow()));
-    for (ScopeView* v : {leftView_, rightView_}) v->setCursorX(player_->cursorX());
-  }
+  nnow_->setText(QString::fromStdString(t.nnow));
+  for (ScopeView* v : {leftView_, rightView_}) v->setCursorX(state_.playback.cursorX);
   next_->setToolTip(QString::fromStdString(t.nextTip));
   autoTrack_->setChecked(state_.view.autoTrack);
   paintScope();

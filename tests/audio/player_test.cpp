@@ -50,7 +50,7 @@ struct Rig {
   // Consumes `ms` of audio and runs the timer's tick as the window would.
   void run(double ms, std::vector<float>* captured = nullptr) {
     device.advanceMs(ms, captured);
-    if (player.timerOn()) player.tick(state, scope, services);
+    if (state.playback.timerOn) player.tick(state, scope, services);
   }
 
   NullSoundDevice device;
@@ -90,8 +90,8 @@ TEST(Player, TicksFollowThePlayPosition) {
   Rig rig(8000);
   rig.load(16, 2, 8000, 70);
   rig.play();
-  ASSERT_TRUE(rig.player.timerOn());
-  EXPECT_EQ(rig.player.timerIntervalMs(), 200);
+  ASSERT_TRUE(rig.state.playback.timerOn);
+  EXPECT_EQ(rig.state.playback.timerIntervalMs, 200);
   struct Row {
     double ms;  // consumed since Play
     std::int64_t ticks;
@@ -103,7 +103,7 @@ TEST(Player, TicksFollowThePlayPosition) {
     rig.run(r.ms - at);
     at = r.ms;
     EXPECT_EQ(rig.state.playback.playTicks, r.ticks) << r.ms;
-    EXPECT_EQ(rig.player.nnow(), r.nnow) << r.ms;
+    EXPECT_EQ(rig.state.texts.nnow, r.nnow) << r.ms;
   }
 }
 
@@ -113,14 +113,14 @@ TEST(Player, CursorMovesAcrossTheViewAndTheViewPagesAlong) {
   rig.state.view.spanMs = 10000;
   rig.play();
   rig.run(2500);
-  EXPECT_DOUBLE_EQ(rig.player.cursorX(), 2700);
+  EXPECT_DOUBLE_EQ(rig.state.playback.cursorX, 2700);
   EXPECT_EQ(rig.state.view.viewStart, 0);
   rig.run(7600);  // 10.1 s: past the view's end
   EXPECT_EQ(rig.state.view.viewStart, std::llround(10000.0 * 8000 / 512));
   // The redraw puts the view start back in milliseconds from the word it starts at.
   EXPECT_FLOAT_EQ(rig.state.view.viewStartMs, 156250.0f / 8000 * 500);
   rig.run(400);  // 10.5 s: inside the new view
-  EXPECT_NEAR(rig.player.cursorX(), (10500 - 156250.0 / 8000 * 500) * 10800 / 10000, 1e-6);
+  EXPECT_NEAR(rig.state.playback.cursorX, (10500 - 156250.0 / 8000 * 500) * 10800 / 10000, 1e-6);
 
   Rig still(8000);
   still.load(16, 2, 8000, 30);
@@ -146,10 +146,10 @@ TEST(Player, PlaysAllOfTheAudioAndEndsWhenItEnds) {
     ASSERT_NE(rig.player.playBuffer(), nullptr);
     EXPECT_EQ(rig.player.playBuffer()->desc().bytes, rig.state.doc.audioBytes);
     rig.run(r.seconds * 1000 - 150);
-    EXPECT_TRUE(rig.player.timerOn()) << r.rate;
+    EXPECT_TRUE(rig.state.playback.timerOn) << r.rate;
     EXPECT_TRUE(rig.player.sounding());
     rig.run(200);
-    EXPECT_FALSE(rig.player.timerOn()) << r.rate;
+    EXPECT_FALSE(rig.state.playback.timerOn) << r.rate;
     EXPECT_FALSE(rig.player.sounding());
     EXPECT_EQ(rig.player.heardBytes(rig.state), rig.state.doc.audioBytes);
   }
@@ -178,7 +178,7 @@ TEST_P(RegionRule, StartLengthOffsetAndTicks) {
   EXPECT_EQ(rig.state.sel.selLength, c.selLength);
   EXPECT_EQ(rig.state.playback.playTicks, c.playTicks);
   EXPECT_EQ(rig.player.playBuffer()->position(), c.offset);
-  EXPECT_DOUBLE_EQ(rig.player.cursorX(), std::llround(c.boxLeft) - 20);
+  EXPECT_DOUBLE_EQ(rig.state.playback.cursorX, std::llround(c.boxLeft) - 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,10 +202,10 @@ TEST(Player, RegionPlaysJustTheMarkedPart) {
   rig.play();
   EXPECT_FLOAT_EQ(rig.state.doc.lengthTicks, 17.5f);
   rig.run(800);
-  EXPECT_TRUE(rig.player.timerOn());
+  EXPECT_TRUE(rig.state.playback.timerOn);
   EXPECT_EQ(rig.state.playback.playTicks, 16);  // 3.3 s
   rig.run(400);
-  EXPECT_FALSE(rig.player.timerOn());
+  EXPECT_FALSE(rig.state.playback.timerOn);
   EXPECT_FALSE(rig.player.sounding());
 
   // A box narrower than 100 twips plays to the end.
@@ -218,9 +218,9 @@ TEST(Player, RegionPlaysJustTheMarkedPart) {
   narrow.play();
   EXPECT_FLOAT_EQ(narrow.state.doc.lengthTicks, 20.0f);
   narrow.run(1900);
-  EXPECT_TRUE(narrow.player.timerOn());
+  EXPECT_TRUE(narrow.state.playback.timerOn);
   narrow.run(200);
-  EXPECT_FALSE(narrow.player.timerOn());
+  EXPECT_FALSE(narrow.state.playback.timerOn);
 }
 
 TEST(Player, PauseKeepsThePositionAndPlayResumes) {
@@ -230,13 +230,13 @@ TEST(Player, PauseKeepsThePositionAndPlayResumes) {
   rig.run(1000);
   rig.pause();
   EXPECT_TRUE(rig.state.playback.paused);
-  EXPECT_FALSE(rig.player.timerOn());
+  EXPECT_FALSE(rig.state.playback.timerOn);
   rig.device.advanceMs(1000);
   EXPECT_FALSE(rig.player.sounding());
   EXPECT_EQ(rig.player.heardBytes(rig.state), rig.bytesPerSecond());
   rig.play();
   EXPECT_FALSE(rig.state.playback.paused);
-  EXPECT_TRUE(rig.player.timerOn());
+  EXPECT_TRUE(rig.state.playback.timerOn);
   rig.run(600);
   EXPECT_EQ(rig.state.playback.playTicks, 8);
   EXPECT_EQ(rig.player.heardBytes(rig.state), rig.bytesPerSecond() * 16 / 10);
@@ -260,7 +260,7 @@ TEST(Player, StopFromEveryState) {
     states[i](rig);
     rig.stop();
     EXPECT_FALSE(rig.state.playback.paused) << i;
-    EXPECT_FALSE(rig.player.timerOn()) << i;
+    EXPECT_FALSE(rig.state.playback.timerOn) << i;
     EXPECT_EQ(rig.state.playback.playTicks, 0) << i;
     rig.device.advanceMs(100);
     EXPECT_FALSE(rig.player.sounding()) << i;
@@ -274,8 +274,8 @@ TEST(Player, PlayLoopLoopsWithoutTheTimer) {
   Rig rig;
   rig.load(16, 2, 44100, 2);
   rig.playLoop();
-  EXPECT_FALSE(rig.player.timerOn());
-  EXPECT_EQ(rig.player.timerIntervalMs(), 197);
+  EXPECT_FALSE(rig.state.playback.timerOn);
+  EXPECT_EQ(rig.state.playback.timerIntervalMs, 197);
   rig.device.advanceMs(5000);
   EXPECT_EQ(rig.player.playBuffer()->status(), platform::kStatusPlaying | platform::kStatusLooping);
   EXPECT_EQ(rig.player.heardBytes(rig.state), rig.bytesPerSecond());  // 5 s into 2 s loops
@@ -331,7 +331,7 @@ TEST(Player, WithoutASoundDevicePlayShowsTheFailure) {
   state.doc.lastWord = 10;
   player.play(state, scope, services);
   EXPECT_EQ(prompts.messages(), std::vector<std::string>{platform::kNoSoundDevice});
-  EXPECT_FALSE(player.timerOn());
+  EXPECT_FALSE(state.playback.timerOn);
   player.pause(state, services);
   player.stop(state, services);
   player.next(state, services);
@@ -347,11 +347,11 @@ TEST(Player, MediaKindsGoToTheMediaLayer) {
     ASSERT_EQ(rig.prompts.messages().size(), 1u) << kind;
     EXPECT_EQ(rig.prompts.messages()[0], "No media player is available.");
     // A graph that does not run ends Play; the command strings' failures do not.
-    EXPECT_EQ(rig.player.timerOn(), std::string(kind) != "mp3") << kind;
+    EXPECT_EQ(rig.state.playback.timerOn, std::string(kind) != "mp3") << kind;
     rig.run(200);
     rig.pause();
     rig.stop();
-    EXPECT_FALSE(rig.player.timerOn());
+    EXPECT_FALSE(rig.state.playback.timerOn);
     EXPECT_EQ(rig.player.playBuffer(), nullptr);
   }
 }
@@ -373,11 +373,10 @@ TEST(Player, VolumeAndBalanceApplyWhilePlaying) {
   rig.play();
   std::vector<float> out;
   rig.run(500, &out);
-  rig.player.playVolume = "0";
-  rig.player.volumeChanged(2, rig.state);
-  rig.player.balance = "-100";
-  rig.player.balanceChanged(rig.state);
-  rig.player.volumeChanged(0, rig.state);  // the generator's slider changes nothing here
+  rig.player.setVolume(rig.state, 0);
+  rig.player.setBalance(rig.state, -100);
+  EXPECT_EQ(rig.state.playback.volume, 0);
+  EXPECT_EQ(rig.state.playback.balance, -100);
   rig.run(500, &out);
   const double full = 0.5 / std::sqrt(2.0);
   EXPECT_NEAR(testing::measure(out, 0, 0, 22050, 44100).rms, full, 1e-3);
@@ -417,7 +416,7 @@ TEST_F(LargeDocument, SecondBufferContinuesSampleExactly) {
   rig.play();
   ASSERT_TRUE(rig.state.doc.largeFile);
   ASSERT_NE(rig.player.playBuffer2(), nullptr);
-  EXPECT_EQ(rig.player.switchTick(), 1417);
+  EXPECT_EQ(rig.state.playback.switchTick, 1417);
   EXPECT_EQ(rig.player.playBuffer()->desc().bytes, 50'000'000);
   EXPECT_EQ(rig.player.playBuffer2()->desc().bytes, 1'156'000);
   EXPECT_EQ(rig.state.doc.overflow.size(), 578'000u);
@@ -426,7 +425,7 @@ TEST_F(LargeDocument, SecondBufferContinuesSampleExactly) {
   std::vector<float> out;
   rig.run(200, &out);
   EXPECT_GT(rig.player.heardBytes(rig.state), 50'000'000);
-  EXPECT_GE(rig.state.playback.playTicks, rig.player.switchTick());
+  EXPECT_GE(rig.state.playback.playTicks, rig.state.playback.switchTick);
   EXPECT_EQ(rig.player.playBuffer()->status(), 0);
   EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
   const std::int64_t firstFrame = (50'000'000 - 17640) / 4;
@@ -440,20 +439,20 @@ TEST_F(LargeDocument, SecondBufferContinuesSampleExactly) {
   rig.run(200);
   EXPECT_EQ(rig.player.heardBytes(rig.state), at + 35280);
   rig.run(6200);
-  EXPECT_TRUE(rig.player.timerOn());
+  EXPECT_TRUE(rig.state.playback.timerOn);
   rig.run(400);
-  EXPECT_FALSE(rig.player.timerOn());
+  EXPECT_FALSE(rig.state.playback.timerOn);
   EXPECT_EQ(rig.player.heardBytes(rig.state), rig.state.doc.audioBytes);
 }
 
 TEST_F(LargeDocument, ShortSpanStillPlaysThrough) {
   rig.state.view.spanMs = 1000;
   rig.play();
-  EXPECT_FALSE(rig.player.timerOn());
+  EXPECT_FALSE(rig.state.playback.timerOn);
   ASSERT_TRUE(rig.player.playBuffer()->setPosition(50'000'000 - 4000).ok());
   rig.device.advanceMs(100);
   EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
-  EXPECT_EQ(rig.player.nnow(), "00:00");
+  EXPECT_EQ(rig.state.texts.nnow, "00:00");
 }
 
 TEST_F(LargeDocument, RegionInTheSecondBufferAndRewindBackAcrossTheJoin) {
