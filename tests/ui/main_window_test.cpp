@@ -451,5 +451,17 @@ TEST_F(TransportTest, PlayRunsTimer1AndStopEndsIt) {
   EXPECT_FALSE(timer->isActive());
 }
 
+// Each Play shows the document's rate in SampRate, also over a rate typed there since.
+TEST_F(TransportTest, PlayShowsTheDocumentsRateInSampRate) {
+  auto* rate = window.findChild<QComboBox*>("SampRate");
+  ASSERT_NE(rate, nullptr);
+  for (const char* typed : {"22050", "8000x", ""}) {
+    rate->setCurrentText(typed);
+    release("Play");
+    EXPECT_EQ(rate->currentText().toStdString(), "8000") << typed;
+    release("StopPlay");
+  }
+}
+
 }  // namespace
 }  // namespace kelvora::ui
