@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "audio/player.h"
@@ -35,6 +36,7 @@ namespace {
 using namespace kelvora;
 
 constexpr const char* kOnlyWavAif = "kelvora-cli reads WAV and AIF files only.";
+constexpr const char* kNoMemoryToPlay = "There is not enough memory for the sound buffers.";
 
 // Opens `path` as the editor's Open does when a path is handed to it.
 bool openDocument(AppState& state, platform::Services& services, const std::string& path) {
@@ -147,7 +149,16 @@ struct PlayOutcome {
 PlayOutcome play(AppState& state, platform::Services& services, const PlayOptions& options,
                  StopSignals& signals) {
   if (!openDocument(state, services, options.path)) return {1};
-  const auto device = platform::openSoundDevice();
+  std::unique_ptr<platform::SoundDevice> device;
+  try {
+    device = platform::openSoundDevice();
+  } catch (const std::bad_alloc&) {
+    std::cerr << kNoMemoryToPlay << '\n';
+    return {1};
+  } catch (const std::system_error& e) {  // its threads could not start
+    std::cerr << platform::kNoSoundDevice << '\n' << e.what() << '\n';
+    return {1};
+  }
   platform::NullMediaLayer media;
   audio::Player player(*device, media);
   scope::ScopeState scope;
