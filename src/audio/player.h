@@ -5,9 +5,13 @@
 //
 // Everything here runs on the user-interface thread. The engine keeps no timer of its own: the
 // window runs `Timer1` while `playback.timerOn` says so, every `playback.timerIntervalMs`, and
-// calls tick().
-// Positions, the "Timer" text, the cursor, paging and the end of play all follow the buffers'
-// heard play position, read afresh on each tick.
+// calls tick(). Play's positions, the "Timer" text, the cursor, paging and its end follow the
+// buffers' heard play position, read afresh on each tick; a loop and the media layer count ticks.
+//
+// The buffers play the sample store where it lies (SoundBuffer::share), so Play starts at once
+// whatever the length and holds no copy. Stop waits until the device reads the store no more and
+// lets go of it: every command that changes the store stops play first (the command frame), and
+// a store dimensioned afresh without that is still never read freed.
 
 #include <cstdint>
 #include <memory>
