@@ -37,8 +37,6 @@ class SampleStore {
   // Makes this store a view of `count` words of `source` from `first` on: no copy, and a write
   // through either one is seen in both. Throws std::out_of_range beyond `source`.
   void viewOf(const SampleStore& source, std::size_t first, std::size_t count);
-  // True while this store's memory is shared with another store or a reader.
-  bool shared() const { return words_.use_count() > 1; }
 
   std::int64_t upper() const { return static_cast<std::int64_t>(size_) - 1; }
   std::size_t size() const { return size_; }
