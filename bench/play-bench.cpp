@@ -1,7 +1,8 @@
 // Playback timings, run by hand (make bench): how long Play takes until the first frame of a
-// 10-minute document leaves the device, and what the audio thread's mixing costs per second of
-// sound. The null device with a manual clock stands in for the sound card, so the numbers are
-// the program's own; a real device adds its output latency to the first one.
+// 10-minute and of a 3-hour document leaves the device, and how much memory play holds beyond
+// the sample store; what the audio thread's mixing costs per second of sound. The null device
+// with a manual clock stands in for the sound card, so the numbers are the program's own; a
+// real device adds its output latency to the first one.
 
 #include <time.h>
 
@@ -9,11 +10,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "audio/player.h"
-#include "platform/null_sound_device.h"
-#include "platform/portaudio/mixer.h"
+#include "platform/mixer/mixer.h"
+#include "platform/mixer/null_sound_device.h"
 #include "platform/scripted_prompts.h"
 
 namespace {
@@ -36,18 +40,44 @@ void loadTone(AppState& state, int bits, int channels, int rate, double seconds)
   doc.lastWord = doc.audioBytes;
   doc.dataBytes = doc.audioBytes;
   doc.samples.dimension(doc.lastWord);
+  // A load leaves the audio resident and the rest of the store (twice the words) untouched.
+  std::vector<std::uint8_t> period(4410 * 4);
+  for (std::size_t i = 0; i < period.size(); ++i)
+    period[i] = static_cast<std::uint8_t>(128 + 100 * std::sin(static_cast<double>(i) * 0.01));
   auto* bytes = reinterpret_cast<std::uint8_t*>(doc.samples.data());
-  for (std::int64_t i = 0; i < doc.audioBytes; ++i)
-    bytes[i] = static_cast<std::uint8_t>(128 + 100 * std::sin(i * 0.01));
+  for (std::int64_t at = 0; at < doc.audioBytes; at += static_cast<std::int64_t>(period.size()))
+    std::memcpy(bytes + at, period.data(),
+                static_cast<std::size_t>(std::min<std::int64_t>(
+                    static_cast<std::int64_t>(period.size()), doc.audioBytes - at)));
   doc.lengthSeconds = std::floor(static_cast<float>(seconds));
   doc.fileKind = "wav";
   resetView(state);
 }
 
-// From the Play command to the end of the first output block that carries the sound.
-void playToFirstSample(int outputRate) {
+// A "Vm..." figure of /proc/self/status in bytes.
+std::int64_t procStatusBytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::strlen(key))) * 1024;
+  return -1;
+}
+
+// Starts the peak resident size afresh from the current one (Linux 4.0 on).
+bool resetPeakResident() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+// From the Play command to the end of the first output block that carries the sound, and the
+// memory play holds beyond the store: the peak resident size while Play starts and the first
+// seconds play, less the resident size before Play.
+void playToFirstSample(double minutes, int outputRate) {
   AppState state;
-  loadTone(state, 16, 2, 44100, 600);
+  loadTone(state, 16, 2, 44100, minutes * 60);
+  state.view.spanMs = 10000;
   platform::NullSoundDevice device(platform::NullSoundDevice::Clock::Manual, outputRate);
   platform::NullMediaLayer media;
   audio::Player player(device, media);
@@ -56,6 +86,9 @@ void playToFirstSample(int outputRate) {
   platform::NoEventLoop loop;
   platform::Services services{prompts, loop};
   std::vector<float> out;
+  out.reserve(2 * 512);
+  const std::int64_t before = procStatusBytes("VmRSS:");
+  const bool peakReset = resetPeakResident();
   const auto start = std::chrono::steady_clock::now();
   player.play(state, scope, services);
   std::int64_t blocks = 0;
@@ -66,10 +99,25 @@ void playToFirstSample(int outputRate) {
   } while (std::all_of(out.begin(), out.end(), [](float v) { return v == 0; }) && blocks < 100);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  // Five seconds of play, with the timer's ticks, and the second buffer's first second.
+  for (int tick = 0; tick < 25; ++tick) {
+    device.advanceMs(200);
+    if (state.playback.timerOn) player.tick(state, scope, services);
+  }
+  if (player.playBuffer2()) {
+    (void)player.playBuffer()->setPosition(audio::kBufferBytes - 88200);
+    device.advanceMs(1000);
+    player.tick(state, scope, services);
+  }
+  const std::int64_t peak = procStatusBytes("VmHWM:");
   std::printf(
-      "play-to-first-sample  10-min 16-bit stereo 44100 Hz (two buffers) -> %d Hz: %.1f ms"
-      " (%lld block%s)\n",
-      outputRate, ms, static_cast<long long>(blocks), blocks == 1 ? "" : "s");
+      "play-to-first-sample  %5.0f-min 16-bit stereo 44100 Hz (%s) -> %d Hz: %.2f ms (%lld "
+      "block%s); store %.0f MB, play holds %s%.1f MB more at its peak\n",
+      minutes, player.playBuffer2() ? "two buffers" : "one buffer", outputRate, ms,
+      static_cast<long long>(blocks), blocks == 1 ? "" : "s",
+      static_cast<double>(state.doc.audioBytes) / 1e6, peakReset ? "" : "(peak not reset) ",
+      static_cast<double>(peak - before) / 1e6);
+  player.stop(state, services);
 }
 
 // Mixing cost of one playing buffer per second of output.
@@ -105,8 +153,9 @@ void callbackCost(int bits, int channels, int rate, int outputRate) {
 }  // namespace
 
 int main() {
-  playToFirstSample(44100);
-  playToFirstSample(48000);
+  playToFirstSample(10, 44100);
+  playToFirstSample(10, 48000);
+  playToFirstSample(180, 48000);
   callbackCost(16, 2, 44100, 44100);
   callbackCost(16, 2, 44100, 48000);
   callbackCost(8, 1, 22025, 48000);

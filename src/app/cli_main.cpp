@@ -7,10 +7,17 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "audio/player.h"
 #include "core/app_state.h"
@@ -36,6 +43,7 @@ constexpr int kUsageError = 2;
 constexpr const char* kExitStatus =
     "Exit status: 0 done; 1 refused or failed (the editor's message on stderr, then the reason); "
     "2 usage error.";
+constexpr const char* kNoMemoryToPlay = "There is not enough memory for the sound buffers.";
 
 // The reason of a failure goes on the line under the editor's message.
 void printReason(const std::string& reason) {
@@ -123,57 +131,114 @@ struct PlayOptions {
   std::optional<double> lengthMs;
 };
 
-// Play through the editor's engine and sound device until the sound ends (or Ctrl-C). A region
-// is marked as a selection box over the whole-document view would mark it.
-int play(AppState& state, platform::Services& services, const PlayOptions& options) {
-  // Block Ctrl-C before the device starts its threads; the loop below waits for it instead.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+// SIGINT and SIGTERM end `play` from its first moment. Both are blocked in every thread and
+// one watcher thread takes them: before the sound has started there is nothing to tidy, and the
+// process ends at once as the signal's default action ends it; once the sound plays, the command
+// stops it, closes the device and then ends the same way (a second signal does not wait). The
+// shell so sees the status a user expects of an interrupted program (130 or 143).
+class StopSignals {
+ public:
+  StopSignals() : shared_(std::make_shared<Shared>()) {
+    sigemptyset(&set_);
+    sigaddset(&set_, SIGINT);
+    sigaddset(&set_, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set_, nullptr);
+    // The process ends with the thread still waiting; it holds its own share of the state.
+    std::thread([shared = shared_, set = set_] {
+      for (;;) {
+        int signal = 0;
+        if (sigwait(&set, &signal) != 0) continue;
+        std::lock_guard lock(shared->mutex);
+        if (!shared->tidying || shared->signal != 0) endAs(signal);
+        shared->signal = signal;
+        shared->raised.notify_all();
+      }
+    }).detach();
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
 
-  if (!openDocument(state, services, options.path)) return 1;
-  const auto device = platform::openSoundDevice();
+  // From here a signal waits for the command to stop the sound.
+  void tidyFromNow() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->tidying = true;
+  }
+  // Waits up to `ms` for a signal; the signal's number, or 0.
+  int wait(int ms) {
+    std::unique_lock lock(shared_->mutex);
+    shared_->raised.wait_for(lock, std::chrono::milliseconds(ms),
+                             [this] { return shared_->signal != 0; });
+    return shared_->signal;
+  }
+  // Ends the process as `signal` does by default (after the command has tidied up).
+  [[noreturn]] static void endAs(int signal) {
+    std::signal(signal, SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, signal);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    raise(signal);
+    std::_Exit(128 + signal);  // not reached
+  }
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable raised;
+    bool tidying = false;
+    int signal = 0;
+  };
+  sigset_t set_{};
+  std::shared_ptr<Shared> shared_;
+};
+
+// Play through the editor's engine and sound device until the sound ends (or Ctrl-C). Returns
+// the exit status, or the number of the signal that stopped play.
+struct PlayOutcome {
+  int status = 0;
+  int signal = 0;
+};
+
+PlayOutcome play(AppState& state, platform::Services& services, const PlayOptions& options,
+                 StopSignals& signals) {
+  if (!openDocument(state, services, options.path)) return {1};
+  std::unique_ptr<platform::SoundDevice> device;
+  try {
+    device = platform::openSoundDevice();
+  } catch (const std::bad_alloc&) {
+    std::cerr << kNoMemoryToPlay << '\n';
+    return {1};
+  } catch (const std::system_error& e) {  // its threads could not start
+    std::cerr << platform::kNoSoundDevice << '\n' << e.what() << '\n';
+    return {1};
+  }
   platform::NullMediaLayer media;
   audio::Player player(*device, media);
   scope::ScopeState scope;
-  player.playVolume = formatNumber(options.volume);
-  player.balance = formatNumber(options.balance);
-  // There is no window: the view is put where the region starts, a region's box covers it from
-  // the view's left edge, and a view of at least two seconds keeps the position timer running
-  // (the timer is what ends a region). Without a length the box is too narrow to end anything,
-  // so play goes on to the end.
+  player.setVolume(state, options.volume);
+  player.setBalance(state, options.balance);
+  // There is no window: a view of at least two seconds keeps the position timer running (the
+  // timer is what ends a region).
   state.view.spanMs = std::max<std::int64_t>(state.view.spanMs, 2000);
-  if (options.startMs || options.lengthMs) {
-    const auto frame =
-        static_cast<std::int64_t>(options.startMs.value_or(0) * state.doc.sampleRate / 1000);
-    state.view.viewStart = 2 * frame;  // the scope's unit: two per frame in every format
-    state.view.spanMs =
-        std::max<std::int64_t>(2000, static_cast<std::int64_t>(options.lengthMs.value_or(0)));
-    state.sel.lBoxVisible = true;
-    state.sel.boxLeft = 20;
-    state.sel.boxWidth =
-        options.lengthMs
-            ? *options.lengthMs / static_cast<double>(state.view.spanMs) * audio::kViewTwips
-            : 0;
-  }
+  if (options.startMs || options.lengthMs)
+    audio::markPlayRegion(state, options.startMs.value_or(0), options.lengthMs);
+  signals.tidyFromNow();
   if (options.loop) {
     player.playLoop(state, services);
-  } else {
-    player.play(state, scope, services);
+    if (!player.sounding()) return {player.playBuffer() ? 0 : 1};
+  } else if (!player.play(state, scope, services)) {
+    return {1};
   }
-  if (!player.sounding()) return player.playBuffer() ? 0 : 1;
 
-  while (player.timerOn() || player.sounding()) {
-    const timespec interval{0, static_cast<long>(player.timerIntervalMs()) * 1'000'000};
-    if (sigtimedwait(&stopSignals, nullptr, &interval) > 0) {
+  const Playback& pb = state.playback;
+  while (pb.timerOn || player.sounding()) {
+    if (const int signal = signals.wait(pb.timerIntervalMs)) {
       player.stop(state, services);
-      break;
+      return {0, signal};
     }
-    if (player.timerOn()) player.tick(state, scope, services);
+    if (pb.timerOn) player.tick(state, scope, services);
   }
-  return 0;
+  return {0};
 }
 
 }  // namespace
@@ -250,7 +315,9 @@ int main(int argc, char** argv) {
   playCmd->add_option("--balance", playOptions.balance, "Balance, -100 (left) to 100 (right)")
       ->check(CLI::Range(-100.0, 100.0))
       ->capture_default_str();
-  playCmd->add_flag("--loop", playOptions.loop, "Play Loop: over and over until Ctrl-C");
+  playCmd->add_flag("--loop", playOptions.loop,
+                    "Play Loop: over and over until Ctrl-C (Ctrl-C and SIGTERM end play at any "
+                    "moment, with the signal's status)");
   playCmd->add_option("--start-ms", playOptions.startMs, "start of a region to play (ms)")
       ->check(CLI::NonNegativeNumber);
   playCmd->add_option("--length-ms", playOptions.lengthMs, "length of the region (ms)")
@@ -271,7 +338,12 @@ int main(int argc, char** argv) {
     if (*infoCmd) return info(state, services, infoPath);
     if (*copyCmd) return copy(state, services, copyIn, copyOut, copyForce);
     if (*genCmd) return generate(state, services, gen, genOut);
-    if (*playCmd) return play(state, services, playOptions);
+    if (*playCmd) {
+      StopSignals signals;
+      const PlayOutcome outcome = play(state, services, playOptions, signals);
+      if (outcome.signal != 0) StopSignals::endAs(outcome.signal);
+      return outcome.status;
+    }
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
     return 1;

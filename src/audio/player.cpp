@@ -57,11 +57,14 @@ struct Region {
   std::int64_t playTicks = 0;
 };
 
+// Play reads a box's left edge this many twips early.
+constexpr double kBoxLeftOffset = 20;
+
 Region regionOf(const AppState& state) {
   const Document& doc = state.doc;
   const ViewState& view = state.view;
   Region g;
-  g.left = roundToInt64(state.sel.boxLeft) - 20;
+  g.left = roundToInt64(state.sel.boxLeft - kBoxLeftOffset);
   g.width = roundToInt64(state.sel.boxWidth);
   const double r = static_cast<double>(g.left) / kViewTwips;
   const double span = static_cast<double>(view.spanMs);
@@ -91,6 +94,30 @@ bool playing(const platform::SoundBuffer* b) {
   return b && (b->status() & platform::kStatusPlaying) != 0;
 }
 
+std::int64_t bytesPerSecond(const Document& doc) {
+  return std::max<std::int64_t>(1, (doc.bitsPerSample / 8) * doc.channels * doc.sampleRate);
+}
+
+// The store's bytes from `offset` on, sharing its memory.
+std::shared_ptr<const std::uint8_t> storeBytesFrom(const Document& doc, std::int64_t offset) {
+  const std::shared_ptr<const std::int16_t> words = doc.samples.share();
+  if (!words) return nullptr;
+  return {words, reinterpret_cast<const std::uint8_t*>(words.get()) + offset};
+}
+
+// One interval of the position timer counted as the timer counts it: 70 events make 71 ticks.
+void countTick(Playback& pb) {
+  pb.playTicks += 1;
+  if (pb.driftCount == 69) {
+    pb.driftCount = 0;
+    pb.playTicks += 1;
+  } else {
+    pb.driftCount += 1;
+  }
+}
+
+constexpr const char* kNoMemory = "There is not enough memory for the sound buffers.";
+
 }  // namespace
 
 std::int32_t bufferVolume(double playVolume) {
@@ -109,12 +136,26 @@ std::string timerText(std::int64_t playTicks) {
   return std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
 }
 
+void markPlayRegion(AppState& state, double startMs, std::optional<double> lengthMs) {
+  const Document& doc = state.doc;
+  ViewState& view = state.view;
+  Selection& sel = state.sel;
+  const auto frame = static_cast<std::int64_t>(startMs * doc.sampleRate / 1000);
+  view.viewStart = 2 * frame;  // the scope's unit: two per frame in every format
+  view.spanMs = std::max<std::int64_t>(2000, static_cast<std::int64_t>(lengthMs.value_or(0)));
+  sel.lBoxVisible = true;
+  sel.rBoxVisible = false;
+  sel.boxLeft = kBoxLeftOffset;  // the region starts at the view's left edge
+  sel.boxWidth = lengthMs ? *lengthMs / static_cast<double>(view.spanMs) * kViewTwips : 0;
+  const Region g = regionOf(state);
+  sel.selStart = g.selStart;
+  sel.selLength = g.selLength;
+}
+
 Player::Player(platform::SoundDevice& device, platform::MediaLayer& media)
     : device_(device), media_(media) {}
 
-std::int64_t Player::bytesPerSecond(const Document& doc) const {
-  return std::max<std::int64_t>(1, (doc.bitsPerSample / 8) * doc.channels * doc.sampleRate);
-}
+Player::~Player() = default;
 
 bool Player::mediaCommand(const std::string& command, bool showErrors,
                           platform::Services& services) {
@@ -148,8 +189,8 @@ bool Player::sounding() const {
 }
 
 void Player::applyVolumeAndPan(AppState& state) {
-  const std::int32_t volume = bufferVolume(valueOfText(playVolume));
-  const std::int32_t pan = bufferPan(valueOfText(balance));
+  const std::int32_t volume = bufferVolume(state.playback.volume);
+  const std::int32_t pan = bufferPan(state.playback.balance);
   for (auto* b : {playBuffer_.get(), state.doc.largeFile ? playBuffer2_.get() : nullptr}) {
     if (!b) continue;
     (void)b->setVolume(volume);
@@ -165,8 +206,19 @@ void Player::stopBuffers(bool rewind) {
   }
 }
 
-bool Player::resume(AppState& state, platform::Services& services) {
+// Once the buffers are stopped the store may change or go: they let go of its memory, and the
+// overflow store made over it goes with them.
+void Player::releaseStore(AppState& state) {
+  if (!storeShared_) return;
+  for (auto* b : {playBuffer_.get(), playBuffer2_.get()})
+    if (b) (void)b->share(nullptr, 0);
+  if (overflowShared_) state.doc.overflow = SampleStore();
+  storeShared_ = overflowShared_ = false;
+}
+
+bool Player::resume(AppState& state, scope::ScopeState& scope, platform::Services& services) {
   Document& doc = state.doc;
+  Playback& pb = state.playback;
   const std::string& kind = doc.fileKind;
   if (kind == "mp3") {
     if (!media_.run()) {
@@ -176,32 +228,75 @@ bool Player::resume(AppState& state, platform::Services& services) {
   } else if (kind == "cda") {
     mediaCommand("play cd", true, services);
   } else if (isSampleKind(kind)) {
-    const bool second = doc.largeFile && playBuffer2_ && switchTick_ < state.playback.playTicks;
-    platform::SoundBuffer* b = second ? playBuffer2_.get() : playBuffer_.get();
-    if (!b) {
-      services.prompts.message(platform::kNoSoundDevice);
-      return false;
+    // Stop has let go of the store since (or nothing has played yet): play it afresh.
+    if (!storeShared_) {
+      pb.paused = false;
+      return play(state, scope, services);
     }
+    const bool second = doc.largeFile && playBuffer2_ && pb.switchTick < pb.playTicks;
+    platform::SoundBuffer* b = second ? playBuffer2_.get() : playBuffer_.get();
     if (!shown(b->play(PlayMode::Once), services)) return false;
   } else if (kind == "wma") {
     mediaCommand("resume mydevice", false, services);
   }
-  timerOn_ = true;
-  state.playback.paused = false;
+  pb.timerOn = true;
+  pb.paused = false;
   return true;
 }
 
-void Player::play(AppState& state, scope::ScopeState&, platform::Services& services) {
+// The buffers play the store where it lies, with no copy: the first its first 50,000,000 bytes
+// (or all of it), the second, over the overflow store, the rest. A failure falls back to the
+// store in the first buffer once more; when that fails too, Play shows why and ends.
+bool Player::prepareBuffers(AppState& state, std::int64_t extent, bool two,
+                            platform::Services& services) {
+  Document& doc = state.doc;
+  Playback& pb = state.playback;
+  const std::int64_t available = storeBytes(doc);
+  DeviceResult prepared;
+  try {
+    pb.switchTick = kOneBufferSwitchTick;
+    if (two) {
+      doc.largeFile = true;
+      platform::SoundBufferDesc desc2 = playBuffer_->desc();
+      desc2.bytes = extent - kBufferBytes;
+      auto second = device_.createBuffer(desc2);
+      prepared = second.result;
+      if (second.buffer) {
+        playBuffer2_ = std::move(second.buffer);
+        // The overflow store holds the words of the second buffer.
+        doc.overflow.viewOf(doc.samples, kBufferBytes / 2,
+                            static_cast<std::size_t>((desc2.bytes + 1) / 2));
+        overflowShared_ = true;
+        prepared = playBuffer_->share(storeBytesFrom(doc, 0), available);
+        if (prepared)
+          prepared =
+              playBuffer2_->share(storeBytesFrom(doc, kBufferBytes), available - kBufferBytes);
+        // The device continues into the second buffer in the frame after the first one's last.
+        if (prepared) prepared = playBuffer_->chain(*playBuffer2_);
+        pb.switchTick = kBufferBytes * 5 / bytesPerSecond(doc);
+      }
+    } else {
+      prepared = playBuffer_->setPosition(0);
+      if (prepared) prepared = playBuffer_->share(storeBytesFrom(doc, 0), available);
+    }
+  } catch (const std::bad_alloc&) {
+    prepared = DeviceResult::failure(kNoMemory);
+  }
+  storeShared_ = true;
+  if (!prepared) prepared = playBuffer_->share(storeBytesFrom(doc, 0), available);
+  if (prepared) return true;
+  services.prompts.message(prepared.error());
+  return false;
+}
+
+bool Player::play(AppState& state, scope::ScopeState& scope, platform::Services& services) {
   Document& doc = state.doc;
   Playback& pb = state.playback;
   state.texts.sampRate = std::to_string(doc.sampleRate);
-  if (state.waitPanelVisible) return;
-  if (pb.paused) {
-    resume(state, services);
-    return;
-  }
+  if (state.waitPanelVisible) return true;
+  if (pb.paused) return resume(state, scope, services);
   const std::string& kind = doc.fileKind;
-  const std::string track = std::to_string(tracks.trackNumber);
+  const std::string track = std::to_string(pb.trackNumber);
   if (kind == "mp3") {
     if (media_.hasGraph()) {
       const double at = roundHalfEven(media_.position());
@@ -211,28 +306,28 @@ void Player::play(AppState& state, scope::ScopeState&, platform::Services& servi
     doc.lengthTicks = doc.lengthSeconds * 5;
     if (!media_.run()) {
       services.prompts.message(media_.errorText(1));
-      return;
+      return false;
     }
-    timerOn_ = true;
-    return;
+    pb.timerOn = true;
+    return true;
   }
   if (kind == "cda") {
     statusQuery("status cd length track " + track);
     state.texts.total = mciReply_.substr(0, 5);
     mediaCommand("Play cd from " + track, true, services);
-    timerOn_ = true;
-    return;
+    pb.timerOn = true;
+    return true;
   }
   if (kind == "wma") {
     resetView(state);
     mediaCommand("play myDevice", true, services);
-    timerOn_ = true;
-    return;
+    pb.timerOn = true;
+    return true;
   }
-  if (!isSampleKind(kind)) return;
+  if (!isSampleKind(kind)) return true;
 
-  timerInterval_ = kTickMs;
-  cursorX_ = 0;
+  pb.timerIntervalMs = kTickMs;
+  pb.cursorX = 0;
   looping_ = false;
   loopOffset_ = 0;
   const std::int64_t extent = playExtent(doc);
@@ -242,48 +337,19 @@ void Player::play(AppState& state, scope::ScopeState&, platform::Services& servi
   auto created = device_.createBuffer(desc);
   if (!created.buffer) {
     services.prompts.message(created.result.error());
-    return;
+    return false;
   }
+  releaseStore(state);
   playBuffer_ = std::move(created.buffer);
   playBuffer2_.reset();
   doc.largeFile = false;
-
-  // Preparing the buffers: a failure here does not end Play; the store is written once more
-  // into the first buffer as it is, and play goes on with what that holds.
-  const std::span<const std::int16_t> store(doc.samples.data(), doc.samples.size());
-  DeviceResult prepared;
-  try {
-    switchTick_ = kOneBufferSwitchTick;
-    if (two) {
-      doc.largeFile = true;
-      platform::SoundBufferDesc desc2 = desc;
-      desc2.bytes = extent - kBufferBytes;
-      auto second = device_.createBuffer(desc2);
-      prepared = second.result;
-      if (second.buffer) {
-        playBuffer2_ = std::move(second.buffer);
-        // The overflow store holds the words of the second buffer.
-        constexpr std::int64_t kFirstWord = kBufferBytes / 2;
-        const std::int64_t words = (desc2.bytes + 1) / 2;
-        doc.overflow.dimension(words - 1);
-        std::copy_n(doc.samples.data() + kFirstWord,
-                    std::min<std::int64_t>(
-                        words, static_cast<std::int64_t>(doc.samples.size()) - kFirstWord),
-                    doc.overflow.data());
-        prepared = playBuffer_->write(store);
-        if (prepared) prepared = playBuffer2_->write({doc.overflow.data(), doc.overflow.size()});
-        // The device continues into the second buffer in the frame after the first one's last.
-        if (prepared) prepared = playBuffer_->chain(*playBuffer2_);
-        switchTick_ = kBufferBytes * 5 / bytesPerSecond(doc);
-      }
-    } else {
-      prepared = playBuffer_->setPosition(0);
-      if (prepared) prepared = playBuffer_->write(store);
-    }
-  } catch (const std::bad_alloc&) {
-    prepared = DeviceResult::failure("There is not enough memory for the sound buffers.");
+  if (!prepareBuffers(state, extent, two, services)) {
+    releaseStore(state);
+    playBuffer_.reset();
+    playBuffer2_.reset();
+    doc.largeFile = false;
+    return false;
   }
-  if (!prepared) (void)playBuffer_->write(store);
 
   pb.playTicks = 0;
   state.sel.selStart = 0;
@@ -291,16 +357,16 @@ void Player::play(AppState& state, scope::ScopeState&, platform::Services& servi
   bool inSecond = false;
   if (state.sel.lBoxVisible || state.sel.rBoxVisible) {
     const Region g = regionOf(state);
-    cursorX_ = static_cast<double>(g.left);
+    pb.cursorX = static_cast<double>(g.left);
     state.sel.selStart = g.selStart;
     state.sel.selLength = g.selLength;
     pb.playTicks = g.playTicks;
     const std::int64_t offset = std::clamp<std::int64_t>(regionBytes(doc, g.selStart), 0, extent);
     if (doc.largeFile && playBuffer2_ && offset >= kBufferBytes) {
-      if (!shown(playBuffer2_->setPosition(offset - kBufferBytes), services)) return;
+      if (!shown(playBuffer2_->setPosition(offset - kBufferBytes), services)) return false;
       inSecond = true;
     } else if (!shown(playBuffer_->setPosition(offset), services)) {
-      return;
+      return false;
     }
     // A box narrower than 100 twips plays to the end of the document.
     if (state.sel.boxWidth >= 100)
@@ -311,16 +377,18 @@ void Player::play(AppState& state, scope::ScopeState&, platform::Services& servi
                                        static_cast<double>(bytesPerSecond(doc)));
 
   applyVolumeAndPan(state);
-  if (media_.hasGraph()) media_.setBalance(bufferPan(valueOfText(balance)));
+  if (media_.hasGraph()) media_.setBalance(bufferPan(pb.balance));
 
   if (doc.lastWord > 0) {
-    if (!shown(playBuffer_->setEffects({}), services)) return;
+    if (!shown(playBuffer_->setEffects({}), services)) return false;
+    pb.driftCount = 0;
     platform::SoundBuffer* first = inSecond ? playBuffer2_.get() : playBuffer_.get();
-    if (!shown(first->play(PlayMode::Once), services)) return;
+    if (!shown(first->play(PlayMode::Once), services)) return false;
     services.loop.yield();
     // With a span of a second or less the timer stays off for this play; the sound plays on.
-    if (state.view.spanMs > 1000) timerOn_ = true;
+    if (state.view.spanMs > 1000) pb.timerOn = true;
   }
+  return true;
 }
 
 void Player::playLoop(AppState& state, platform::Services& services) {
@@ -342,8 +410,8 @@ void Player::playLoop(AppState& state, platform::Services& services) {
     return;
   }
 
-  timerInterval_ = kLoopTickMs;  // a running timer keeps running; it is not started here
-  cursorX_ = 0;
+  pb.timerIntervalMs = kLoopTickMs;  // a running timer keeps running; it is not started here
+  pb.cursorX = 0;
   pb.playTicks = 0;
   state.sel.selStart = 0;
   const std::int64_t extent = playExtent(doc);
@@ -353,7 +421,7 @@ void Player::playLoop(AppState& state, platform::Services& services) {
   std::int64_t end = extent;
   if (boxed) {
     const Region g = regionOf(state);
-    cursorX_ = static_cast<double>(g.left);
+    pb.cursorX = static_cast<double>(g.left);
     state.sel.selStart = g.selStart;
     pb.playTicks = g.playTicks;
     start = regionBytes(doc, g.selStart);
@@ -367,21 +435,12 @@ void Player::playLoop(AppState& state, platform::Services& services) {
   platform::SoundBufferDesc desc{platform::kPlayBufferFlags, bytes, formatOf(doc)};
   auto created = device_.createBuffer(desc);
   if (!created.buffer) return;
-  try {
-    if (boxed) {
-      doc.overflow.dimension(bytes / 2);
-      std::memcpy(doc.overflow.data(),
-                  reinterpret_cast<const std::uint8_t*>(doc.samples.data()) + start,
-                  static_cast<std::size_t>(bytes));
-      if (!created.buffer->write({doc.overflow.data(), doc.overflow.size()})) return;
-    } else if (!created.buffer->write({doc.samples.data(), doc.samples.size()})) {
-      return;
-    }
-  } catch (const std::bad_alloc&) {
-    return;
-  }
+  // The loop plays the store in place, from the region's first byte.
+  if (!created.buffer->share(storeBytesFrom(doc, start), storeBytes(doc) - start)) return;
+  releaseStore(state);
   playBuffer_ = std::move(created.buffer);
   playBuffer2_.reset();
+  storeShared_ = true;
   doc.largeFile = false;
   looping_ = true;
   loopOffset_ = start;
@@ -389,8 +448,8 @@ void Player::playLoop(AppState& state, platform::Services& services) {
   doc.lengthTicks =
       static_cast<float>(static_cast<double>(end) * 5 / static_cast<double>(bytesPerSecond(doc)));
   (void)playBuffer_->setPosition(0);
-  (void)playBuffer_->setVolume(bufferVolume(std::floor(valueOfText(playVolume))));
-  (void)playBuffer_->setPan(bufferPan(valueOfText(balance)));
+  (void)playBuffer_->setVolume(bufferVolume(std::floor(pb.volume)));
+  (void)playBuffer_->setPan(bufferPan(pb.balance));
   (void)playBuffer_->play(PlayMode::Looping);
   services.loop.yield();
 }
@@ -407,38 +466,42 @@ void Player::pause(AppState& state, platform::Services& services) {
   } else if (kind == "wma") {
     mediaCommand("pause myDevice", true, services);
   }
-  timerOn_ = false;
+  state.playback.timerOn = false;
 }
 
 void Player::stop(AppState& state, platform::Services& services) {
-  state.playback.paused = false;
+  Playback& pb = state.playback;
+  pb.paused = false;
   const std::string& kind = state.doc.fileKind;
   if (kind == "mp3") {
     media_.stop();
     media_.setPosition(0);
   } else if (kind == "cda") {
     mediaCommand("stop cd", true, services);
-    mediaCommand("seek cd to " + std::to_string(tracks.trackNumber), true, services);
+    mediaCommand("seek cd to " + std::to_string(pb.trackNumber), true, services);
   } else if (kind == "wma") {
     mediaCommand("stop myDevice", false, services);
   } else if (isSampleKind(kind)) {
     stopBuffers(true);
-    tracks.playlistActive = false;
+    pb.playlistActive = false;
   }
-  state.playback.playTicks = 0;
-  timerOn_ = false;
+  // The commands that follow a Stop may change or replace the store.
+  if (!sounding()) releaseStore(state);
+  pb.playTicks = 0;
+  pb.timerOn = false;
 }
 
-void Player::volumeChanged(int sliderIndex, AppState& state) {
-  if (sliderIndex != 2) return;
-  const double v = valueOfText(playVolume);
+void Player::setVolume(AppState& state, double volume) {
+  const double v = std::clamp(volume, 0.0, 100.0);
+  state.playback.volume = v;
   for (auto* b : {playBuffer_.get(), state.doc.largeFile ? playBuffer2_.get() : nullptr})
     if (b) (void)b->setVolume(bufferVolume(v));
   if (media_.hasGraph()) media_.setVolume(graphVolume(v));
 }
 
-void Player::balanceChanged(AppState& state) {
-  const std::int32_t pan = bufferPan(valueOfText(balance));
+void Player::setBalance(AppState& state, double balance) {
+  state.playback.balance = std::clamp(balance, -100.0, 100.0);
+  const std::int32_t pan = bufferPan(state.playback.balance);
   for (auto* b : {playBuffer_.get(), state.doc.largeFile ? playBuffer2_.get() : nullptr})
     if (b) (void)b->setPan(pan);
   if (media_.hasGraph()) media_.setBalance(pan);
@@ -449,16 +512,17 @@ void Player::cdTick(AppState& state) {
   statusQuery("status cd position");
   const auto minutes = static_cast<std::int64_t>(valueOfText(mciReply_.substr(3, 2)));
   const auto seconds = static_cast<std::int64_t>(valueOfText(mciReply_.substr(6, 2)));
-  nnow_ = std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
+  state.texts.nnow =
+      std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
   if (minutes != 0 || seconds != 0) {
     pb.playTicks = (minutes * 60 + seconds) * 5;
   } else {
     // A track has just begun.
-    statusQuery("status cd length track " + std::to_string(tracks.trackNumber));
+    statusQuery("status cd length track " + std::to_string(pb.trackNumber));
     state.texts.total = mciReply_[0] == '0' ? mciReply_.substr(1, 4) : mciReply_.substr(0, 5);
     statusQuery("status cd position");
-    tracks.trackNumber = static_cast<int>(valueOfText(mciReply_.substr(0, 2)));
-    state.texts.caption = "Kelvora | File::Track" + std::to_string(tracks.trackNumber) + ".cda";
+    pb.trackNumber = static_cast<int>(valueOfText(mciReply_.substr(0, 2)));
+    state.texts.caption = "Kelvora | File::Track" + std::to_string(pb.trackNumber) + ".cda";
   }
 }
 
@@ -470,31 +534,40 @@ void Player::tick(AppState& state, scope::ScopeState& scope, platform::Services&
     cdTick(state);
     return;
   }
-  const bool samples = isSampleKind(doc.fileKind) && playBuffer_ != nullptr;
-  double e = 0;  // the heard position in milliseconds
+  // Play follows the heard position. A loop wraps, and the media layer plays on its own: those
+  // count the timer's ticks, so a loop left with the timer of an earlier Play ends on the first
+  // tick at or past `lengthTicks`.
+  const bool followsSound = isSampleKind(doc.fileKind) && playBuffer_ != nullptr && !looping_;
+  double e = 0;  // the play position in milliseconds
   std::int64_t heard = 0;
-  if (samples) {
+  if (followsSound) {
     heard = heardBytes(state);
     pb.playTicks = heard * 5 / bytesPerSecond(doc);
     e = static_cast<double>(heard) * 1000 / static_cast<double>(bytesPerSecond(doc));
   } else {
-    // The media layer plays on its own; its kinds count ticks.
-    pb.playTicks += 1;
+    countTick(pb);
     e = static_cast<double>(pb.playTicks) * 200;
   }
-  nnow_ = timerText(pb.playTicks);
-  if (recording) return;
+  state.texts.nnow = timerText(pb.playTicks);
+  if (pb.recording) return;
 
-  const bool ended = samples ? (!sounding() || heard >= endBytes_)
-                             : static_cast<double>(pb.playTicks) > doc.lengthTicks;
+  const double ticks = static_cast<double>(pb.playTicks);
+  bool ended = false;
+  if (followsSound) {
+    ended = !sounding() || heard >= endBytes_;
+  } else if (looping_) {
+    ended = ticks >= doc.lengthTicks;
+  } else {
+    ended = ticks > doc.lengthTicks;
+  }
   if (ended) {
-    timerOn_ = false;
-    if (samples) stopBuffers(false);
+    pb.timerOn = false;
+    if (isSampleKind(doc.fileKind)) stopBuffers(false);
   }
 
   const double start = view.viewStartMs;
   const double span = static_cast<double>(view.spanMs);
-  if (start + span > e && e > start) cursorX_ = (e - start) * kViewTwips / span;
+  if (start + span > e && e > start) pb.cursorX = (e - start) * kViewTwips / span;
   if (start + span < e && view.autoTrack) {
     view.viewStartMs = static_cast<float>(start + span);
     const double lengthMs = static_cast<double>(doc.lengthTicks) * 200;
@@ -506,7 +579,8 @@ void Player::tick(AppState& state, scope::ScopeState& scope, platform::Services&
   }
 }
 
-// Moves the sound to a document byte, inside the audio and on a whole frame.
+// Moves the sound to a document byte, inside the audio and on a whole frame. While nothing
+// plays only the positions move, for a resume (or the chain into the second buffer) to take up.
 void Player::seekTo(AppState& state, std::int64_t position) {
   Document& doc = state.doc;
   const std::int64_t block = std::max(1, doc.bitsPerSample * doc.channels / 8);
@@ -515,9 +589,13 @@ void Player::seekTo(AppState& state, std::int64_t position) {
   position = std::clamp<std::int64_t>(position, looping_ ? loopOffset_ : 0, total) / block * block;
   auto* first = playBuffer_.get();
   auto* second = doc.largeFile ? playBuffer2_.get() : nullptr;
+  const bool inSecond = second && position >= kBufferBytes;
   if (looping_) {
     (void)first->setPosition(position - loopOffset_);
-  } else if (second && position >= kBufferBytes) {
+  } else if (second && !sounding()) {
+    (void)first->setPosition(inSecond ? kBufferBytes : position);
+    (void)second->setPosition(inSecond ? position - kBufferBytes : 0);
+  } else if (inSecond) {
     if (playing(first)) (void)first->stop();
     (void)second->setPosition(position - kBufferBytes);
     if (!playing(second)) (void)second->play(PlayMode::Once);
@@ -534,15 +612,16 @@ void Player::seekTo(AppState& state, std::int64_t position) {
 
 void Player::next(AppState& state, platform::Services& services) {
   Document& doc = state.doc;
+  Playback& pb = state.playback;
   if (doc.fileKind == "cda") {
-    if (tracks.trackNumber < tracks.trackCount) {
-      const std::string n = std::to_string(tracks.trackNumber + 1);
+    if (pb.trackNumber < pb.trackCount) {
+      const std::string n = std::to_string(pb.trackNumber + 1);
       mediaCommand("stop cd wait", true, services);
       mediaCommand("seek cd to " + n, true, services);
       mediaCommand("play cd", true, services);
       statusQuery("status cd length track " + n);
       state.texts.total = mciReply_.substr(0, 5);
-      tracks.trackNumber += 1;
+      pb.trackNumber += 1;
       state.texts.caption = "Kelvora | File::Track" + n + ".cda";
     } else {
       mediaCommand("seek cd to 1", true, services);
@@ -552,22 +631,23 @@ void Player::next(AppState& state, platform::Services& services) {
         roundToInt64(static_cast<double>(doc.bitsPerSample) * doc.sampleRate * doc.channels / 17.6);
     seekTo(state, heardBytes(state) + jump);
   }
-  if (tracks.trackNumber < tracks.trackCount && tracks.playlistActive) {
-    tracks.trackNumber += 1;
-    tracks.playlistActive = false;
+  if (pb.trackNumber < pb.trackCount && pb.playlistActive) {
+    pb.trackNumber += 1;
+    pb.playlistActive = false;
   }
 }
 
 void Player::previous(AppState& state, platform::Services& services) {
   Document& doc = state.doc;
+  Playback& pb = state.playback;
   if (doc.fileKind == "cda") {
-    if (tracks.trackNumber > 1) {
-      const std::string n = std::to_string(tracks.trackNumber - 1);
+    if (pb.trackNumber > 1) {
+      const std::string n = std::to_string(pb.trackNumber - 1);
       mediaCommand("stop cd wait", true, services);
       mediaCommand("seek cd to " + n, true, services);
       mediaCommand("play cd", true, services);
-      state.playback.playTicks = 0;
-      tracks.trackNumber -= 1;
+      pb.playTicks = 0;
+      pb.trackNumber -= 1;
       state.texts.caption = "Kelvora | File::Track" + n + ".cda";
     }
   } else if (isSampleKind(doc.fileKind) && playBuffer_) {
@@ -575,9 +655,9 @@ void Player::previous(AppState& state, platform::Services& services) {
         roundToInt64(static_cast<double>(doc.bitsPerSample) * doc.sampleRate * doc.channels / 17.6);
     seekTo(state, heardBytes(state) - jump);
   }
-  if (tracks.trackNumber > 1 && tracks.playlistActive) {
-    tracks.trackNumber -= 1;
-    tracks.playlistActive = false;
+  if (pb.trackNumber > 1 && pb.playlistActive) {
+    pb.trackNumber -= 1;
+    pb.playlistActive = false;
   }
 }
 

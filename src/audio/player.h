@@ -4,12 +4,18 @@
 // store through one or two sound buffers; MP3, WMA and CD audio go to the media layer.
 //
 // Everything here runs on the user-interface thread. The engine keeps no timer of its own: the
-// window runs `Timer1` while timerOn() says so, every timerIntervalMs(), and calls tick().
-// Positions, the "Timer" text, the cursor, paging and the end of play all follow the buffers'
-// heard play position, read afresh on each tick.
+// window runs `Timer1` while `playback.timerOn` says so, every `playback.timerIntervalMs`, and
+// calls tick(). Play's positions, the "Timer" text, the cursor, paging and its end follow the
+// buffers' heard play position, read afresh on each tick; a loop and the media layer count ticks.
+//
+// The buffers play the sample store where it lies (SoundBuffer::share), so Play starts at once
+// whatever the length and holds no copy. Stop waits until the device reads the store no more and
+// lets go of it: every command that changes the store stops play first (the command frame), and
+// a store dimensioned afresh without that is still never read freed.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/app_state.h"
@@ -38,42 +44,40 @@ std::int32_t graphVolume(double playVolume);   // round(−(100 − v) × 50)
 // The "Timer" text of a tick count: m:ss.
 std::string timerText(std::int64_t playTicks);
 
-// Fields of the CD player and the playlist that Stop, Next and Previous touch.
-struct TrackState {
-  int trackNumber = 1;
-  int trackCount = 0;
-  bool playlistActive = false;
-};
+// The `--start-ms` / `--length-ms` region of `kelvora-cli play`: puts the view at the region's
+// start and a left-channel box over `lengthMs` of it (no length: a box too narrow to end play,
+// which then goes on to the end), so that Play's region rule plays exactly that part; also sets
+// `selStart` and `selLength` as Play will. The view spans at least two seconds so that the
+// position timer runs and ends the region.
+void markPlayRegion(AppState& state, double startMs, std::optional<double> lengthMs);
 
+// The engine keeps the sound buffers and where they stand (the loop's start, the end of the
+// region, the media layer's last reply): no other command reads them. Everything the window and
+// the other commands share is in `AppState::playback`.
 class Player {
  public:
   Player(platform::SoundDevice& device, platform::MediaLayer& media);
+  ~Player();
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
 
-  // The sliders' `myvalue` texts: HSlider11(2) (0..100) and PanSlider1 (−100..100).
-  std::string playVolume = "100";
-  std::string balance = "0";
-  bool recording = false;  // set by the recorder while it captures
-  TrackState tracks;
-
-  void play(AppState& state, scope::ScopeState& scope, platform::Services& services);
+  // False when Play met a failure, which it has shown (no sound device, no memory, a refused
+  // buffer); nothing plays then.
+  bool play(AppState& state, scope::ScopeState& scope, platform::Services& services);
   void playLoop(AppState& state, platform::Services& services);
   void pause(AppState& state, platform::Services& services);
   void stop(AppState& state, platform::Services& services);
-  // A change event of HSlider11 (only index 2 is the play volume) and of PanSlider1.
-  void volumeChanged(int sliderIndex, AppState& state);
-  void balanceChanged(AppState& state);
+  // The Play Volume slider HSlider11(2), 0..100, and the Balance slider PanSlider1, −100..100;
+  // applied to the sounding buffers at once.
+  void setVolume(AppState& state, double volume);
+  void setBalance(AppState& state, double balance);
   // One interval of `Timer1`.
   void tick(AppState& state, scope::ScopeState& scope, platform::Services& services);
   // NextBut and Prev: fast forward and rewind for WAV and AIF, track stepping for CD audio and
-  // the playlist.
+  // the playlist. While nothing plays they only move the position.
   void next(AppState& state, platform::Services& services);
   void previous(AppState& state, platform::Services& services);
 
-  bool timerOn() const { return timerOn_; }
-  int timerIntervalMs() const { return timerInterval_; }
-  const std::string& nnow() const { return nnow_; }  // NNow, "00:00" at start
-  double cursorX() const { return cursorX_; }        // both ScopeCursor lines, twips
-  std::int64_t switchTick() const { return switchTick_; }
   // The heard position in bytes from the start of the document's audio.
   std::int64_t heardBytes(const AppState& state) const;
   // A play buffer is sounding (the sound may outlast the timer, with a short span for one).
@@ -82,10 +86,11 @@ class Player {
   platform::SoundBuffer* playBuffer2() const { return playBuffer2_.get(); }
 
  private:
-  bool resume(AppState& state, platform::Services& services);
+  bool resume(AppState& state, scope::ScopeState& scope, platform::Services& services);
+  bool prepareBuffers(AppState& state, std::int64_t extent, bool two, platform::Services& services);
+  void releaseStore(AppState& state);
   bool mediaCommand(const std::string& command, bool showErrors, platform::Services& services);
   void statusQuery(const std::string& command);
-  std::int64_t bytesPerSecond(const Document& doc) const;
   void applyVolumeAndPan(AppState& state);
   void stopBuffers(bool rewind);
   void cdTick(AppState& state);
@@ -95,11 +100,9 @@ class Player {
   platform::MediaLayer& media_;
   std::unique_ptr<platform::SoundBuffer> playBuffer_;
   std::unique_ptr<platform::SoundBuffer> playBuffer2_;
-  bool timerOn_ = false;
-  int timerInterval_ = kTickMs;
-  std::string nnow_ = "00:00";
-  double cursorX_ = 0;
-  std::int64_t switchTick_ = 0;
+  // The buffers play the store's memory in place (see SoundBuffer::share); Stop lets go of it.
+  bool storeShared_ = false;
+  bool overflowShared_ = false;  // the overflow store is a view made by Play
   bool looping_ = false;
   std::int64_t loopOffset_ = 0;  // document byte where the loop buffer starts
   std::int64_t endBytes_ = 0;    // document byte where play ends (the audio or the region)

@@ -16,7 +16,7 @@ struct ViewState {
   std::int64_t spanMs = 1000;  // visible milliseconds
   int vScale = 30;             // sample value per twip; the scale buttons keep it within 1..30
   float viewStartMs = 0;       // time of `viewStart`, set by the scope redraw and by playback
-  bool autoTrack = true;  // "Auto Track": playback keeps the play position in view
+  bool autoTrack = true;       // "Auto Track": playback keeps the play position in view
 };
 
 struct Selection {
@@ -57,9 +57,23 @@ struct PlaylistState {
   bool playlistChanged = false;
 };
 
+// The playback fields: what the player, the window and the other commands (the recorder, the CD
+// player, the playlist, the scope's zoom) read and write. The player alone keeps the sound
+// buffers and where they stand.
 struct Playback {
   bool paused = false;
-  std::int64_t playTicks = 0;  // position-timer ticks of 200 ms
+  std::int64_t playTicks = 0;   // position-timer ticks of 200 ms
+  std::int64_t driftCount = 0;  // timer events; every 70th adds one more tick
+  std::int64_t switchTick = 0;  // the tick from which the second sound buffer plays
+  double cursorX = 0;           // both ScopeCursor lines, twips across a scope view
+  double volume = 100;          // Play Volume, HSlider11(2): 0..100
+  double balance = 0;           // PanSlider1: -100 (left)..100 (right)
+  bool timerOn = false;         // Timer1 runs; the window starts and stops it to match
+  int timerIntervalMs = 200;    // Timer1's interval
+  bool recording = false;       // set by the recorder while it captures
+  int trackNumber = 1;          // the CD track or playlist entry
+  int trackCount = 0;
+  bool playlistActive = false;  // the playlist plays a track; Stop clears it
 };
 
 // Texts of main-window controls that commands set; the window shows them as they stand.
@@ -75,6 +89,7 @@ struct WindowTexts {
   std::string prevTip0 = "Play Previous Track";      // Prev(0)
   std::string prevTip1 = "Play Previous Track";      // Prev(1)
   std::string nextTip = "Play Next Track";           // NextBut(0) and NextBut(1)
+  std::string nnow = "00:00";                        // NNow, the play position
 };
 
 struct AppState {

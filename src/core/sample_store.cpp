@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace kelvora {
 
@@ -74,6 +75,13 @@ void SampleStore::dimension(std::int64_t upper) {
   size_ = 0;
   words_ = Words(allocateZeroed(n), Free{n});
   size_ = n;
+}
+
+void SampleStore::viewOf(const SampleStore& source, std::size_t first, std::size_t count) {
+  if (first > source.size_ || count > source.size_ - first)
+    throw std::out_of_range("view beyond the sample store");
+  words_ = Words(source.words_, source.words_.get() + first);
+  size_ = count;
 }
 
 void SampleStore::redimPreserve(std::int64_t upper) {

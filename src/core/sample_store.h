@@ -4,6 +4,11 @@
 // Storage is zeroed lazily by the system, so a freshly dimensioned store costs no resident memory
 // until it is written: a WAV load dimensions the store by its byte count, twice the words the
 // audio needs, and the silent half never touches a page.
+//
+// The memory is held by shared ownership, so a reader on another thread (a playing sound buffer)
+// can keep the words it plays alive after the store has been dimensioned afresh. Sharing does not
+// copy: whoever changes the words in place must first make the readers stop (playback stops
+// before every command that changes the document).
 
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +32,12 @@ class SampleStore {
   // About to write words 0..words-1 at once (a load): make them resident in one step.
   void prepareToFill(std::size_t words);
 
+  // A share of the whole memory: it stays valid, unchanged by a later dimension of this store.
+  std::shared_ptr<const std::int16_t> share() const { return words_; }
+  // Makes this store a view of `count` words of `source` from `first` on: no copy, and a write
+  // through either one is seen in both. Throws std::out_of_range beyond `source`.
+  void viewOf(const SampleStore& source, std::size_t first, std::size_t count);
+
   std::int64_t upper() const { return static_cast<std::int64_t>(size_) - 1; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
@@ -45,7 +56,7 @@ class SampleStore {
     std::size_t words;  // no initializer: it would hide the default constructor here
     void operator()(std::int16_t* p) const;
   };
-  using Words = std::unique_ptr<std::int16_t[], Free>;
+  using Words = std::shared_ptr<std::int16_t>;
   Words words_;
   std::size_t size_ = 0;
 };

@@ -77,13 +77,20 @@ class SoundBuffer {
   // Whole-buffer write: copies the buffer's own size in bytes from the start of `words`
   // (little-endian, two bytes per word). Fails when `words` holds fewer bytes than that.
   virtual DeviceResult write(std::span<const std::int16_t> words) = 0;
+  // Whole-buffer write without a copy: the buffer plays its own size in bytes from `bytes` where
+  // they lie, and holds a share of them until the next write or share, or its release. Fails when
+  // `available` (the bytes from `bytes` on) is less than the buffer's size. Null `bytes` make the
+  // buffer silent and let go of what it held. The bytes must not change while the buffer plays:
+  // once stop() has returned the device reads them no more.
+  virtual DeviceResult share(std::shared_ptr<const std::uint8_t> bytes, std::int64_t available) = 0;
   // Whole-buffer read into the start of `words`; fails when `words` is too short.
   virtual DeviceResult read(std::span<std::int16_t> words) const = 0;
 
   // Starts at the current position. Once: stops at the end (or continues into the chained
   // buffer). Looping: wraps to the start without a gap.
   virtual DeviceResult play(PlayMode mode) = 0;
-  // Silences the buffer; the position stays where the sound stopped.
+  // Silences the buffer; the position stays where the sound stopped. On return the device has
+  // finished reading the buffer's bytes.
   virtual DeviceResult stop() = 0;
   // Byte offset from the buffer's start, rounded down to a whole frame, within the buffer.
   virtual DeviceResult setPosition(std::int64_t bytes) = 0;

@@ -128,6 +128,8 @@ StartUpResult startUp(AppState& state, platform::Services& services, platform::S
 }
 
 bool requestExit(AppState& state, platform::Services& services, platform::Settings& settings) {
+  // Play stops before the prompts, and stays stopped when the user cancels the close.
+  services.stopPlayback();
   fileio::saveChangesPrompt(state, services);
   // Asked whatever the answer to the document's prompt; only that prompt can keep the window
   // open.

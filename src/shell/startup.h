@@ -37,8 +37,8 @@ StartUpResult startUp(AppState& state, platform::Services& services, platform::S
                       platform::FileAssociation& association, const std::string& commandLine,
                       const std::vector<std::string>& startupErrors = {});
 
-// Runs when the main window is asked to close. True when it may close; false when the user
-// cancelled the save prompt, in which case nothing is written.
+// Runs when the main window is asked to close: stops play, then asks. True when it may close;
+// false when the user cancelled the save prompt, in which case nothing is written.
 bool requestExit(AppState& state, platform::Services& services, platform::Settings& settings);
 
 // The command line as a path: double quotes become spaces and the spaces at both ends go. The

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "audio/player.h"
+#include "core/numeric.h"
 #include "fileio/commands.h"
 #include "generator/create.h"
 #include "ui/layout.h"
@@ -218,10 +219,11 @@ void ControlPanel::stopPlayback() {
 
 void ControlPanel::syncTimer() {
   if (player_ == nullptr) return;
-  if (!player_->timerOn()) {
+  const Playback& pb = commands_.state.playback;
+  if (!pb.timerOn) {
     timer1_->stop();
-  } else if (!timer1_->isActive() || timer1_->interval() != player_->timerIntervalMs()) {
-    timer1_->start(player_->timerIntervalMs());
+  } else if (!timer1_->isActive() || timer1_->interval() != pb.timerIntervalMs) {
+    timer1_->start(pb.timerIntervalMs);
   }
 }
 
@@ -253,14 +255,17 @@ void ControlPanel::connectPlayer() {
   transport("NextBut", [&] { p.next(state, services); });
   transport("Prev", [&] { p.previous(state, services); });
   auto* volume = findChild<LevelSlider*>("HSlider11_2");
-  connect(volume, &LevelSlider::changed, this, [&p, &state, volume](int index) {
-    p.playVolume = volume->myvalue().toStdString();
-    p.volumeChanged(index, state);
+  connect(volume, &LevelSlider::changed, this, [&p, &state, volume] {
+    p.setVolume(state, valueOfText(volume->myvalue().toStdString()));
   });
   auto* balance = findChild<LevelSlider*>("PanSlider1");
   connect(balance, &LevelSlider::changed, this, [&p, &state, balance] {
-    p.balance = balance->myvalue().toStdString();
-    p.balanceChanged(state);
+    p.setBalance(state, valueOfText(balance->myvalue().toStdString()));
+  });
+  // Play shows the document's rate in SampRate each time: the state's text follows what is typed
+  // there, so that Play's text differs from it and reaches the box.
+  connect(sampRate_, &QComboBox::currentTextChanged, this, [this, &state](const QString& text) {
+    state.texts.sampRate = shownSampRate_ = text.toStdString();
   });
 }
 
@@ -274,7 +279,7 @@ void ControlPanel::showState(const AppState& state) {
   prev_->setToolTip(QString::fromStdString(t.prevTip0));
   next_->setToolTip(QString::fromStdString(t.nextTip));
   autoTrack_->setChecked(state.view.autoTrack);
-  if (player_ != nullptr) nnow_->setText(QString::fromStdString(player_->nnow()));
+  nnow_->setText(QString::fromStdString(t.nnow));
 }
 
 }  // namespace kelvora::ui

@@ -69,7 +69,7 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
 
   // A view that moved, a new document and a stop all leave the old cursor pixel meaningless.
   auto homeCursor = [this] {
-    cursorHomedAt_ = player_ != nullptr ? player_->cursorX() : 0;
+    state_.playback.cursorX = 0;
     refresh();
   };
   connect(oscilloscope_, &OscilloscopeFrame::viewChanged, this, homeCursor);
@@ -109,14 +109,6 @@ void MainWindow::handOff(scope::View view, QPointF t) {
   refresh();
 }
 
-// The cursor shows where the player last put it, except after the play position was reset (a
-// stop, a new document, a move of the view): then it waits at x = 0 until the player moves it.
-double MainWindow::cursorX() const {
-  if (player_ == nullptr) return 0;
-  if (cursorHomedAt_ && *cursorHomedAt_ == player_->cursorX()) return 0;
-  return player_->cursorX();
-}
-
 void MainWindow::refresh() {
   showState(false);
 }
@@ -125,9 +117,7 @@ void MainWindow::showState(bool scopeBoxes) {
   setWindowTitle(QString::fromStdString(state_.texts.caption));
   controlPanel_->showState(state_);
   effectsBar_->showTexts(state_.texts);
-  if (cursorHomedAt_ && player_ != nullptr && *cursorHomedAt_ != player_->cursorX())
-    cursorHomedAt_.reset();
-  oscilloscope_->setCursorX(cursorX());
+  oscilloscope_->setCursorX(state_.playback.cursorX);
   oscilloscope_->showScope(scope_.frame, state_.sel, scopeBoxes);
   oscilloscope_->setWaitPanelVisible(state_.waitPanelVisible);
 }

@@ -58,8 +58,6 @@ class MainWindow : public QMainWindow {
  private:
   void showState(bool scopeBoxes);
   void handOff(scope::View view, QPointF twips);
-  // The play cursor's x to draw (see main_window.cpp).
-  double cursorX() const;
 
   AppState& state_;
   platform::Services& services_;
@@ -73,9 +71,6 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Panels> panels_;
   EditControlBox* editPalette_ = nullptr;
   std::function<bool()> closeHandler_;
-  // The player's cursor x when the play position was last reset; while the player still reports
-  // it, the cursor is drawn at home.
-  std::optional<double> cursorHomedAt_;
 };
 
 }  // namespace kelvora::ui

@@ -8,8 +8,10 @@
 #include <functional>
 
 #include "audio/player.h"
-#include "platform/null_sound_device.h"
+#include "platform/memory_settings.h"
+#include "platform/mixer/null_sound_device.h"
 #include "platform/scripted_prompts.h"
+#include "shell/startup.h"
 #include "signals.h"
 
 namespace kelvora {
@@ -50,7 +52,7 @@ struct Rig {
   // Consumes `ms` of audio and runs the timer's tick as the window would.
   void run(double ms, std::vector<float>* captured = nullptr) {
     device.advanceMs(ms, captured);
-    if (player.timerOn()) player.tick(state, scope, services);
+    if (state.playback.timerOn) player.tick(state, scope, services);
   }
 
   NullSoundDevice device;
@@ -90,8 +92,8 @@ TEST(Player, TicksFollowThePlayPosition) {
   Rig rig(8000);
   rig.load(16, 2, 8000, 70);
   rig.play();
-  ASSERT_TRUE(rig.player.timerOn());
-  EXPECT_EQ(rig.player.timerIntervalMs(), 200);
+  ASSERT_TRUE(rig.state.playback.timerOn);
+  EXPECT_EQ(rig.state.playback.timerIntervalMs, 200);
   struct Row {
     double ms;  // consumed since Play
     std::int64_t ticks;
@@ -103,7 +105,7 @@ TEST(Player, TicksFollowThePlayPosition) {
     rig.run(r.ms - at);
     at = r.ms;
     EXPECT_EQ(rig.state.playback.playTicks, r.ticks) << r.ms;
-    EXPECT_EQ(rig.player.nnow(), r.nnow) << r.ms;
+    EXPECT_EQ(rig.state.texts.nnow, r.nnow) << r.ms;
   }
 }
 
@@ -113,14 +115,14 @@ TEST(Player, CursorMovesAcrossTheViewAndTheViewPagesAlong) {
   rig.state.view.spanMs = 10000;
   rig.play();
   rig.run(2500);
-  EXPECT_DOUBLE_EQ(rig.player.cursorX(), 2700);
+  EXPECT_DOUBLE_EQ(rig.state.playback.cursorX, 2700);
   EXPECT_EQ(rig.state.view.viewStart, 0);
   rig.run(7600);  // 10.1 s: past the view's end
   EXPECT_EQ(rig.state.view.viewStart, std::llround(10000.0 * 8000 / 512));
   // The redraw puts the view start back in milliseconds from the word it starts at.
   EXPECT_FLOAT_EQ(rig.state.view.viewStartMs, 156250.0f / 8000 * 500);
   rig.run(400);  // 10.5 s: inside the new view
-  EXPECT_NEAR(rig.player.cursorX(), (10500 - 156250.0 / 8000 * 500) * 10800 / 10000, 1e-6);
+  EXPECT_NEAR(rig.state.playback.cursorX, (10500 - 156250.0 / 8000 * 500) * 10800 / 10000, 1e-6);
 
   Rig still(8000);
   still.load(16, 2, 8000, 30);
@@ -146,10 +148,10 @@ TEST(Player, PlaysAllOfTheAudioAndEndsWhenItEnds) {
     ASSERT_NE(rig.player.playBuffer(), nullptr);
     EXPECT_EQ(rig.player.playBuffer()->desc().bytes, rig.state.doc.audioBytes);
     rig.run(r.seconds * 1000 - 150);
-    EXPECT_TRUE(rig.player.timerOn()) << r.rate;
+    EXPECT_TRUE(rig.state.playback.timerOn) << r.rate;
     EXPECT_TRUE(rig.player.sounding());
     rig.run(200);
-    EXPECT_FALSE(rig.player.timerOn()) << r.rate;
+    EXPECT_FALSE(rig.state.playback.timerOn) << r.rate;
     EXPECT_FALSE(rig.player.sounding());
     EXPECT_EQ(rig.player.heardBytes(rig.state), rig.state.doc.audioBytes);
   }
@@ -178,7 +180,7 @@ TEST_P(RegionRule, StartLengthOffsetAndTicks) {
   EXPECT_EQ(rig.state.sel.selLength, c.selLength);
   EXPECT_EQ(rig.state.playback.playTicks, c.playTicks);
   EXPECT_EQ(rig.player.playBuffer()->position(), c.offset);
-  EXPECT_DOUBLE_EQ(rig.player.cursorX(), std::llround(c.boxLeft) - 20);
+  EXPECT_DOUBLE_EQ(rig.state.playback.cursorX, std::llround(c.boxLeft) - 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,10 +204,10 @@ TEST(Player, RegionPlaysJustTheMarkedPart) {
   rig.play();
   EXPECT_FLOAT_EQ(rig.state.doc.lengthTicks, 17.5f);
   rig.run(800);
-  EXPECT_TRUE(rig.player.timerOn());
+  EXPECT_TRUE(rig.state.playback.timerOn);
   EXPECT_EQ(rig.state.playback.playTicks, 16);  // 3.3 s
   rig.run(400);
-  EXPECT_FALSE(rig.player.timerOn());
+  EXPECT_FALSE(rig.state.playback.timerOn);
   EXPECT_FALSE(rig.player.sounding());
 
   // A box narrower than 100 twips plays to the end.
@@ -218,9 +220,9 @@ TEST(Player, RegionPlaysJustTheMarkedPart) {
   narrow.play();
   EXPECT_FLOAT_EQ(narrow.state.doc.lengthTicks, 20.0f);
   narrow.run(1900);
-  EXPECT_TRUE(narrow.player.timerOn());
+  EXPECT_TRUE(narrow.state.playback.timerOn);
   narrow.run(200);
-  EXPECT_FALSE(narrow.player.timerOn());
+  EXPECT_FALSE(narrow.state.playback.timerOn);
 }
 
 TEST(Player, PauseKeepsThePositionAndPlayResumes) {
@@ -230,13 +232,13 @@ TEST(Player, PauseKeepsThePositionAndPlayResumes) {
   rig.run(1000);
   rig.pause();
   EXPECT_TRUE(rig.state.playback.paused);
-  EXPECT_FALSE(rig.player.timerOn());
+  EXPECT_FALSE(rig.state.playback.timerOn);
   rig.device.advanceMs(1000);
   EXPECT_FALSE(rig.player.sounding());
   EXPECT_EQ(rig.player.heardBytes(rig.state), rig.bytesPerSecond());
   rig.play();
   EXPECT_FALSE(rig.state.playback.paused);
-  EXPECT_TRUE(rig.player.timerOn());
+  EXPECT_TRUE(rig.state.playback.timerOn);
   rig.run(600);
   EXPECT_EQ(rig.state.playback.playTicks, 8);
   EXPECT_EQ(rig.player.heardBytes(rig.state), rig.bytesPerSecond() * 16 / 10);
@@ -260,7 +262,7 @@ TEST(Player, StopFromEveryState) {
     states[i](rig);
     rig.stop();
     EXPECT_FALSE(rig.state.playback.paused) << i;
-    EXPECT_FALSE(rig.player.timerOn()) << i;
+    EXPECT_FALSE(rig.state.playback.timerOn) << i;
     EXPECT_EQ(rig.state.playback.playTicks, 0) << i;
     rig.device.advanceMs(100);
     EXPECT_FALSE(rig.player.sounding()) << i;
@@ -274,8 +276,8 @@ TEST(Player, PlayLoopLoopsWithoutTheTimer) {
   Rig rig;
   rig.load(16, 2, 44100, 2);
   rig.playLoop();
-  EXPECT_FALSE(rig.player.timerOn());
-  EXPECT_EQ(rig.player.timerIntervalMs(), 197);
+  EXPECT_FALSE(rig.state.playback.timerOn);
+  EXPECT_EQ(rig.state.playback.timerIntervalMs, 197);
   rig.device.advanceMs(5000);
   EXPECT_EQ(rig.player.playBuffer()->status(), platform::kStatusPlaying | platform::kStatusLooping);
   EXPECT_EQ(rig.player.heardBytes(rig.state), rig.bytesPerSecond());  // 5 s into 2 s loops
@@ -331,7 +333,7 @@ TEST(Player, WithoutASoundDevicePlayShowsTheFailure) {
   state.doc.lastWord = 10;
   player.play(state, scope, services);
   EXPECT_EQ(prompts.messages(), std::vector<std::string>{platform::kNoSoundDevice});
-  EXPECT_FALSE(player.timerOn());
+  EXPECT_FALSE(state.playback.timerOn);
   player.pause(state, services);
   player.stop(state, services);
   player.next(state, services);
@@ -347,11 +349,11 @@ TEST(Player, MediaKindsGoToTheMediaLayer) {
     ASSERT_EQ(rig.prompts.messages().size(), 1u) << kind;
     EXPECT_EQ(rig.prompts.messages()[0], "No media player is available.");
     // A graph that does not run ends Play; the command strings' failures do not.
-    EXPECT_EQ(rig.player.timerOn(), std::string(kind) != "mp3") << kind;
+    EXPECT_EQ(rig.state.playback.timerOn, std::string(kind) != "mp3") << kind;
     rig.run(200);
     rig.pause();
     rig.stop();
-    EXPECT_FALSE(rig.player.timerOn());
+    EXPECT_FALSE(rig.state.playback.timerOn);
     EXPECT_EQ(rig.player.playBuffer(), nullptr);
   }
 }
@@ -373,11 +375,10 @@ TEST(Player, VolumeAndBalanceApplyWhilePlaying) {
   rig.play();
   std::vector<float> out;
   rig.run(500, &out);
-  rig.player.playVolume = "0";
-  rig.player.volumeChanged(2, rig.state);
-  rig.player.balance = "-100";
-  rig.player.balanceChanged(rig.state);
-  rig.player.volumeChanged(0, rig.state);  // the generator's slider changes nothing here
+  rig.player.setVolume(rig.state, 0);
+  rig.player.setBalance(rig.state, -100);
+  EXPECT_EQ(rig.state.playback.volume, 0);
+  EXPECT_EQ(rig.state.playback.balance, -100);
   rig.run(500, &out);
   const double full = 0.5 / std::sqrt(2.0);
   EXPECT_NEAR(testing::measure(out, 0, 0, 22050, 44100).rms, full, 1e-3);
@@ -417,7 +418,7 @@ TEST_F(LargeDocument, SecondBufferContinuesSampleExactly) {
   rig.play();
   ASSERT_TRUE(rig.state.doc.largeFile);
   ASSERT_NE(rig.player.playBuffer2(), nullptr);
-  EXPECT_EQ(rig.player.switchTick(), 1417);
+  EXPECT_EQ(rig.state.playback.switchTick, 1417);
   EXPECT_EQ(rig.player.playBuffer()->desc().bytes, 50'000'000);
   EXPECT_EQ(rig.player.playBuffer2()->desc().bytes, 1'156'000);
   EXPECT_EQ(rig.state.doc.overflow.size(), 578'000u);
@@ -426,7 +427,7 @@ TEST_F(LargeDocument, SecondBufferContinuesSampleExactly) {
   std::vector<float> out;
   rig.run(200, &out);
   EXPECT_GT(rig.player.heardBytes(rig.state), 50'000'000);
-  EXPECT_GE(rig.state.playback.playTicks, rig.player.switchTick());
+  EXPECT_GE(rig.state.playback.playTicks, rig.state.playback.switchTick);
   EXPECT_EQ(rig.player.playBuffer()->status(), 0);
   EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
   const std::int64_t firstFrame = (50'000'000 - 17640) / 4;
@@ -440,20 +441,20 @@ TEST_F(LargeDocument, SecondBufferContinuesSampleExactly) {
   rig.run(200);
   EXPECT_EQ(rig.player.heardBytes(rig.state), at + 35280);
   rig.run(6200);
-  EXPECT_TRUE(rig.player.timerOn());
+  EXPECT_TRUE(rig.state.playback.timerOn);
   rig.run(400);
-  EXPECT_FALSE(rig.player.timerOn());
+  EXPECT_FALSE(rig.state.playback.timerOn);
   EXPECT_EQ(rig.player.heardBytes(rig.state), rig.state.doc.audioBytes);
 }
 
 TEST_F(LargeDocument, ShortSpanStillPlaysThrough) {
   rig.state.view.spanMs = 1000;
   rig.play();
-  EXPECT_FALSE(rig.player.timerOn());
+  EXPECT_FALSE(rig.state.playback.timerOn);
   ASSERT_TRUE(rig.player.playBuffer()->setPosition(50'000'000 - 4000).ok());
   rig.device.advanceMs(100);
   EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
-  EXPECT_EQ(rig.player.nnow(), "00:00");
+  EXPECT_EQ(rig.state.texts.nnow, "00:00");
 }
 
 TEST_F(LargeDocument, RegionInTheSecondBufferAndRewindBackAcrossTheJoin) {
@@ -475,6 +476,218 @@ TEST_F(LargeDocument, RegionInTheSecondBufferAndRewindBackAcrossTheJoin) {
   EXPECT_EQ(rig.player.playBuffer2()->status(), 0);
   EXPECT_EQ(rig.player.playBuffer2()->position(), 0);
 }
+
+// Next and Previous while paused or stopped: the position moves, nothing starts, and a resume
+// plays on from the new position, in whichever buffer it lies.
+TEST_F(LargeDocument, NextAndPreviousWhileNotPlayingOnlyMoveThePosition) {
+  constexpr std::int64_t kJump = 80180;  // 0.45 s in whole frames
+  rig.play();
+  ASSERT_TRUE(rig.player.playBuffer()->setPosition(50'000'000 - 40000).ok());
+  rig.run(20);
+  rig.pause();
+  const std::int64_t at = rig.player.heardBytes(rig.state);
+  ASSERT_LT(at, 50'000'000);
+  rig.player.next(rig.state, rig.services);  // across the join
+  rig.device.advanceMs(300);
+  EXPECT_FALSE(rig.player.sounding());
+  EXPECT_TRUE(rig.state.playback.paused);
+  EXPECT_EQ(rig.player.heardBytes(rig.state), at + kJump);
+  rig.play();  // resumes in the second buffer
+  rig.run(200);
+  EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
+  EXPECT_EQ(rig.player.heardBytes(rig.state), at + kJump + 35280);
+  EXPECT_FALSE(rig.state.playback.paused);
+
+  rig.pause();
+  rig.player.previous(rig.state, rig.services);  // back across the join
+  rig.player.previous(rig.state, rig.services);
+  rig.device.advanceMs(300);
+  EXPECT_FALSE(rig.player.sounding());
+  const std::int64_t back = at + kJump + 35280 - 2 * kJump - 8;  // each step down to a frame
+  EXPECT_EQ(rig.player.heardBytes(rig.state), back);
+  rig.play();
+  rig.run(200);
+  EXPECT_EQ(rig.player.playBuffer()->status(), platform::kStatusPlaying);
+  EXPECT_EQ(rig.player.heardBytes(rig.state), back + 35280);
+
+  rig.stop();
+  rig.player.next(rig.state, rig.services);
+  rig.device.advanceMs(300);
+  EXPECT_FALSE(rig.player.sounding());
+  EXPECT_FALSE(rig.state.playback.paused);
+}
+
+// The buffers and the overflow store play the store where it lies: Play copies nothing.
+TEST_F(LargeDocument, BuffersAndOverflowShareTheStore) {
+  rig.play();
+  const Document& doc = rig.state.doc;
+  EXPECT_EQ(doc.overflow.data(), doc.samples.data() + 25'000'000);
+  std::vector<std::int16_t> words(578'000);
+  ASSERT_TRUE(rig.player.playBuffer2()->read(words).ok());
+  EXPECT_TRUE(std::equal(words.begin(), words.end(), doc.samples.data() + 25'000'000));
+  rig.stop();
+  EXPECT_TRUE(doc.overflow.empty());  // Stop lets go of the store
+}
+
+// A store dimensioned afresh while it plays (a command that forgot to stop play first) leaves
+// the sound reading the memory it was given, never freed memory.
+TEST(Player, StoreReplacedDuringPlayKeepsTheSoundsMemory) {
+  Rig rig;
+  rig.load(16, 2, 44100, 3);
+  const std::vector<std::int16_t> before(rig.state.doc.samples.begin(),
+                                         rig.state.doc.samples.begin() + 2 * 44100 * 2);
+  rig.play();
+  rig.run(500);
+  rig.state.doc.samples.dimension(10);
+  std::vector<float> out;
+  rig.device.advanceMs(500, &out);
+  for (std::int64_t f = 0; f < 22050; f += 441)
+    ASSERT_EQ(out[2 * f], before[2 * (22050 + f)] / 32768.0f) << f;
+  rig.stop();
+}
+
+// Close asks to stop play before its prompts: after Cancel no sound and no timer are left.
+TEST(Player, ExitStopsPlayBeforeItsPrompts) {
+  Rig rig;
+  rig.load(16, 2, 44100, 5);
+  std::size_t shownAtStop = 99;
+  rig.services.stopPlayback = [&rig, &shownAtStop] {
+    shownAtStop = rig.prompts.shown().size();
+    rig.stop();
+  };
+  rig.state.doc.modified = true;
+  rig.play();
+  rig.run(1000);
+  rig.prompts.answer(platform::Answer::Cancel);
+  platform::MemorySettings settings;
+  EXPECT_FALSE(shell::requestExit(rig.state, rig.services, settings));
+  EXPECT_EQ(shownAtStop, 0u);
+  EXPECT_FALSE(rig.state.playback.timerOn);
+  rig.device.advanceMs(200);
+  EXPECT_FALSE(rig.player.sounding());
+}
+
+// A Play Loop started while Play's timer runs ends on the first tick at or past `lengthTicks`,
+// wherever in the loop that tick falls.
+TEST(Player, LoopUnderPlaysTimerEndsOnTheFirstTickAtItsEnd) {
+  for (const double playedFirstMs : {200.0, 330.0, 1010.0}) {
+    Rig rig;
+    rig.load(16, 2, 44100, 2);
+    rig.play();
+    rig.run(playedFirstMs);
+    rig.playLoop();
+    ASSERT_TRUE(rig.state.playback.timerOn);
+    EXPECT_EQ(rig.state.playback.timerIntervalMs, 197);
+    EXPECT_FLOAT_EQ(rig.state.doc.lengthTicks, 10.0f);
+    for (int tick = 1; tick < 10; ++tick) {
+      rig.run(197);
+      ASSERT_TRUE(rig.state.playback.timerOn) << playedFirstMs << " tick " << tick;
+    }
+    rig.run(197);
+    EXPECT_FALSE(rig.state.playback.timerOn) << playedFirstMs;
+    EXPECT_EQ(rig.state.playback.playTicks, 10) << playedFirstMs;
+    rig.device.advanceMs(100);
+    EXPECT_FALSE(rig.player.sounding()) << playedFirstMs;
+  }
+}
+
+// A device that makes buffers but has no memory to fill them.
+class NoMemoryDevice final : public platform::SoundDevice {
+ public:
+  class Buffer final : public platform::SoundBuffer {
+   public:
+    explicit Buffer(std::unique_ptr<platform::SoundBuffer> inner) : inner_(std::move(inner)) {}
+    const platform::SoundBufferDesc& desc() const override { return inner_->desc(); }
+    platform::DeviceResult write(std::span<const std::int16_t>) override { return noMemory(); }
+    platform::DeviceResult share(std::shared_ptr<const std::uint8_t>, std::int64_t) override {
+      return noMemory();
+    }
+    platform::DeviceResult read(std::span<std::int16_t> w) const override {
+      return inner_->read(w);
+    }
+    platform::DeviceResult play(platform::PlayMode m) override { return inner_->play(m); }
+    platform::DeviceResult stop() override { return inner_->stop(); }
+    platform::DeviceResult setPosition(std::int64_t b) override { return inner_->setPosition(b); }
+    std::int64_t position() const override { return inner_->position(); }
+    int status() const override { return inner_->status(); }
+    platform::DeviceResult setVolume(std::int32_t v) override { return inner_->setVolume(v); }
+    platform::DeviceResult setPan(std::int32_t p) override { return inner_->setPan(p); }
+    platform::DeviceResult setEffects(std::span<const std::string> ids) override {
+      return inner_->setEffects(ids);
+    }
+    platform::DeviceResult chain(platform::SoundBuffer& next) override {
+      return inner_->chain(*static_cast<Buffer&>(next).inner_);
+    }
+
+   private:
+    static platform::DeviceResult noMemory() {
+      return platform::DeviceResult::failure("There is not enough memory for the sound buffer.");
+    }
+    std::unique_ptr<platform::SoundBuffer> inner_;
+  };
+
+  std::string name() const override { return "no memory"; }
+  platform::CreatedBuffer createBuffer(const platform::SoundBufferDesc& desc) override {
+    auto made = inner.createBuffer(desc);
+    if (made.buffer) made.buffer = std::make_unique<Buffer>(std::move(made.buffer));
+    return made;
+  }
+  NullSoundDevice inner{NullSoundDevice::Clock::Manual};
+};
+
+// Play that cannot fill its buffers says why and plays nothing, rather than silence.
+TEST(Player, PlayWithoutMemoryForItsBuffersSaysSoAndPlaysNothing) {
+  for (const double seconds : {3.0, 290.0}) {
+    Rig rig;
+    rig.load(16, 2, 44100, seconds);
+    NoMemoryDevice device;
+    Player player(device, rig.media);
+    EXPECT_FALSE(player.play(rig.state, rig.scope, rig.services)) << seconds;
+    EXPECT_EQ(rig.prompts.messages(),
+              std::vector<std::string>{"There is not enough memory for the sound buffer."});
+    EXPECT_FALSE(rig.state.playback.timerOn);
+    device.inner.advanceMs(100);
+    EXPECT_FALSE(player.sounding());
+    EXPECT_EQ(player.playBuffer(), nullptr);
+    EXPECT_FALSE(rig.state.doc.largeFile);
+  }
+}
+
+struct RangeCase {
+  int bits, channels, rate;
+  double startMs;
+  std::optional<double> lengthMs;
+  std::int64_t offset, endBytes;  // where the sound starts and ends, bytes into the audio
+};
+
+class PlayRegionByMilliseconds : public ::testing::TestWithParam<RangeCase> {};
+
+// `kelvora-cli play --start-ms --length-ms`: the region plays from its first frame to its end.
+TEST_P(PlayRegionByMilliseconds, StartsAndEndsWhereAsked) {
+  const RangeCase c = GetParam();
+  Rig rig(c.rate);
+  rig.load(c.bits, c.channels, c.rate, 10);
+  audio::markPlayRegion(rig.state, c.startMs, c.lengthMs);
+  ASSERT_TRUE(rig.player.play(rig.state, rig.scope, rig.services));
+  EXPECT_EQ(rig.player.playBuffer()->position(), c.offset);
+  EXPECT_EQ(rig.state.sel.selStart, 2 * c.offset / (c.channels * c.bits / 8));
+  EXPECT_FLOAT_EQ(rig.state.doc.lengthTicks,
+                  static_cast<float>(static_cast<double>(c.endBytes) * 5 / rig.bytesPerSecond()));
+  const double ms = static_cast<double>(c.endBytes - c.offset) * 1000 / rig.bytesPerSecond();
+  rig.run(ms - 100);
+  EXPECT_TRUE(rig.state.playback.timerOn);
+  rig.run(300);
+  EXPECT_FALSE(rig.state.playback.timerOn);
+  EXPECT_FALSE(rig.player.sounding());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, PlayRegionByMilliseconds,
+    ::testing::Values(RangeCase{16, 2, 44100, 2500, 1000, 441000, 441000 + 176400},
+                      RangeCase{16, 2, 44100, 0, 3000, 0, 529200},
+                      RangeCase{8, 1, 22050, 1000, 500, 22050, 22050 + 11025},
+                      RangeCase{16, 1, 8000, 7000, std::nullopt, 112000, 160000},
+                      RangeCase{8, 2, 11025, 9000, 5000, 198450, 220500}));
 
 }  // namespace
 }  // namespace kelvora

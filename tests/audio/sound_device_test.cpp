@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <vector>
 
-#include "platform/null_sound_device.h"
-#include "platform/portaudio/mixer.h"
+#include "platform/mixer/mixer.h"
+#include "platform/mixer/null_sound_device.h"
 #include "signals.h"
 
 namespace kelvora {
@@ -255,6 +260,77 @@ TEST(Mixer, PositionAndStatusLagByTheOutputLatency) {
   for (int i = 0; i < 2; ++i) mixer->render(out.data(), 1000, kLatency);
   EXPECT_EQ(buffer.status(), 0);
   EXPECT_EQ(buffer.position(), 4 * 10000);
+}
+
+// A shared buffer plays the caller's bytes where they lie and keeps them alive after the caller
+// has let go; a null share is silence and lets go of them.
+TEST(SoundDevice, SharedBytesPlayInPlaceAndOutliveTheirOwner) {
+  NullSoundDevice device(NullSoundDevice::Clock::Manual, 8000);
+  SoundBufferDesc d;
+  d.format = formatOf(16, 1, 8000);
+  d.bytes = 800;
+  auto created = device.createBuffer(d);
+  ASSERT_TRUE(created.buffer);
+  auto& buffer = *created.buffer;
+  auto owned = std::make_shared<std::vector<std::int16_t>>(500);
+  for (std::size_t i = 0; i < owned->size(); ++i) (*owned)[i] = static_cast<std::int16_t>(i * 50);
+  const std::vector<std::int16_t> expected(*owned);
+  std::shared_ptr<const std::uint8_t> bytes(
+      owned, reinterpret_cast<const std::uint8_t*>(owned->data() + 100));
+  EXPECT_FALSE(buffer.share(bytes, 798).ok());  // shorter than the buffer
+  ASSERT_TRUE(buffer.share(bytes, 800).ok());
+  EXPECT_EQ(owned.use_count(), 3);  // ours, `bytes` and the buffer's: no copy
+  owned.reset();
+  bytes.reset();
+  ASSERT_TRUE(buffer.play(PlayMode::Once).ok());
+  std::vector<float> out;
+  device.advance(400, &out);
+  for (int f = 0; f < 400; ++f) ASSERT_EQ(out[2 * f], expected[100 + f] / 32768.0f) << f;
+
+  ASSERT_TRUE(buffer.stop().ok());
+  ASSERT_TRUE(buffer.setPosition(0).ok());
+  ASSERT_TRUE(buffer.share(nullptr, 0).ok());
+  std::vector<std::int16_t> words(400, 1);
+  ASSERT_TRUE(buffer.read(words).ok());
+  EXPECT_TRUE(std::all_of(words.begin(), words.end(), [](std::int16_t w) { return w == 0; }));
+  ASSERT_TRUE(buffer.play(PlayMode::Once).ok());
+  out.clear();
+  device.advance(400, &out);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return v == 0; }));
+}
+
+// Stop returns only once the audio thread has finished any block it was mixing: the bytes may
+// then change and no output carries the change.
+TEST(SoundDevice, StopWaitsForTheBlockBeingMixed) {
+  auto mixer = std::make_shared<platform::Mixer>(44100);
+  std::atomic<bool> quit{false}, heardAfterStop{false};
+  constexpr std::int16_t kChanged = -20000;
+  std::thread audio([&] {
+    std::vector<float> out(2 * 256);
+    while (!quit) {
+      mixer->render(out.data(), 256, 0);
+      for (float v : out)
+        if (v == kChanged / 32768.0f) heardAfterStop = true;
+    }
+  });
+  SoundBufferDesc d;
+  d.format = formatOf(16, 2, 44100);
+  d.bytes = 4 * 4410;
+  for (int round = 0; round < 200 && !heardAfterStop; ++round) {
+    auto owned = std::make_shared<std::vector<std::int16_t>>(2 * 4410, 1000);
+    auto created = mixer->createBuffer(d);
+    ASSERT_TRUE(created.buffer);
+    ASSERT_TRUE(created.buffer
+                    ->share({owned, reinterpret_cast<const std::uint8_t*>(owned->data())}, d.bytes)
+                    .ok());
+    ASSERT_TRUE(created.buffer->play(PlayMode::Looping).ok());
+    std::this_thread::sleep_for(std::chrono::microseconds(100 * (round % 7)));
+    ASSERT_TRUE(created.buffer->stop().ok());
+    std::fill(owned->begin(), owned->end(), kChanged);
+  }
+  quit = true;
+  audio.join();
+  EXPECT_FALSE(heardAfterStop);
 }
 
 }  // namespace

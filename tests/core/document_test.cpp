@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace kelvora {
 namespace {
 
@@ -124,6 +126,28 @@ TEST(SampleStore, RedimPreserveKeepsWordsAndZeroesTheRest) {
   copy[0] = 99;
   EXPECT_EQ(store[0], 1);
   EXPECT_THROW(store.dimension(-2), std::bad_alloc);
+}
+
+// A view shares its source's words; a share keeps them after the store is dimensioned afresh.
+TEST(SampleStore, ViewsAndSharesUseTheSameMemory) {
+  SampleStore store;
+  store.dimension(9);
+  for (int i = 0; i <= 9; ++i) store[i] = static_cast<std::int16_t>(i);
+  SampleStore view;
+  view.viewOf(store, 4, 3);
+  EXPECT_EQ(view.data(), store.data() + 4);
+  EXPECT_EQ(view.upper(), 2);
+  store[5] = 50;
+  EXPECT_EQ(view[1], 50);
+  const auto share = store.share();
+  store.dimension(1);
+  EXPECT_EQ(share.get()[5], 50);  // the old words live on for their holders
+  EXPECT_EQ(view[2], 6);
+  SampleStore copy = view;  // a copy of a view is a store of its own
+  copy[0] = -1;
+  EXPECT_EQ(view[0], 4);
+  EXPECT_THROW(view.viewOf(store, 1, 2), std::out_of_range);
+  EXPECT_THROW(view.viewOf(store, 3, 0), std::out_of_range);
 }
 
 }  // namespace

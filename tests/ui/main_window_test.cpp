@@ -18,8 +18,10 @@
 #include "fileio/commands.h"
 #include "fileio/test_files.h"
 #include "platform/media_layer.h"
-#include "platform/null_sound_device.h"
+#include "platform/memory_settings.h"
+#include "platform/mixer/null_sound_device.h"
 #include "platform/scripted_prompts.h"
+#include "shell/startup.h"
 #include "ui/layout.h"
 #include "ui/look.h"
 #include "ui/scope_view.h"
@@ -447,6 +449,33 @@ TEST_F(TransportTest, PlayRunsTimer1AndStopEndsIt) {
   EXPECT_EQ(timer->interval(), 197);
   release("StopPlay");
   EXPECT_FALSE(timer->isActive());
+}
+
+// Closing stops play before the prompts: after Cancel neither the sound nor Timer1 runs on.
+TEST_F(TransportTest, CloseCancelledLeavesNoSoundAndNoTimer) {
+  platform::MemorySettings settings;
+  window.setCloseHandler([&] { return shell::requestExit(state, services, settings); });
+  release("Play");
+  auto* timer = window.findChild<QTimer*>("Timer1");
+  ASSERT_TRUE(timer->isActive());
+  state.doc.modified = true;
+  prompts.answer(platform::Answer::Cancel);
+  EXPECT_FALSE(window.close());
+  EXPECT_FALSE(timer->isActive());
+  device.advanceMs(100);
+  EXPECT_FALSE(player.sounding());
+}
+
+// Each Play shows the document's rate in SampRate, also over a rate typed there since.
+TEST_F(TransportTest, PlayShowsTheDocumentsRateInSampRate) {
+  auto* rate = window.findChild<QComboBox*>("SampRate");
+  ASSERT_NE(rate, nullptr);
+  for (const char* typed : {"22050", "8000x", ""}) {
+    rate->setCurrentText(typed);
+    release("Play");
+    EXPECT_EQ(rate->currentText().toStdString(), "8000") << typed;
+    release("StopPlay");
+  }
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/null_sound_device.h"
-#include "platform/portaudio/mixer.h"
+#include "platform/mixer/mixer.h"
+#include "platform/mixer/null_sound_device.h"
 
 namespace kelvora::platform {
 

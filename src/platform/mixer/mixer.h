@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/portaudio/spsc_queue.h"
+#include "platform/mixer/spsc_queue.h"
 #include "platform/sound_device.h"
 
 namespace kelvora::platform {
@@ -35,18 +35,17 @@ struct Resampler {
 };
 
 // The PCM bytes of one buffer with their format and resampler; immutable while the audio thread
-// holds it.
+// holds it. The bytes are the buffer's own copy or a share of its caller's memory; a source
+// without bytes is silence. Created and destroyed on the UI thread only.
 struct VoiceSource {
-  struct Free {
-    void operator()(std::uint8_t* p) const;
-  };
-  std::unique_ptr<std::uint8_t[], Free> bytes;
+  std::shared_ptr<const std::uint8_t> bytes;
   std::int64_t size = 0;
   std::int64_t frames = 0;
   PcmFormat format;
   Resampler resampler;
 
-  VoiceSource(const PcmFormat& f, std::int64_t bytes, std::int32_t outputRate);
+  VoiceSource(const PcmFormat& f, std::int64_t bytes, std::int32_t outputRate,
+              std::shared_ptr<const std::uint8_t> data);
 };
 
 class Mixer : public std::enable_shared_from_this<Mixer> {
@@ -64,6 +63,9 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   CreatedBuffer createBuffer(const SoundBufferDesc& desc);
   // Output frames the audio thread has mixed so far.
   std::int64_t renderedFrames() const;
+  // Returns once a render that may have begun before this call has ended: commands sent before
+  // the call are then applied before anything more is mixed.
+  void awaitRender() const;
 
   // Audio thread only: mixes `frames` stereo frames into `out` (interleaved, overwritten).
   // `latencyFrames` is how long the block takes from here to the listener.
@@ -142,6 +144,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   // Written by the audio thread, read by the UI thread.
   std::array<std::atomic<std::int64_t>, kHistory> blockEnd_{};  // output frames after each block
   std::atomic<std::int64_t> blocks_{0};
+  std::atomic<std::uint64_t> renders_{0};  // odd while the audio thread is inside render()
   std::atomic<std::int64_t> latency_{0};
   std::unique_ptr<std::array<Published, kVoices>> published_;
 };

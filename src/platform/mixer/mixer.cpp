@@ -1,4 +1,4 @@
-#include "platform/portaudio/mixer.h"
+#include "platform/mixer/mixer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <thread>
 
 namespace kelvora::platform {
 
@@ -70,19 +71,13 @@ Resampler::Resampler(std::int32_t sourceRate, std::int32_t outputRate)
   }
 }
 
-void VoiceSource::Free::operator()(std::uint8_t* p) const {
-  std::free(p);
-}
-
-VoiceSource::VoiceSource(const PcmFormat& f, std::int64_t byteCount, std::int32_t outputRate)
-    : size(byteCount),
+VoiceSource::VoiceSource(const PcmFormat& f, std::int64_t byteCount, std::int32_t outputRate,
+                         std::shared_ptr<const std::uint8_t> data)
+    : bytes(std::move(data)),
+      size(byteCount),
       frames(byteCount / f.blockAlign),
       format(f),
-      resampler(f.sampleRate, outputRate) {
-  // calloc leaves the pages to the system until they are written: a silent buffer costs nothing.
-  bytes.reset(static_cast<std::uint8_t*>(std::calloc(static_cast<std::size_t>(size), 1)));
-  if (!bytes) throw std::bad_alloc();
-}
+      resampler(f.sampleRate, outputRate) {}
 
 // ---------------------------------------------------------------------------------------------
 // The UI side of one buffer.
@@ -106,28 +101,29 @@ class MixerBuffer final : public SoundBuffer {
   DeviceResult write(std::span<const std::int16_t> words) override {
     if (static_cast<std::int64_t>(words.size()) * 2 < desc_.bytes)
       return DeviceResult::failure("The sound data is shorter than the sound buffer.");
-    mixer_->collect();
-    VoiceSource* s = nullptr;
+    std::shared_ptr<std::uint8_t[]> copy;
     try {
-      s = new VoiceSource(desc_.format, desc_.bytes, mixer_->outputRate());
+      copy = std::make_shared_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(desc_.bytes));
     } catch (const std::bad_alloc&) {
       return DeviceResult::failure("There is not enough memory for the sound buffer.");
     }
-    std::memcpy(s->bytes.get(), words.data(), static_cast<std::size_t>(desc_.bytes));
-    Mixer::Command c = command(Mixer::Op::Attach, false);
-    c.source = s;
-    if (!mixer_->send(c)) {
-      delete s;
-      return notResponding();
-    }
-    current_ = s;
-    return {};
+    std::memcpy(copy.get(), words.data(), static_cast<std::size_t>(desc_.bytes));
+    return attach(std::shared_ptr<const std::uint8_t>(copy, copy.get()));
+  }
+
+  DeviceResult share(std::shared_ptr<const std::uint8_t> bytes, std::int64_t available) override {
+    if (bytes && available < desc_.bytes)
+      return DeviceResult::failure("The sound data is shorter than the sound buffer.");
+    return attach(std::move(bytes));
   }
 
   DeviceResult read(std::span<std::int16_t> words) const override {
     if (static_cast<std::int64_t>(words.size()) * 2 < desc_.bytes)
       return DeviceResult::failure("The word array is shorter than the sound buffer.");
-    std::memcpy(words.data(), current_->bytes.get(), static_cast<std::size_t>(desc_.bytes));
+    if (current_->bytes)
+      std::memcpy(words.data(), current_->bytes.get(), static_cast<std::size_t>(desc_.bytes));
+    else
+      std::memset(words.data(), 0, static_cast<std::size_t>(desc_.bytes));
     return {};
   }
 
@@ -144,6 +140,7 @@ class MixerBuffer final : public SoundBuffer {
   DeviceResult stop() override {
     const std::int64_t frame = heardFrame();
     if (!mixer_->send(command(Mixer::Op::Stop, true))) return notResponding();
+    mixer_->awaitRender();
     uiFrame_ = frame;
     uiStatus_ = 0;
     return {};
@@ -199,6 +196,24 @@ class MixerBuffer final : public SoundBuffer {
   }
 
  private:
+  DeviceResult attach(std::shared_ptr<const std::uint8_t> bytes) {
+    mixer_->collect();
+    VoiceSource* s = nullptr;
+    try {
+      s = new VoiceSource(desc_.format, desc_.bytes, mixer_->outputRate(), std::move(bytes));
+    } catch (const std::bad_alloc&) {
+      return DeviceResult::failure("There is not enough memory for the sound buffer.");
+    }
+    Mixer::Command c = command(Mixer::Op::Attach, false);
+    c.source = s;
+    if (!mixer_->send(c)) {
+      delete s;
+      return notResponding();
+    }
+    current_ = s;
+    return {};
+  }
+
   static DeviceResult notResponding() {
     return DeviceResult::failure("The sound device is not responding.");
   }
@@ -265,7 +280,7 @@ CreatedBuffer Mixer::createBuffer(const SoundBufferDesc& desc) {
     return {nullptr, DeviceResult::failure("Too many sound buffers are in use.")};
   VoiceSource* s = nullptr;
   try {
-    s = new VoiceSource(desc.format, desc.bytes, outputRate_);
+    s = new VoiceSource(desc.format, desc.bytes, outputRate_, nullptr);
   } catch (const std::bad_alloc&) {
     return {nullptr, DeviceResult::failure("There is not enough memory for the sound buffer.")};
   }
@@ -285,6 +300,15 @@ CreatedBuffer Mixer::createBuffer(const SoundBufferDesc& desc) {
 
 bool Mixer::send(const Command& c) {
   return commands_.push(c);
+}
+
+void Mixer::awaitRender() const {
+  // Pairs with the fence at the start of render(): either that render sees the commands sent
+  // before this call, or this call sees the render running and waits for its end.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  const std::uint64_t now = renders_.load(std::memory_order_relaxed);
+  if (now % 2 == 0) return;
+  while (renders_.load(std::memory_order_acquire) == now) std::this_thread::yield();
 }
 
 std::int64_t Mixer::renderedFrames() const {
@@ -375,6 +399,10 @@ void Mixer::apply(const Command& c) {
 namespace {
 
 inline void decode(const VoiceSource& s, std::int64_t frame, float& left, float& right) {
+  if (!s.bytes) {
+    left = right = 0;
+    return;
+  }
   const std::uint8_t* p = s.bytes.get() + frame * s.format.blockAlign;
   if (s.format.bitsPerSample == 16) {
     left = static_cast<std::int16_t>(p[0] | (p[1] << 8)) * (1.0f / 32768);
@@ -477,6 +505,8 @@ void Mixer::mix(int slot, float* out, std::int64_t frames) {
 }
 
 void Mixer::render(float* out, std::int64_t frames, std::int64_t latencyFrames) {
+  renders_.fetch_add(1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   while (toReturnCount_ > 0 && returned_.push({toReturn_[toReturnCount_ - 1], -1}))
     --toReturnCount_;
   while (auto c = commands_.pop()) apply(*c);
@@ -506,6 +536,7 @@ void Mixer::render(float* out, std::int64_t frames, std::int64_t latencyFrames) 
   }
   latency_.store(latencyFrames, std::memory_order_relaxed);
   blocks_.store(block + 1, std::memory_order_release);
+  renders_.fetch_add(1, std::memory_order_release);
 }
 
 }  // namespace kelvora::platform

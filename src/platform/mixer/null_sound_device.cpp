@@ -1,8 +1,8 @@
-#include "platform/null_sound_device.h"
+#include "platform/mixer/null_sound_device.h"
 
 #include <chrono>
 
-#include "platform/portaudio/mixer.h"
+#include "platform/mixer/mixer.h"
 
 namespace kelvora::platform {
 
