@@ -16,7 +16,7 @@ struct ViewState {
   std::int64_t spanMs = 1000;  // visible milliseconds
   int vScale = 30;             // sample value per twip; the scale buttons keep it within 1..30
   float viewStartMs = 0;       // time of `viewStart`, set by the scope redraw and by playback
-  bool autoTrack = true;  // "Auto Track": playback keeps the play position in view
+  bool autoTrack = true;       // "Auto Track": playback keeps the play position in view
 };
 
 struct Selection {
@@ -50,6 +50,12 @@ struct UndoState {
   bool undoEnabled = false;
   bool enableUndoChecked = true;  // the "Enable Undo" check box of the undo window, ticked at first
   std::string undoLabel = "Can't Undo";
+  std::int64_t undoLength = 0;                   // `lastWord` at the last snapshot
+  std::int64_t undoAudioBytes = 0;               // the audio extent at the last snapshot
+  std::string undoTooltip = "Undo Last Action";  // tooltip of the Undo button
+  std::string undoFile;          // where snapshots go; empty when there is no place to write one
+  bool snapshotOpen = false;     // a change runs inside a snapshot taken for it
+  bool failureReported = false;  // the user has been told that snapshots cannot be written
 };
 
 struct PlaylistState {
@@ -75,6 +81,7 @@ struct WindowTexts {
   std::string prevTip0 = "Play Previous Track";      // Prev(0)
   std::string prevTip1 = "Play Previous Track";      // Prev(1)
   std::string nextTip = "Play Next Track";           // NextBut(0) and NextBut(1)
+  std::string copySize = "0:00";                     // CopySize, "CopyBuffer (MN:SEC.MS)"
 };
 
 struct AppState {

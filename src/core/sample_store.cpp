@@ -1,6 +1,7 @@
 #include "core/sample_store.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -81,6 +82,28 @@ void SampleStore::redimPreserve(std::int64_t upper) {
   Words fresh(allocateZeroed(n), Free{n});
   if (words_) std::memcpy(fresh.get(), words_.get(), std::min(n, size_) * sizeof(std::int16_t));
   words_ = std::move(fresh);
+  size_ = n;
+}
+
+void SampleStore::resize(std::int64_t upper) {
+  const std::size_t n = wordsFor(upper);
+  const std::size_t oldBytes = size_ * sizeof(std::int16_t);
+  const std::size_t newBytes = n * sizeof(std::int16_t);
+  if (!words_ || oldBytes < kMapThreshold || newBytes < kMapThreshold) {
+    redimPreserve(upper);
+    return;
+  }
+  void* p = ::mremap(words_.get(), oldBytes, newBytes, MREMAP_MAYMOVE);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  (void)words_.release();
+  words_ = Words(static_cast<std::int16_t*>(p), Free{n});
+  if (n > size_) {
+    // Pages added by the remap are zero, but the rest of the old last page still holds whatever
+    // an earlier, longer store left there.
+    const auto kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t pageEnd = std::min((oldBytes + kPage - 1) / kPage * kPage, newBytes);
+    std::memset(reinterpret_cast<char*>(p) + oldBytes, 0, pageEnd - oldBytes);
+  }
   size_ = n;
 }
 

@@ -24,6 +24,10 @@ class SampleStore {
   // Makes indices 0..upper valid keeping the words that fit; new words are zero.
   void redimPreserve(std::int64_t upper);
 
+  // Makes indices 0..upper valid keeping the words that fit, like redimPreserve, but moves the
+  // words only when it must: a large store shrinks and grows in place or by remapping its pages.
+  void resize(std::int64_t upper);
+
   // About to write words 0..words-1 at once (a load): make them resident in one step.
   void prepareToFill(std::size_t words);
 
