@@ -404,10 +404,12 @@ void pasteMix(Edit& e, const UndoSnapshot&) {
 
 // The three pastes share their start: the check, a buffer of more than three, the snapshot.
 template <class Paste>
-void paste(Edit& e, const char* label, Paste&& body) {
-  if (!pasteAllowed(e.state, e.services) || e.copy.copyLength <= 3) return;
+EditOutcome paste(Edit& e, const char* label, Paste&& body) {
+  if (!pasteAllowed(e.state, e.services)) return EditOutcome::Refused;
+  if (e.copy.copyLength <= 3) return EditOutcome::BufferEmpty;
   withUndoSnapshot(e.state, e.services, label,
                    [&](const UndoSnapshot& snapshot) { body(e, snapshot); });
+  return EditOutcome::Done;
 }
 
 void silence(Edit& e, const UndoSnapshot&) {
@@ -591,7 +593,7 @@ void prepareSelection(AppState& state) {
   if (sel.selLength % 2 != 0) sel.selLength += 1;
 }
 
-void dispatch(AppState& state, platform::Services& services, const std::string& word) {
+EditOutcome dispatch(AppState& state, platform::Services& services, const std::string& word) {
   Edit e(state, services);
   const auto undoable = [&](const char* label, auto&& body) {
     withUndoSnapshot(state, services, label,
@@ -602,11 +604,11 @@ void dispatch(AppState& state, platform::Services& services, const std::string& 
   } else if (word == "cut") {
     undoable("Undo Cut", cutCommand);
   } else if (word == "paste") {
-    paste(e, "Undo Paste", pasteOver);
+    return paste(e, "Undo Paste", pasteOver);
   } else if (word == "pasteinsert") {
-    paste(e, "Undo Paste Insert", pasteInsert);
+    return paste(e, "Undo Paste Insert", pasteInsert);
   } else if (word == "pastemix") {
-    paste(e, "Undo Paste Mix", pasteMix);
+    return paste(e, "Undo Paste Mix", pasteMix);
   } else if (word == "silence") {
     undoable("Undo Silence", silence);
   } else if (word == "fadein") {
@@ -618,6 +620,7 @@ void dispatch(AppState& state, platform::Services& services, const std::string& 
   } else if (word == "filter") {
     undoable("Undo Smooth", smooth);
   }
+  return EditOutcome::Done;
 }
 
 }  // namespace
@@ -659,14 +662,15 @@ bool pasteAllowed(AppState& state, platform::Services& services) {
   return false;
 }
 
-void runEditCommand(AppState& state, platform::Services& services) {
+EditOutcome runEditCommand(AppState& state, platform::Services& services) {
   const std::string word = toLower(state.sel.editCommand);
   const bool changesSamples = isEditWord(word) && word != "zoom";
   const WaitPanelGuard frame = changesSamples ? platform::beginDocumentCommand(state, services)
                                               : platform::showWaitPanel(state, services);
   prepareSelection(state);
+  EditOutcome outcome = EditOutcome::Done;
   try {
-    dispatch(state, services, word);
+    outcome = dispatch(state, services, word);
   } catch (const std::bad_alloc&) {
     // The store could not grow: the command stops where it was, as any failing step does.
   }
@@ -674,6 +678,7 @@ void runEditCommand(AppState& state, platform::Services& services) {
     state.doc.modified = true;
     state.texts.caption += "*";
   }
+  return outcome;
 }
 
 }  // namespace kelvora::edit

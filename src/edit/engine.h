@@ -24,11 +24,17 @@ inline constexpr std::array<std::string_view, 10> kEditWords = {
 // True when `word` is one of kEditWords (without regard to case).
 bool isEditWord(std::string_view word);
 
+enum class EditOutcome {
+  Done,         // the word ran (or was not a command)
+  Refused,      // a paste the buffer compatibility check refused; its message was shown
+  BufferEmpty,  // a paste with three buffer words or fewer: nothing to paste, nothing shown
+};
+
 // Runs `sel.editCommand` as the engine does: prepares `selStart` and `selLength` (non-negative,
 // even, a 16-bit start within the store), runs the first matching command, then, for every word
 // but "zoom" and "quit", sets `modified` and appends "*" to the caption. Commands that change
 // samples stop playback first; the wait panel shows throughout. The caller redraws the scope.
-void runEditCommand(AppState& state, platform::Services& services);
+EditOutcome runEditCommand(AppState& state, platform::Services& services);
 
 // The tag routine: `copyTag` for the document's depth and the visible boxes.
 void setCopyTag(AppState& state);
