@@ -86,6 +86,12 @@ struct Edit {
   }
 };
 
+// The first index from `from` on in the channel of word `channelWord`: when `lastWord` is odd the
+// tail of a one-channel cut would otherwise clear the other channel's last samples.
+int64_t sameParity(int64_t from, int64_t channelWord) {
+  return (from - channelWord) % 2 == 0 ? from : from + 1;
+}
+
 void copyWordsToBuffer(Edit& e, int64_t from, int64_t count) {
   for (int64_t k = 0; k < count; ++k) e.setBuf(k, e.get(from + k));
 }
@@ -181,13 +187,13 @@ void cutCommand(Edit& e, const UndoSnapshot&) {
     if (e.left && e.n >= 3) {
       for (int64_t k = 0; k <= e.n / 2; ++k) e.setBuf(k, e.get(e.s + 2 * k));
       for (int64_t i = 0; e.s + e.n + 2 * i <= L; ++i) e.set(e.s + 2 * i, e.get(e.s + e.n + 2 * i));
-      for (int64_t j = L - e.n; j <= L; j += 2) e.set(j, 0);
+      for (int64_t j = sameParity(L - e.n, e.s); j <= L; j += 2) e.set(j, 0);
     }
     if (e.right && e.n >= 3) {
       for (int64_t k = 0; k <= e.n / 2 - 1; ++k) e.setBuf(k, e.get(e.s + 1 + 2 * k));
       for (int64_t i = 0; e.s + e.n - 1 + 2 * i <= L; ++i)
         e.set(e.s + 1 + 2 * i, e.get(e.s + e.n - 1 + 2 * i));
-      for (int64_t j = L - e.n + 1; j <= L; j += 2) e.set(j, 0);
+      for (int64_t j = sameParity(L - e.n + 1, e.s + 1); j <= L; j += 2) e.set(j, 0);
     }
     cb.copyLength = e.n;
   } else if (e.tagIs("8S")) {
