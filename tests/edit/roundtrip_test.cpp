@@ -24,6 +24,7 @@ void PrintTo(const DocCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+// 16-bit first, then 8-bit stereo, then 8-bit mono: the narrower round trips take a prefix.
 const DocCase kDocs[] = {
     {"Stereo16", 16, 2, false}, {"Stereo16Wav", 16, 2, true}, {"Mono16", 16, 1, false},
     {"Mono16Wav", 16, 1, true}, {"Stereo8", 8, 2, false},     {"Stereo8Wav", 8, 2, true},
@@ -86,9 +87,11 @@ TEST_P(RoundTrip, CutThenUndoRestoresTheStore) {
 // Whole-word layouts (both channels, or a 16-bit mono document): the buffer's c + 1 words
 // replace the word at the insert point, and a cut of c words there takes the inserted words out
 // again, so all comes back but that one word, which holds the buffer's last word.
-TEST_P(RoundTrip, PasteInsertThenCutRestoresAllButTheInsertWord) {
+// (8-bit mono inserts 2c + 1 words for a buffer of c and cuts 2c - 1, so it has no such pair.)
+class WholeWordRoundTrip : public RoundTrip {};
+
+TEST_P(WholeWordRoundTrip, PasteInsertThenCutRestoresAllButTheInsertWord) {
   const DocCase& c = GetParam();
-  if (c.channels == 1 && c.bits == 8) GTEST_SKIP() << "8-bit mono inserts 2c + 1 words for c";
   const bool stereo = c.channels == 2;
   for (const std::int64_t at : {std::int64_t{2}, std::int64_t{500}, kAudioWords - 2}) {
     markWords(100, 40, true, stereo);
@@ -115,9 +118,11 @@ TEST_P(RoundTrip, PasteInsertThenCutRestoresAllButTheInsertWord) {
 
 // Cut first, then paste the buffer back in the same place: a 16-bit cut hands the buffer the
 // words it removed plus the one after, so the insert restores the store exactly.
-TEST_P(RoundTrip, SixteenBitCutThenPasteInsertRestoresExactly) {
+// (The 8-bit buffers start a word after the region or hold single bytes.)
+class SixteenBitRoundTrip : public RoundTrip {};
+
+TEST_P(SixteenBitRoundTrip, CutThenPasteInsertRestoresExactly) {
   const DocCase& c = GetParam();
-  if (c.bits != 16) GTEST_SKIP() << "the 8-bit buffers start a word later or hold bytes";
   for (const std::int64_t at : {std::int64_t{0}, std::int64_t{2}, std::int64_t{700}}) {
     markWords(at, 50, true, c.channels == 2);
     run("cut");
@@ -155,8 +160,13 @@ TEST_P(RoundTrip, EdgeRegionsKeepTheStoreConsistent) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, RoundTrip, ::testing::ValuesIn(kDocs),
-                         [](const auto& info) { return std::string(info.param.name); });
+const auto kDocName = [](const auto& info) { return std::string(info.param.name); };
+
+INSTANTIATE_TEST_SUITE_P(Documents, RoundTrip, ::testing::ValuesIn(kDocs), kDocName);
+INSTANTIATE_TEST_SUITE_P(Documents, WholeWordRoundTrip, ::testing::ValuesIn(kDocs, kDocs + 6),
+                         kDocName);
+INSTANTIATE_TEST_SUITE_P(Documents, SixteenBitRoundTrip, ::testing::ValuesIn(kDocs, kDocs + 4),
+                         kDocName);
 
 }  // namespace
 }  // namespace kelvora::edit
