@@ -60,6 +60,10 @@ struct Edit {
   }
   bool inBuffer(int64_t k) const { return k >= 0 && k < static_cast<int64_t>(copy.words.size()); }
   std::int16_t buf(int64_t k) const { return inBuffer(k) ? copy.words[k] : 0; }
+  // Paste over and paste mix stop at the buffer's end and leave the rest of the region as it is.
+  int64_t withinBuffer(int64_t top) const {
+    return std::min<int64_t>(top, static_cast<int64_t>(copy.words.size()) - 1);
+  }
   void setBuf(int64_t k, std::int16_t v) {
     if (inBuffer(k)) copy.words[k] = v;
   }
@@ -249,11 +253,11 @@ void cutCommand(Edit& e, const UndoSnapshot&) {
 void pasteOver(Edit& e, const UndoSnapshot&) {
   const int64_t c = e.copy.copyLength;
   if (e.wholeWords() && e.sixteen()) {
-    const int64_t top = std::min(e.n, c);
+    const int64_t top = e.withinBuffer(std::min(e.n, c));
     for (int64_t k = 0; k <= top; ++k) e.set(e.s + k, e.buf(k));
     coverWords(e.doc, std::min(e.s + top, e.last()) + 1);
   } else if (e.tagIs("16M")) {
-    const int64_t top = std::min(e.n, c) / 2;
+    const int64_t top = e.withinBuffer(std::min(e.n, c) / 2);
     const bool wide = e.sel.boxWidth > 100;
     if (e.right && wide)
       for (int64_t k = 0; k <= top; ++k) e.set(e.s + 1 + 2 * k, e.buf(k));
@@ -261,18 +265,18 @@ void pasteOver(Edit& e, const UndoSnapshot&) {
       for (int64_t k = 0; k <= top; ++k) e.set(e.s + 2 * k, e.buf(k));
     coverWords(e.doc, std::min(e.s + 1 + 2 * top, e.last()) + 1);
   } else if (e.tagIs("8S") || (e.tagIs("8M") && e.mono())) {
-    const int64_t top = e.tagIs("8S") ? std::min(e.m(), c) : std::min(e.m(), 2 * c);
+    const int64_t top = e.withinBuffer(e.tagIs("8S") ? std::min(e.m(), c) : std::min(e.m(), 2 * c));
     for (int64_t k = 0; k <= top; ++k) e.set(e.w() + k, e.buf(k));
     coverWords(e.doc, std::min(e.w() + top, e.last()) + 1);
   } else if (e.tagIs("8M")) {
     if (4 * c < e.n) e.n = e.sel.selLength = 4 * c;
-    for (int64_t k = 0; k <= e.n / 2; ++k) {
+    for (int64_t k = 0; k <= e.withinBuffer(e.n / 2); ++k) {
       const std::int16_t x = e.get(e.w() + k);
       const int b = lowOf(e.buf(k));
       if (e.right) e.set(e.w() + k, joinBytes(b, lowOf(x)));
       if (e.left) e.set(e.w() + k, joinBytes(highOf(x), b));
     }
-    coverWords(e.doc, std::min(e.w() + e.n / 2, e.last()) + 1);
+    coverWords(e.doc, std::min(e.w() + e.withinBuffer(e.n / 2), e.last()) + 1);
   }
 }
 
@@ -376,11 +380,11 @@ std::int16_t mixWordBytes(std::int16_t a, std::int16_t b) {
 void pasteMix(Edit& e, const UndoSnapshot&) {
   const int64_t c = e.copy.copyLength;
   if (e.wholeWords() && e.sixteen()) {
-    const int64_t top = std::min(e.n, c);
+    const int64_t top = e.withinBuffer(std::min(e.n, c));
     for (int64_t k = 0; k <= top; ++k) e.set(e.s + k, mixWords(e.get(e.s + k), e.buf(k)));
     coverWords(e.doc, std::min(e.s + top, e.last()) + 1);
   } else if (e.tagIs("16M")) {
-    const int64_t top = std::min(e.n, c) / 2;
+    const int64_t top = e.withinBuffer(std::min(e.n, c) / 2);
     const bool wide = e.sel.boxWidth > 100;
     for (int64_t k = 0; k <= top; ++k) {
       if (e.right && wide) e.set(e.s + 1 + 2 * k, mixWords(e.get(e.s + 1 + 2 * k), e.buf(k)));
@@ -388,12 +392,12 @@ void pasteMix(Edit& e, const UndoSnapshot&) {
     }
     coverWords(e.doc, std::min(e.s + 1 + 2 * top, e.last()) + 1);
   } else if (e.tagIs("8S")) {
-    const int64_t top = std::min(e.m(), c);
+    const int64_t top = e.withinBuffer(std::min(e.m(), c));
     for (int64_t k = 0; k <= top; ++k) e.set(e.w() + k, mixWordBytes(e.get(e.w() + k), e.buf(k)));
     coverWords(e.doc, std::min(e.w() + top, e.last()) + 1);
   } else if (e.tagIs("8M")) {
     if (4 * c < e.n) e.n = e.sel.selLength = 4 * c;
-    for (int64_t k = 0; k <= e.n / 2; ++k) {
+    for (int64_t k = 0; k <= e.withinBuffer(e.n / 2); ++k) {
       const int64_t i = e.w() + k;
       const std::int16_t x = e.get(i);
       if (e.mono()) {
@@ -404,7 +408,7 @@ void pasteMix(Edit& e, const UndoSnapshot&) {
       if (e.right) e.set(i, joinBytes(mixBytes(v, highOf(x)), lowOf(x)));
       if (e.left) e.set(i, joinBytes(highOf(e.get(i)), mixBytes(v, lowOf(x))));
     }
-    coverWords(e.doc, std::min(e.w() + e.n / 2, e.last()) + 1);
+    coverWords(e.doc, std::min(e.w() + e.withinBuffer(e.n / 2), e.last()) + 1);
   }
 }
 
@@ -580,7 +584,8 @@ void smooth(Edit& e, const UndoSnapshot&) {
 void zoom(Edit& e) {
   ViewState& view = e.state.view;
   if (view.spanMs <= 99) return;
-  view.viewStart = e.s;
+  // The view counts words; an 8-bit region's start counts bytes, twice the word index.
+  view.viewStart = e.eight() ? e.w() : e.s;
   const int64_t product = e.n * 500;
   if (product > std::numeric_limits<std::int32_t>::max() ||
       product < std::numeric_limits<std::int32_t>::min() || e.doc.sampleRate == 0)

@@ -265,6 +265,36 @@ TEST_F(Buffer, EightBitStereoChannelCopyTakesItsBytes) {
   EXPECT_EQ(state.sel.selLength, 2);
 }
 
+// A buffer emptied after a copy (the generator empties it and keeps its length): paste over and
+// paste mix stop at its end; paste insert leaves the words it has no data for 0.
+TEST_F(Buffer, PastesStopAtTheBuffersEnd) {
+  for (const char* word : {"paste", "pastemix"}) {
+    load(16, 2, ramp(40, 1, 100));
+    state.copy.words = {-1, -2};
+    state.copy.copyTag = "16S";
+    state.copy.copyLength = 8;
+    mark(10, 8, true, true);
+    run(word);
+    Words expected = ramp(40, 1, 100);
+    if (std::string(word) == "paste") {
+      expected[10] = -1;
+      expected[11] = -2;
+    } else {
+      expected[10] = 110 - 1;
+      expected[11] = 111 - 2;
+    }
+    EXPECT_EQ(store(), expected) << word;
+  }
+  load(16, 2, ramp(20, 1, 100));
+  mark(10, 8, true, true);
+  run("pasteinsert");
+  Words expected = ramp(10, 1, 100);
+  for (const int w : {-1, -2, 0, 0, 0, 0, 0, 0, 0})
+    expected.push_back(static_cast<std::int16_t>(w));
+  for (int i = 11; i < 20; ++i) expected.push_back(static_cast<std::int16_t>(100 + i));
+  EXPECT_EQ(store(), expected);
+}
+
 // Words added past the audio (into the silent half of a loaded file) become audio, so Save keeps
 // them.
 TEST_F(Buffer, PasteOverPastTheAudioExtendsIt) {

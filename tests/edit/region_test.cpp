@@ -253,6 +253,15 @@ TEST_P(Zoom, SpanFollowsTheRegion) {
   EXPECT_EQ(state.texts.caption, "Kelvora");
 }
 
+// An 8-bit region's start counts bytes; the view starts at its word.
+TEST_F(Zoom, EightBitViewStartsAtTheRegionsWord) {
+  load(8, 2, Words(200, 1));
+  mark(100, 88200, true, true);
+  run("zoom");
+  EXPECT_EQ(state.view.viewStart, 50);
+  EXPECT_EQ(state.view.spanMs, 1000);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, Zoom, ::testing::ValuesIn(kZoomCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
