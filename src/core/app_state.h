@@ -53,6 +53,7 @@ struct UndoState {
   std::int64_t undoLength = 0;                   // `lastWord` at the last snapshot
   std::int64_t undoAudioBytes = 0;               // the audio extent at the last snapshot
   std::string undoTooltip = "Undo Last Action";  // tooltip of the Undo button
+  std::string undoRequest;       // "undo" once the undo window's button was pressed during a visit
   std::string undoFile;          // where snapshots go; empty when there is no place to write one
   bool snapshotOpen = false;     // a change runs inside a snapshot taken for it
   bool failureReported = false;  // the user has been told that snapshots cannot be written

@@ -205,4 +205,24 @@ UndoResult undo(AppState& state, platform::Services& services) {
   return UndoResult::Restored;
 }
 
+std::string openUndoWindow(AppState& state) {
+  UndoState& undo = state.undo;
+  undo.enableUndoChecked = undo.undoEnabled;
+  undo.undoRequest.clear();
+  return undo.undoEnabled ? undo.undoLabel : kCantUndo;
+}
+
+void pressUndoButton(AppState& state) {
+  state.undo.undoRequest = "undo";
+}
+
+void closeUndoWindow(AppState& state) {
+  state.undo.undoEnabled = state.undo.enableUndoChecked;
+}
+
+UndoResult finishUndoWindow(AppState& state, platform::Services& services) {
+  if (toLower(state.undo.undoRequest) != "undo") return UndoResult::NothingToDo;
+  return undo(state, services);
+}
+
 }  // namespace kelvora::edit

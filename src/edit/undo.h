@@ -71,6 +71,20 @@ enum class UndoResult {
 // The caller redraws the scope.
 UndoResult undo(AppState& state, platform::Services& services);
 
+// The undo window (`UndoForm`) and the Undo button around it. The window calls these; the Undo
+// button shows it, waits (yielding) until it is hidden, then calls finishUndoWindow.
+//
+// Opening: the check box `EnabledCheck` shows `undoEnabled`, `undoRequest` empties, and the
+// result is the caption of `UndoBut`: `undoLabel`, or "Can't Undo" while undo is off.
+std::string openUndoWindow(AppState& state);
+// `UndoBut` pressed: the request is noted; the window then closes.
+void pressUndoButton(AppState& state);
+// The window closes (its close box or after the button): the check box takes effect.
+void closeUndoWindow(AppState& state);
+// After the window is hidden: undoes when the button was pressed and there is an action to undo
+// (the label decides, not the caption, so switching undo off in the same visit still undoes).
+UndoResult finishUndoWindow(AppState& state, platform::Services& services);
+
 // The undo file's text for `count` words: each as a signed decimal followed by CR LF. `out` must
 // hold kMaxUndoLine bytes per word; returns the bytes written.
 inline constexpr std::size_t kMaxUndoLine = 8;  // "-32768\r\n"

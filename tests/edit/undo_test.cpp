@@ -135,6 +135,39 @@ TEST_F(Undo, SnapshotThatCannotBeWrittenIsNoUndoAndIsToldOnce) {
   EXPECT_EQ(undo(state, services), UndoResult::NothingToDo);
 }
 
+TEST_F(Undo, TheWindowsCloseBoxUndoesNothing) {
+  load(16, 2, ramp(50));
+  enableUndo();
+  mark(10, 8, true, true);
+  run("cut");
+  EXPECT_EQ(openUndoWindow(state), "Undo Cut");
+  closeUndoWindow(state);
+  EXPECT_EQ(finishUndoWindow(state, services), UndoResult::NothingToDo);
+  EXPECT_EQ(state.doc.lastWord, 41);
+  EXPECT_EQ(state.undo.undoLabel, "Undo Cut");
+}
+
+// The check box takes effect when the window closes; the label, not the caption, decides.
+TEST_F(Undo, SwitchingOffThenPressingInTheSameVisitStillUndoes) {
+  load(16, 2, ramp(50));
+  enableUndo();
+  mark(10, 8, true, true);
+  run("cut");
+  openUndoWindow(state);
+  state.undo.enableUndoChecked = false;
+  pressUndoButton(state);
+  closeUndoWindow(state);
+  EXPECT_FALSE(state.undo.undoEnabled);
+  EXPECT_EQ(finishUndoWindow(state, services), UndoResult::Restored);
+  EXPECT_EQ(store(), ramp(50));
+  // Off: the button reads "Can't Undo" and no snapshot is taken.
+  EXPECT_EQ(openUndoWindow(state), kCantUndo);
+  EXPECT_FALSE(state.undo.enableUndoChecked);
+  closeUndoWindow(state);
+  run("cut");
+  EXPECT_EQ(state.undo.undoLabel, kCantUndo);
+}
+
 struct BadFileCase {
   const char* name;
   std::function<void(const std::string&)> spoil;
