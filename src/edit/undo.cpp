@@ -12,7 +12,6 @@
 
 #include "core/numeric.h"
 #include "edit/extent.h"
-#include "fileio/atomic_file.h"
 
 namespace kelvora::edit {
 
@@ -67,15 +66,41 @@ std::string writeSnapshot(const SampleStore& store, std::int64_t lastWord,
   if (path.empty()) return "there is no folder to keep the undo data in";
   if (lastWord < 0 || static_cast<std::size_t>(lastWord) >= store.size())
     return "the document's length does not match its store";
-  fileio::AtomicFile file(path);
+  // Written in place: the pages of the previous snapshot are reused rather than freed and
+  // allocated again. A write that fails leaves a file no label refers to (the caller sets
+  // "Can't Undo"), and Undo checks the count of words it reads.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return std::string("cannot create the undo file: ") + std::strerror(errno);
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } closer{fd};
+  const auto fail = [](const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+  };
   const auto words = static_cast<std::size_t>(lastWord) + 1;
   std::vector<char> text(std::min(words, kWordsPerWrite) * kMaxUndoLine);
+  off_t size = 0;
   for (std::size_t first = 0; first < words; first += kWordsPerWrite) {
     const std::size_t n = std::min(kWordsPerWrite, words - first);
     const std::size_t bytes = formatUndoText(store.data() + first, n, text.data());
-    if (!file.write(text.data(), bytes)) return file.error();
+    for (std::size_t done = 0; done < bytes;) {
+      const ssize_t w = ::write(fd, text.data() + done, bytes - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        if (w == 0) errno = ENOSPC;
+        return fail("cannot write the undo file");
+      }
+      done += static_cast<std::size_t>(w);
+    }
+    size += static_cast<off_t>(bytes);
   }
-  if (!file.commit()) return file.error();
+  if (::ftruncate(fd, size) != 0) return fail("cannot write the undo file");
+  const int rc = ::close(fd);
+  closer.fd = -1;
+  if (rc != 0) return fail("cannot write the undo file");
   return {};
 }
 
@@ -163,8 +188,7 @@ void takeUndoSnapshot(AppState& state, platform::Services& services, const char*
   if (!undo.undoEnabled) return;
   const std::string error = writeSnapshot(state.doc.samples, state.doc.lastWord, undo.undoFile);
   if (!error.empty()) {
-    // The old file may still be whole, but it no longer leads back to the document before this
-    // action: undoing it would also drop this one.
+    // Whatever the file now holds, it does not lead back to the document before this action.
     undo.undoLabel = kCantUndo;
     undo.undoTooltip = kCantUndo;
     if (!undo.failureReported) services.prompts.message(kUndoUnavailable + error);

@@ -37,9 +37,9 @@ class UndoSnapshot {
 };
 
 // Writes the store (words 0..lastWord) to the undo file and records `label`; with undo switched
-// off it does nothing. A file that cannot be written completely is not an undo: the previous
-// file stays, `undoLabel` becomes "Can't Undo", and the user is told once until a snapshot
-// succeeds again. Called only through withUndoSnapshot.
+// off it does nothing. A file that cannot be written completely is not an undo: `undoLabel`
+// becomes "Can't Undo", and the user is told once until a snapshot succeeds again. Called only
+// through withUndoSnapshot.
 void takeUndoSnapshot(AppState& state, platform::Services& services, const char* label);
 
 // Takes the snapshot labelled `label`, then runs `change(snapshot)`.

@@ -22,9 +22,13 @@ std::string fileText(const std::string& path) {
 
 class Undo : public testing::EditTest {};
 
+// Also over the longer file of an earlier snapshot: nothing of it is left behind.
 TEST_F(Undo, SnapshotOfFourWordsWritesFourLines) {
-  load(16, 2, Words{0, -32768, 32767, 5});
   enableUndo();
+  load(16, 2, ramp(5000, 3));
+  mark(0, 2, true, true);
+  run("silence");
+  load(16, 2, Words{0, -32768, 32767, 5});
   mark(0, 2, true, true);
   run("silence");
   EXPECT_EQ(fileText(state.undo.undoFile), "0\r\n-32768\r\n32767\r\n5\r\n");
