@@ -33,6 +33,7 @@ struct Selection {
   // The Edit palette's word for the edit engine ("cut", "quit", ...), or the mixer's "mixed";
   // empty while the palette waits.
   std::string editCommand;
+  bool paletteWaiting = false;  // a hand-off shows the palette and waits for its word
 };
 
 struct CopyBuffer {
