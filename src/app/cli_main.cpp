@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -18,11 +22,14 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "audio/player.h"
 #include "core/app_state.h"
 #include "core/document.h"
 #include "core/numeric.h"
+#include "edit/engine.h"
+#include "edit/undo.h"
 #include "fileio/atomic_file.h"
 #include "fileio/commands.h"
 #include "fileio/properties.h"
@@ -30,9 +37,11 @@
 #include "generator/settings.h"
 #include "platform/console_prompts.h"
 #include "platform/event_loop.h"
+#include "platform/folders.h"
 #include "platform/media_layer.h"
 #include "platform/portaudio/portaudio_device.h"
 #include "platform/random.h"
+#include "scope/selection.h"
 
 namespace {
 
@@ -241,6 +250,90 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
   return {0};
 }
 
+// One step of `edit`: a marking, a palette word or "undo".
+struct EditStep {
+  std::string word;  // "mark", a palette word or "undo"
+  double startMs = 0;
+  double lengthMs = 0;
+  scope::Marked channels = scope::Marked::Both;
+};
+
+bool parseMs(std::string_view text, double& ms) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+  return ec == std::errc() && end == text.data() + text.size() && ms >= 0 && ms < 1e12;
+}
+
+// "mark=START_MS:LENGTH_MS[:left|right|both]", a palette word or "undo"; nothing when the text is
+// none of these.
+std::optional<EditStep> parseEditStep(const std::string& text) {
+  EditStep step;
+  const std::string lower = toLower(text);
+  if (lower == "undo" || edit::isEditWord(lower)) {
+    step.word = lower;
+    return step;
+  }
+  if (lower.rfind("mark=", 0) != 0) return std::nullopt;
+  std::vector<std::string> parts;
+  std::string rest = lower.substr(5);
+  for (std::size_t colon; (colon = rest.find(':')) != std::string::npos;) {
+    parts.push_back(rest.substr(0, colon));
+    rest.erase(0, colon + 1);
+  }
+  parts.push_back(rest);
+  if (parts.size() < 2 || parts.size() > 3 || !parseMs(parts[0], step.startMs) ||
+      !parseMs(parts[1], step.lengthMs))
+    return std::nullopt;
+  if (parts.size() == 3) {
+    if (parts[2] == "left")
+      step.channels = scope::Marked::Left;
+    else if (parts[2] == "right")
+      step.channels = scope::Marked::Right;
+    else if (parts[2] != "both")
+      return std::nullopt;
+  }
+  step.word = "mark";
+  return step;
+}
+
+// The run's own undo file in the data folder, so a batch edit never replaces the undo data of an
+// editor window; removed when the run ends.
+struct BatchUndoFile {
+  std::filesystem::path path;
+  explicit BatchUndoFile(const std::filesystem::path& folder)
+      : path(folder / ("tempdata-cli-" + std::to_string(::getpid()) + ".txt")) {}
+  ~BatchUndoFile() {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  }
+};
+
+// Opens IN, runs the steps through the edit engine one after another with undo on, then saves to
+// OUT. A refused paste or a failed undo ends the run before anything is written.
+int editFile(AppState& state, platform::Services& services, const std::string& in,
+             const std::string& out, const std::vector<EditStep>& steps,
+             const std::filesystem::path& dataFolder) {
+  if (!openDocument(state, services, in)) return 1;
+  const BatchUndoFile undoFile(dataFolder);
+  state.undo.undoEnabled = true;
+  state.undo.undoFile = undoFile.path.string();
+  for (const EditStep& step : steps) {
+    if (step.word == "mark") {
+      scope::markRange(state, step.startMs, step.lengthMs, step.channels);
+    } else if (step.word == "undo") {
+      if (edit::undo(state, services) == edit::UndoResult::Failed) return 1;
+    } else {
+      state.sel.editCommand = step.word;
+      const edit::EditOutcome outcome = edit::runEditCommand(state, services);
+      if (outcome == edit::EditOutcome::Refused) return 1;
+      if (outcome == edit::EditOutcome::BufferEmpty) {
+        std::cerr << "Nothing to paste: the copy buffer is empty.\n";
+        return 1;
+      }
+    }
+  }
+  return saveDocument(state, services, out) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,6 +416,25 @@ int main(int argc, char** argv) {
   playCmd->add_option("--length-ms", playOptions.lengthMs, "length of the region (ms)")
       ->check(CLI::NonNegativeNumber);
 
+  std::string editIn, editOut;
+  std::vector<std::string> editSteps;
+  auto* editCmd = app.add_subcommand(
+      "edit",
+      "Open a WAV or AIF file, run edit steps on it as the Edit palette does (undo is on), then "
+      "save it; a refused paste writes nothing");
+  editCmd->add_option("in", editIn, "WAV or AIF file to open")->required();
+  editCmd->add_option("out", editOut, "file to write")->required();
+  editCmd
+      ->add_option("steps", editSteps,
+                   "mark=START_MS:LENGTH_MS[:left|right|both], copy, cut, paste, pasteinsert, "
+                   "pastemix, silence, fadein, fadeout, filter, zoom or undo")
+      ->required()
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return parseEditStep(text) ? std::string() : "not an edit step: " + text;
+          },
+          "STEP"));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -343,6 +455,12 @@ int main(int argc, char** argv) {
       const PlayOutcome outcome = play(state, services, playOptions, signals);
       if (outcome.signal != 0) StopSignals::endAs(outcome.signal);
       return outcome.status;
+    }
+    if (*editCmd) {
+      std::vector<EditStep> steps;
+      for (const std::string& text : editSteps) steps.push_back(*parseEditStep(text));
+      return editFile(state, services, editIn, editOut, steps,
+                      platform::locateFolders(argv[0]).data);
     }
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';

@@ -10,6 +10,7 @@
 #include "audio/player.h"
 #include "core/app_state.h"
 #include "core/numeric.h"
+#include "edit/undo.h"
 #include "fileio/commands.h"
 #include "fileio/properties.h"
 #include "platform/console_prompts.h"
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
   if (auto created = device->createBuffer(startBuffer); !created.result)
     startupErrors.push_back(created.result.error());
 
+  state.undo.undoFile =
+      edit::undoFilePath(platform::locateFolders(shell::currentExecutable()).data).string();
   const auto started =
       shell::startUp(state, services, settings, association, commandLine, startupErrors);
   if (started.showPlaylistPanel) window.showPanel("Playlistframe");

@@ -33,6 +33,7 @@ struct Selection {
   // The Edit palette's word for the edit engine ("cut", "quit", ...), or the mixer's "mixed";
   // empty while the palette waits.
   std::string editCommand;
+  bool paletteWaiting = false;  // a hand-off shows the palette and waits for its word
 };
 
 struct CopyBuffer {
@@ -50,6 +51,13 @@ struct UndoState {
   bool undoEnabled = false;
   bool enableUndoChecked = true;  // the "Enable Undo" check box of the undo window, ticked at first
   std::string undoLabel = "Can't Undo";
+  std::int64_t undoLength = 0;                   // `lastWord` at the last snapshot
+  std::int64_t undoAudioBytes = 0;               // the audio extent at the last snapshot
+  std::string undoTooltip = "Undo Last Action";  // tooltip of the Undo button
+  std::string undoRequest;       // "undo" once the undo window's button was pressed during a visit
+  std::string undoFile;          // where snapshots go; empty when there is no place to write one
+  bool snapshotOpen = false;     // a change runs inside a snapshot taken for it
+  bool failureReported = false;  // the user has been told that snapshots cannot be written
 };
 
 struct PlaylistState {
@@ -90,6 +98,7 @@ struct WindowTexts {
   std::string prevTip1 = "Play Previous Track";      // Prev(1)
   std::string nextTip = "Play Next Track";           // NextBut(0) and NextBut(1)
   std::string nnow = "00:00";                        // NNow, the play position
+  std::string copySize = "0:00";                     // CopySize, "CopyBuffer (MN:SEC.MS)"
 };
 
 struct AppState {

@@ -1,6 +1,7 @@
 #include "core/sample_store.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +38,7 @@ std::int16_t* allocateZeroed(std::size_t n) {
 }  // namespace
 
 void SampleStore::Free::operator()(std::int16_t* p) const {
+  if (handedOver) return;
   const std::size_t bytes = words * sizeof(std::int16_t);
   if (bytes < kMapThreshold)
     std::free(p);
@@ -73,8 +75,9 @@ void SampleStore::dimension(std::int64_t upper) {
   const std::size_t n = wordsFor(upper);
   words_.reset();
   size_ = 0;
-  words_ = Words(allocateZeroed(n), Free{n});
+  words_ = Words(allocateZeroed(n), Free{n, false});
   size_ = n;
+  view_ = false;
 }
 
 void SampleStore::viewOf(const SampleStore& source, std::size_t first, std::size_t count) {
@@ -82,13 +85,39 @@ void SampleStore::viewOf(const SampleStore& source, std::size_t first, std::size
     throw std::out_of_range("view beyond the sample store");
   words_ = Words(source.words_, source.words_.get() + first);
   size_ = count;
+  view_ = true;
 }
 
 void SampleStore::redimPreserve(std::int64_t upper) {
   const std::size_t n = wordsFor(upper);
-  Words fresh(allocateZeroed(n), Free{n});
+  Words fresh(allocateZeroed(n), Free{n, false});
   if (words_) std::memcpy(fresh.get(), words_.get(), std::min(n, size_) * sizeof(std::int16_t));
   words_ = std::move(fresh);
+  size_ = n;
+  view_ = false;
+}
+
+void SampleStore::resize(std::int64_t upper) {
+  const std::size_t n = wordsFor(upper);
+  const std::size_t oldBytes = size_ * sizeof(std::int16_t);
+  const std::size_t newBytes = n * sizeof(std::int16_t);
+  // Only memory this store alone holds may move: a playing buffer or a view may still read it.
+  if (!words_ || view_ || words_.use_count() != 1 || oldBytes < kMapThreshold ||
+      newBytes < kMapThreshold) {
+    redimPreserve(upper);
+    return;
+  }
+  void* p = ::mremap(words_.get(), oldBytes, newBytes, MREMAP_MAYMOVE);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  std::get_deleter<Free>(words_)->handedOver = true;
+  words_ = Words(static_cast<std::int16_t*>(p), Free{n, false});
+  if (n > size_) {
+    // Pages added by the remap are zero, but the rest of the old last page still holds whatever
+    // an earlier, longer store left there.
+    const auto kPage = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t pageEnd = std::min((oldBytes + kPage - 1) / kPage * kPage, newBytes);
+    std::memset(reinterpret_cast<char*>(p) + oldBytes, 0, pageEnd - oldBytes);
+  }
   size_ = n;
 }
 

@@ -29,6 +29,10 @@ class SampleStore {
   // Makes indices 0..upper valid keeping the words that fit; new words are zero.
   void redimPreserve(std::int64_t upper);
 
+  // Makes indices 0..upper valid keeping the words that fit, like redimPreserve, but moves the
+  // words only when it must: a large store shrinks and grows in place or by remapping its pages.
+  void resize(std::int64_t upper);
+
   // About to write words 0..words-1 at once (a load): make them resident in one step.
   void prepareToFill(std::size_t words);
 
@@ -54,11 +58,13 @@ class SampleStore {
  private:
   struct Free {
     std::size_t words;  // no initializer: it would hide the default constructor here
+    bool handedOver;    // the pages were remapped elsewhere; nothing is left to free
     void operator()(std::int16_t* p) const;
   };
   using Words = std::shared_ptr<std::int16_t>;
   Words words_;
   std::size_t size_ = 0;
+  bool view_ = false;  // part of another store's memory (viewOf)
 };
 
 }  // namespace kelvora

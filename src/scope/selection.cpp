@@ -161,4 +161,30 @@ void awaitEditCommand(AppState& state, platform::EventLoop& loop,
   if (command.empty()) command = "quit";
 }
 
+void markRange(AppState& state, double startMs, double lengthMs, Marked channels) {
+  Selection& sel = state.sel;
+  const Document& doc = state.doc;
+  const bool mono = isMono(doc);
+  const View view = channels == Marked::Right && !mono ? View::Right : View::Left;
+  // The view's first word is the range's first frame, in each layout's own words.
+  const std::int64_t frame = roundPinned(startMs * doc.sampleRate / 1000);
+  std::int64_t firstWord = frame;
+  if (doc.bitsPerSample == 16 && !mono) firstWord = 2 * frame;
+  if (doc.bitsPerSample == 8 && mono) firstWord = frame / 2;
+
+  const ViewState saved = state.view;
+  const std::string savedCommand = sel.editCommand;
+  state.view.viewStart = firstWord;
+  state.view.spanMs = roundPinned(lengthMs);
+  sel.lBoxVisible = channels != Marked::Right || mono;
+  sel.rBoxVisible = !mono && channels != Marked::Left;
+  sel.boxLeft = 0;
+  sel.boxWidth = kViewWidth;
+  handOff(state, view, 0, 0);
+  sel.buffStartTime = minSecText(startSeconds(state, view));
+  sel.bufftime = minSecText(static_cast<double>(state.view.spanMs) / 1000);
+  state.view = saved;
+  sel.editCommand = savedCommand;
+}
+
 }  // namespace kelvora::scope

@@ -47,4 +47,13 @@ PalettePlace handOff(AppState& state, View view, double x, double y);
 void awaitEditCommand(AppState& state, platform::EventLoop& loop,
                       const std::function<bool()>& paletteOpen);
 
+// The channels a marked range covers.
+enum class Marked { Left, Right, Both };
+
+// Marks `lengthMs` milliseconds from `startMs` without a window: `selStart`, `selLength`, the
+// boxes and both labels as a hand-off computes them from a box spanning a view that shows exactly
+// that range (a length of 0 marks a point). The view itself is left as it was. A mono document
+// has only the left view, so any choice marks its one channel.
+void markRange(AppState& state, double startMs, double lengthMs, Marked channels);
+
 }  // namespace kelvora::scope

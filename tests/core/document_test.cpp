@@ -150,5 +150,35 @@ TEST(SampleStore, ViewsAndSharesUseTheSameMemory) {
   EXPECT_THROW(view.viewOf(store, 3, 0), std::out_of_range);
 }
 
+// Resizing a large store may remap its pages, but never under a holder of a share or a view: a
+// playing buffer keeps reading the words it was given.
+TEST(SampleStore, ResizeLeavesSharedAndViewedWordsInPlace) {
+  constexpr std::int64_t kUpper = 4'000'000;  // large enough to be mapped
+  for (const bool viewed : {false, true}) {
+    SampleStore store;
+    store.dimension(kUpper);
+    store[kUpper] = 7;
+    SampleStore base;
+    std::shared_ptr<const std::int16_t> share;
+    if (viewed) {
+      base = store;
+      store.viewOf(base, 0, base.size());
+    } else {
+      share = store.share();
+    }
+    const std::int16_t* before = viewed ? base.data() : share.get();
+    store.resize(2 * kUpper);
+    EXPECT_EQ(store[kUpper], 7) << viewed;
+    EXPECT_EQ(store[2 * kUpper], 0) << viewed;
+    EXPECT_EQ(before[kUpper], 7) << viewed;  // still mapped and unchanged for its holder
+  }
+  SampleStore alone;
+  alone.dimension(kUpper);
+  alone[kUpper] = 9;
+  alone.resize(kUpper / 2);
+  alone.resize(kUpper);
+  EXPECT_EQ(alone[kUpper], 0);  // a shrink and regrow leaves no stale word behind
+}
+
 }  // namespace
 }  // namespace kelvora

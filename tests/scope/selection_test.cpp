@@ -301,5 +301,57 @@ TEST_F(ScopeSelection, AHandOffWithNothingMarkedUsesTheHiddenBoxes) {
   EXPECT_EQ(state.sel.selLength, 8820);
 }
 
+struct MarkCase {
+  int channels;
+  int bits;
+  scope::Marked marked;
+  double startMs;
+  double lengthMs;
+  std::int64_t selStart;
+  std::int64_t selLength;
+  bool left;
+  bool right;
+};
+void PrintTo(const MarkCase& c, std::ostream* os) {
+  *os << c.channels << "ch " << c.bits << "-bit " << c.startMs << "+" << c.lengthMs;
+}
+
+class ScopeMarkRange : public ScopeTest, public ::testing::WithParamInterface<MarkCase> {};
+
+// A range marked without a window gives the words a hand-off gives over a view of that range.
+TEST_P(ScopeMarkRange, RegionInWordsFromTimes) {
+  const MarkCase& c = GetParam();
+  load(c.channels, c.bits, 44100, 10);
+  state.view.spanMs = 4000;
+  state.view.viewStart = 6;
+  state.sel.editCommand = "cut";
+  scope::markRange(state, c.startMs, c.lengthMs, c.marked);
+  EXPECT_EQ(state.sel.selStart, c.selStart);
+  EXPECT_EQ(state.sel.selLength, c.selLength);
+  EXPECT_EQ(state.sel.lBoxVisible, c.left);
+  EXPECT_EQ(state.sel.rBoxVisible, c.right);
+  EXPECT_EQ(state.view.spanMs, 4000);  // the view stays
+  EXPECT_EQ(state.view.viewStart, 6);
+  EXPECT_EQ(state.sel.editCommand, "cut");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ScopeMarkRange,
+    ::testing::Values(
+        MarkCase{2, 16, scope::Marked::Both, 1000, 200, 88200, 17640, true, true},
+        MarkCase{2, 16, scope::Marked::Left, 1000, 200, 88200, 17640, true, false},
+        MarkCase{2, 16, scope::Marked::Right, 1000, 200, 88200, 17640, false, true},
+        MarkCase{2, 16, scope::Marked::Both, 500, 0, 44100, 0, true, true},  // a point
+        MarkCase{1, 16, scope::Marked::Both, 1000, 200, 44100, 8820, true, false},
+        // 8-bit: the start counts bytes, twice the word index; a mono word holds two samples.
+        MarkCase{2, 8, scope::Marked::Both, 1000, 200, 88200, 17640, true, true},
+        MarkCase{1, 8, scope::Marked::Left, 1000, 200, 44100, 8820, true, false}));
+
+TEST_F(ScopeSelection, MarkedRangeFillsBothLabels) {
+  scope::markRange(state, 1500, 250, scope::Marked::Both);
+  EXPECT_EQ(state.sel.buffStartTime, " 0: 1.5");
+  EXPECT_EQ(state.sel.bufftime, " 0: 0.25");
+}
+
 }  // namespace
 }  // namespace kelvora::testing

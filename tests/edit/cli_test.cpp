@@ -1,0 +1,206 @@
+// kelvora-cli edit from the outside, on files made by sox and checked against sox: a cut equals
+// sox's trim of the same range sample for sample, the pastes and undo put the audio back, and a
+// refused paste prints its message and writes nothing.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "edit/engine.h"
+#include "fileio/test_files.h"
+
+namespace kelvora::edit {
+namespace {
+
+using testing::ScratchDir;
+
+std::string quoted(const std::string& s) {
+  return "'" + s + "'";
+}
+
+int runShell(const std::string& cmd) {
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs kelvora-cli edit with the data folder in the scratch folder; returns the status and
+// leaves standard error in `err`.
+int runEdit(const ScratchDir& dir, const std::vector<std::string>& args, std::string& err) {
+  std::string cmd =
+      "KELVORA_DATA_DIR=" + quoted(dir.path("data").string()) + " " + quoted(KELVORA_CLI) + " edit";
+  for (const auto& a : args) cmd += " " + quoted(a);
+  const std::string errPath = dir.path("stderr").string();
+  cmd += " >/dev/null 2>" + quoted(errPath);
+  const int status = runShell(cmd);
+  std::ifstream in(errPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  err = text.str();
+  return status;
+}
+
+// The samples as sox decodes them, as signed 16-bit or unsigned 8-bit values.
+std::vector<int> soxSamples(const std::string& path, int bits) {
+  std::vector<int> out;
+  const std::string enc = bits == 8 ? "-e unsigned -b 8" : "-e signed -b 16";
+  FILE* p = popen(("sox -D " + quoted(path) + " -t raw " + enc + " -").c_str(), "r");
+  if (p == nullptr) return out;
+  if (bits == 8) {
+    for (int c; (c = std::fgetc(p)) != EOF;) out.push_back(c);
+  } else {
+    std::int16_t v;
+    while (std::fread(&v, 2, 1, p) == 1) out.push_back(v);
+  }
+  pclose(p);
+  return out;
+}
+
+std::string makeInput(const ScratchDir& dir, int bits, int channels) {
+  const std::string path = dir.path("in.wav").string();
+  // Noise, so a sample out of place shows; two seconds at 44100 Hz.
+  const std::string cmd = "sox -D -n -r 44100 -b " + std::to_string(bits) + " -c " +
+                          std::to_string(channels) + " " + quoted(path) +
+                          " synth 2 whitenoise vol 0.8 2>/dev/null";
+  EXPECT_EQ(runShell(cmd), 0) << cmd;
+  return path;
+}
+
+struct CutCase {
+  const char* name;
+  int bits;
+  int channels;
+  int startMs;  // multiples of 10 ms are whole frames at 44100 Hz
+  int lengthMs;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const CutCase kCuts[] = {
+    {"Stereo16", 16, 2, 1000, 500},       {"Stereo16Short", 16, 2, 10, 10},
+    {"Stereo16NearEnd", 16, 2, 1900, 90}, {"Mono16", 16, 1, 730, 420},
+    {"Mono16Short", 16, 1, 20, 30},       {"Stereo8", 8, 2, 500, 250},
+};
+
+class CliCut : public ::testing::TestWithParam<CutCase> {};
+
+// sox trim 0 =S =S+L keeps the audio before S and from S + L on.
+TEST_P(CliCut, EqualsSoxTrimOfTheSameRange) {
+  const CutCase& c = GetParam();
+  ScratchDir dir;
+  const std::string in = makeInput(dir, c.bits, c.channels);
+  const std::string out = dir.path("out.wav").string();
+  const std::string ref = dir.path("ref.wav").string();
+  std::string err;
+  ASSERT_EQ(runEdit(dir,
+                    {in, out,
+                     "mark=" + std::to_string(c.startMs) + ":" + std::to_string(c.lengthMs), "cut"},
+                    err),
+            0)
+      << err;
+  long s = c.startMs * 441L / 10;
+  long length = c.lengthMs * 441L / 10;
+  // The engine makes a region's start and length even words; in a 16-bit mono document a word is
+  // a sample, so an odd start or length there grows by one sample.
+  if (c.channels == 1) {
+    s += s % 2;
+    length += length % 2;
+  }
+  const long e = s + length;
+  ASSERT_EQ(runShell("sox -D " + quoted(in) + " " + quoted(ref) + " trim 0 =" + std::to_string(s) +
+                     "s =" + std::to_string(e) + "s"),
+            0);
+  const auto got = soxSamples(out, c.bits);
+  const auto want = soxSamples(ref, c.bits);
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliCut, ::testing::ValuesIn(kCuts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cut from the very start keeps word 0 (the first left sample); the rest is sox's trim.
+TEST(CliEdit, CutFromTheStartKeepsTheFirstWord) {
+  ScratchDir dir;
+  const std::string in = makeInput(dir, 16, 2);
+  const std::string out = dir.path("out.wav").string();
+  std::string err;
+  ASSERT_EQ(runEdit(dir, {in, out, "mark=0:100", "cut"}, err), 0) << err;
+  const auto input = soxSamples(in, 16);
+  const auto got = soxSamples(out, 16);
+  const std::size_t n = 2 * 4410;
+  ASSERT_EQ(got.size(), input.size() - n);
+  EXPECT_EQ(got[0], input[0]);
+  EXPECT_TRUE(std::equal(got.begin() + 1, got.end(), input.begin() + n + 1));
+}
+
+struct RestoreCase {
+  const char* name;
+  int channels;
+  std::vector<std::string> steps;
+};
+
+void PrintTo(const RestoreCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const RestoreCase kRestores[] = {
+    {"CutThenPasteInsertBack", 2, {"mark=1000:500", "cut", "mark=1000:0", "pasteinsert"}},
+    {"MonoCutThenPasteInsertBack", 1, {"mark=300:250", "cut", "mark=300:0", "pasteinsert"}},
+    {"FadeThenUndo", 2, {"mark=200:300", "fadeout", "undo"}},
+    {"CutThenUndo", 2, {"mark=200:300:right", "cut", "undo"}},
+    {"CopyAndZoomChangeNoSample", 2, {"mark=200:300", "copy", "zoom"}},
+};
+
+class CliRestore : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P(CliRestore, OutputEqualsInput) {
+  const RestoreCase& c = GetParam();
+  ScratchDir dir;
+  const std::string in = makeInput(dir, 16, c.channels);
+  const std::string out = dir.path("out.wav").string();
+  std::vector<std::string> args = {in, out};
+  args.insert(args.end(), c.steps.begin(), c.steps.end());
+  std::string err;
+  ASSERT_EQ(runEdit(dir, args, err), 0) << err;
+  const auto input = soxSamples(in, 16);
+  EXPECT_TRUE(soxSamples(out, 16) == input);
+  // The run's undo file goes with it.
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path("data")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliRestore, ::testing::ValuesIn(kRestores),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliEdit, RefusedPasteWritesNothing) {
+  ScratchDir dir;
+  const std::string in = makeInput(dir, 16, 2);
+  const std::string out = dir.path("out.wav").string();
+  std::string err;
+  EXPECT_EQ(runEdit(dir, {in, out, "mark=100:100:left", "paste"}, err), 1);
+  EXPECT_NE(err.find(kNothingSelected), std::string::npos) << err;
+  EXPECT_EQ(runEdit(dir, {in, out, "mark=100:100:left", "copy", "mark=0:100", "pastemix"}, err), 1);
+  EXPECT_NE(err.find(kIncompatible), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+TEST(CliEdit, UnknownStepIsAUsageError) {
+  ScratchDir dir;
+  const std::string in = makeInput(dir, 16, 2);
+  std::string err;
+  EXPECT_NE(runEdit(dir, {in, dir.path("out.wav").string(), "mark=1:x", "cut"}, err), 0);
+  EXPECT_NE(err.find("not an edit step"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(dir.path("out.wav")));
+}
+
+}  // namespace
+}  // namespace kelvora::edit
