@@ -10,10 +10,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "fileio/commands.h"
+#include "fileio/properties.h"
 #include "fileio/test_files.h"
 #include "platform/scripted_prompts.h"
 #include "ui/main_window.h"
@@ -141,6 +144,14 @@ TEST_F(PropFormTest, TagsOfAnOpenedWavEnableApplyAndAppliedTagsAreSavedWithTheTr
   EXPECT_NE(probed.find("TAG:album=Dawn"), std::string::npos) << probed;
   EXPECT_NE(probed.find("TAG:genre=Ambient"), std::string::npos) << probed;
   EXPECT_NE(probed.find("TAG:track=7"), std::string::npos) << probed;
+
+  // What `kelvora-cli info` prints for the saved file.
+  AppState saved;
+  ASSERT_EQ(fileio::inspect(saved, services, out), fileio::OpenResult::Loaded);
+  const std::string info = fileio::describeDocument(saved);
+  EXPECT_NE(info.find("Title: Second Light\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Genre: Ambient\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Track: 7\n"), std::string::npos) << info;
 }
 
 TEST_F(PropFormTest, ApplyWithUnchangedTextsStillMarksModified) {
@@ -187,6 +198,23 @@ TEST_F(PropFormTest, AFieldThatCannotBeFilledKeepsItsText) {
   state.doc.sourceFile = dir.path("gone.mp3").string();
   pressProp();
   EXPECT_EQ(value(form, "DateModified"), date);
+}
+
+TEST_F(PropFormTest, AfterAnMp3TheDateIsTheMp3sWhileTheSizeIsThePreviousDocuments) {
+  openFile(dir.write("tagged.wav", taggedWav()));
+  const std::string size = " " + std::to_string(state.doc.dataBytes);
+  const std::string mp3 = dir.write("song.mp3", Bytes(64, 0xFF));
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+  std::filesystem::last_write_time(mp3, old);
+  state.doc.pendingPath = mp3;
+  EXPECT_EQ(fileio::open(state, services), fileio::OpenResult::NotDecoded);
+  PropForm* form = pressProp();
+  EXPECT_EQ(value(form, "DateModified").toStdString(),
+            localeDateText(*fileio::fileModifiedTime(mp3)));
+  EXPECT_NE(value(form, "DateModified").toStdString(),
+            localeDateText(*fileio::fileModifiedTime(dir.path("tagged.wav").string())));
+  EXPECT_EQ(value(form, "FileSize").toStdString(), size);
+  EXPECT_EQ(value(form, "FileName").toStdString(), mp3);
 }
 
 }  // namespace
