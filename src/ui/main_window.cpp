@@ -59,6 +59,7 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   auto* help = new QPushButton("?", oscilloscope_);
   help->setObjectName("HelpBut");
   place(help, {kFrameWidthTwips - 375 - 60, 180, 375, 300});
+  help->setToolTip("Help");
   connect(help, &QPushButton::clicked, this, &MainWindow::showHelp);
 
   panels_ = std::make_unique<Panels>(canvas);
@@ -122,16 +123,27 @@ const ShortcutRow kShortcuts[] = {
     {QKeySequence::Paste, Qt::Key_unknown, nullptr, "pasteinsert"},
 };
 
-// The buttons whose tooltips name their key.
+// The buttons whose tooltips name their key; the Edit palette's are there once it has them.
 const std::pair<const char*, const char*> kTooltipKeys[] = {
     {"OpenFile", "Ctrl+O"}, {"SaveWav", "Ctrl+S"}, {"Play", "Space"},
     {"StopPlay", "Space"},  {"Undo", "Ctrl+Z"},    {"HelpBut", "F1"},
+    {"Copy", "Ctrl+C"},     {"Cut", "Ctrl+X"},     {"Paste", "Ctrl+V"},
 };
 
 }  // namespace
 
+QWidget* MainWindow::control(const char* name) const {
+  // The frames and the palette in turn, so that a panel's control of the same name is not taken.
+  for (QWidget* holder :
+       std::initializer_list<QWidget*>{controlPanel_, effectsBar_, oscilloscope_, editPalette_}) {
+    if (auto* w = holder->findChild<QWidget*>(name)) return w;
+  }
+  return nullptr;
+}
+
 void MainWindow::clickButton(const char* name) {
-  if (auto* button = findChild<QAbstractButton*>(name); button != nullptr && button->isEnabled())
+  if (auto* button = qobject_cast<QAbstractButton*>(control(name));
+      button != nullptr && button->isEnabled())
     button->click();
 }
 
@@ -156,8 +168,8 @@ void MainWindow::addShortcuts() {
     });
   }
   for (const auto& [name, key] : kTooltipKeys) {
-    if (auto* w = findChild<QWidget*>(name))
-      w->setToolTip(w->toolTip().isEmpty() ? QString("Help (%1)").arg(key)
+    if (QWidget* w = control(name))
+      w->setToolTip(w->toolTip().isEmpty() ? QString(key)
                                            : QString("%1 (%2)").arg(w->toolTip(), key));
   }
 }

@@ -78,6 +78,7 @@ class MainWindow : public QMainWindow {
   void showState(bool scopeBoxes);
   void handOff(scope::View view, QPointF twips);
   void addShortcuts();
+  QWidget* control(const char* name) const;
   void clickButton(const char* name);
 
   AppState& state_;

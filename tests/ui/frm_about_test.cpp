@@ -153,7 +153,11 @@ TEST_P(PrintTest, PrintsAllOrTheSelectionAndCancelPrintsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Print, PrintTest,
                          ::testing::Values(PrintCase{false, true}, PrintCase{true, true},
-                                           PrintCase{false, false}, PrintCase{true, false}));
+                                           PrintCase{false, false}, PrintCase{true, false}),
+                         [](const auto& info) {
+                           return std::string(info.param.select ? "Selection" : "All") +
+                                  (info.param.accept ? "Printed" : "Cancelled");
+                         });
 
 TEST_F(HelpTest, LaunchersStartTheMixerFromPathOrShowTheirMessages) {
   std::filesystem::create_directories(dir.path("bin"));
