@@ -74,6 +74,7 @@ void fillTextDocument(QTextDocument& out, const shell::RtfDocument& doc) {
     }
     QTextBlockFormat format;
     format.setAlignment(block.centred ? Qt::AlignHCenter : Qt::AlignLeft);
+    format.setBottomMargin(4);
     cursor.setBlockFormat(format);
     insertRuns(cursor, block.runs, doc.colors);
     first = false;
@@ -121,6 +122,7 @@ FrmAbout::FrmAbout(const std::filesystem::path& helpFile, QWidget* parent, Print
     const QByteArray bytes = file.readAll();
     fillTextDocument(*helpBox_->document(),
                      shell::parseRtf(std::string_view(bytes.constData(), bytes.size())));
+    helpBox_->moveCursor(QTextCursor::Start);
   } else {
     helpBox_->setPlainText("The help file could not be read: " +
                            QString::fromStdString(helpFile.string()));

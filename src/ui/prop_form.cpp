@@ -102,6 +102,8 @@ void PropForm::showForm() {
   const std::string* labels[] = {&form_.fileName, &form_.size,         &form_.sampleRate,
                                  &form_.bits,     &form_.dateModified, &form_.track};
   for (int i = 0; i < 6; ++i) values_[i]->setText(QString::fromStdString(*labels[i]));
+  // A long path runs past the window; the tooltip shows all of it.
+  values_[0]->setToolTip(values_[0]->text());
   const std::string* tags[] = {&form_.artist, &form_.title, &form_.album, &form_.genre};
   for (int i = 0; i < 4; ++i) {
     const QString text = QString::fromStdString(*tags[i]);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -70,6 +71,10 @@ TEST_F(HelpTest, HelpButOpensTheHelpFileAsRichTextWithHeadingsBoldAndTheCommandT
   QTextDocument* doc = help->helpBox()->document();
   EXPECT_TRUE(doc->toPlainText().startsWith("Kelvora Help"));
   EXPECT_TRUE(help->helpBox()->isReadOnly());
+  // It opens at the beginning of the guide.
+  QApplication::processEvents();
+  EXPECT_EQ(help->helpBox()->verticalScrollBar()->value(), 0);
+  EXPECT_EQ(help->helpBox()->textCursor().position(), 0);
 
   int bold = 0, large = 0, tables = 0;
   for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
