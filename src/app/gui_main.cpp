@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   platform::NullMediaLayer media;
   audio::Player player(*device, media);
   ui::MainWindow window(state, services, &player);
+  window.setHelpFile(platform::locateFolders(shell::currentExecutable()).resources / "help.rtf");
   prompts.setParent(&window);
   loop.beforeYield = [&window] { window.refresh(); };
   window.setCloseHandler([&] { return shell::requestExit(state, services, settings); });

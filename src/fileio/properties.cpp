@@ -8,13 +8,22 @@
 
 namespace kelvora::fileio {
 
-std::string fileDateText(const std::string& path) {
+std::optional<std::time_t> fileModifiedTime(const std::string& path) {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return "Unknown";
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st.st_mtime;
+}
+
+std::string defaultDateText(std::time_t when) {
   std::tm local{};
-  if (::localtime_r(&st.st_mtime, &local) == nullptr) return "Unknown";
+  if (::localtime_r(&when, &local) == nullptr) return "Unknown";
   char buf[128];
   return std::strftime(buf, sizeof buf, "%x %X", &local) > 0 ? buf : "Unknown";
+}
+
+std::string fileDateText(const std::string& path) {
+  const auto when = fileModifiedTime(path);
+  return when ? defaultDateText(*when) : "Unknown";
 }
 
 namespace {
@@ -37,6 +46,40 @@ PropertyRows propertyRows(const Document& doc) {
       {"Date Modified:", fileDateText(doc.sourceFile)},
       {"Track:", doc.tagTrack},
   };
+}
+
+namespace {
+void fillBox(PropertiesForm& form, std::string& box, const std::string& text) {
+  if (box != text) form.applyEnabled = true;
+  box = text;
+}
+}  // namespace
+
+void fillProperties(PropertiesForm& form, const Document& doc, const DateFormatter& formatDate) {
+  form.fileName = doc.filePath;
+  fillBox(form, form.album, doc.tagAlbum);
+  fillBox(form, form.artist, doc.tagArtist);
+  form.bits = withSign(doc.bitsPerSample);
+  form.sampleRate = withSign(doc.sampleRate);
+  form.size = withSign(doc.dataBytes);
+  fillBox(form, form.title, doc.tagTitle);
+  fillBox(form, form.genre, doc.tagGenre);
+  if (const auto when = fileModifiedTime(doc.sourceFile)) form.dateModified = formatDate(*when);
+  form.track = doc.tagTrack;
+}
+
+void editTag(PropertiesForm& form, TagBox box, const std::string& text) {
+  std::string* const boxes[] = {&form.artist, &form.title, &form.album, &form.genre};
+  *boxes[static_cast<int>(box)] = text;
+  form.applyEnabled = true;
+}
+
+void applyProperties(const PropertiesForm& form, Document& doc) {
+  doc.tagAlbum = form.album;
+  doc.tagArtist = form.artist;
+  doc.tagGenre = form.genre;
+  doc.tagTitle = form.title;
+  doc.modified = true;
 }
 
 std::string describeDocument(const AppState& state) {

@@ -3,17 +3,21 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "audio/player.h"
 #include "fileio/commands.h"
 #include "scope/render.h"
+#include "shell/volume_launcher.h"
 #include "ui/control_panel.h"
 #include "ui/edit_control_box.h"
 #include "ui/effects_bar.h"
+#include "ui/frm_about.h"
 #include "ui/note_panel.h"
 #include "ui/oscilloscope_frame.h"
 #include "ui/panels.h"
 #include "ui/playlist_panel.h"
+#include "ui/prop_form.h"
 
 namespace kelvora::ui {
 
@@ -55,6 +59,8 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   auto* help = new QPushButton("?", oscilloscope_);
   help->setObjectName("HelpBut");
   place(help, {kFrameWidthTwips - 375 - 60, 180, 375, 300});
+  help->setToolTip("Help");
+  connect(help, &QPushButton::clicked, this, &MainWindow::showHelp);
 
   panels_ = std::make_unique<Panels>(canvas);
   buildNotePanel((*panels_)["Music"], generatorFields_, [this](int side, const QString& text) {
@@ -62,10 +68,18 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   });
   buildPlaylistPanel((*panels_)["Playlistframe"]);
   connect(effectsBar_, &EffectsBar::panelRequested, this, &MainWindow::showPanel);
+  connect(effectsBar_->findChild<PictureButton*>("Prop"), &QAbstractButton::released, this,
+          &MainWindow::showProperties);
 
   editPalette_ = new EditControlBox(state_.sel, this);
   connect(canvas, &TwipsCanvas::rescaled, editPalette_, &EditControlBox::setPixelsPerTwip);
   connect(oscilloscope_, &OscilloscopeFrame::handOffRequested, this, &MainWindow::handOff);
+
+  for (const auto& [name, which] : {std::pair{"WinPlayVol", shell::VolumeControl::Playback},
+                                    std::pair{"WinRecVol", shell::VolumeControl::Recording}}) {
+    connect(controlPanel_->findChild<PictureButton*>(name), &QAbstractButton::released, this,
+            [this, which] { shell::launchVolumeControl(which, services_.prompts); });
+  }
 
   // A view that moved, a new document and a stop all leave the old cursor pixel meaningless.
   auto homeCursor = [this] {
@@ -77,6 +91,7 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   // Commands that change the document stop play through this hook; the timer follows.
   if (player_ != nullptr) services_.stopPlayback = [this] { controlPanel_->stopPlayback(); };
 
+  addShortcuts();
   closeHandler_ = [this] {
     fileio::saveChangesPrompt(state_, services_);
     return !state_.doc.closeCancelled;
@@ -86,12 +101,101 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
 
 MainWindow::~MainWindow() = default;
 
+namespace {
+
+// The keys users expect, each running its button's command. `button` is the control clicked;
+// without one, `word` says what runs.
+struct ShortcutRow {
+  QKeySequence::StandardKey standard;
+  Qt::Key key;
+  const char* button;
+  const char* word;
+};
+
+const ShortcutRow kShortcuts[] = {
+    {QKeySequence::Open, Qt::Key_unknown, "OpenFile", nullptr},
+    {QKeySequence::Save, Qt::Key_unknown, "SaveWav", nullptr},
+    {QKeySequence::UnknownKey, Qt::Key_Space, nullptr, "playstop"},
+    {QKeySequence::HelpContents, Qt::Key_F1, "HelpBut", nullptr},
+    {QKeySequence::Undo, Qt::Key_unknown, nullptr, "undo"},
+    {QKeySequence::Copy, Qt::Key_unknown, nullptr, "copy"},
+    {QKeySequence::Cut, Qt::Key_unknown, nullptr, "cut"},
+    {QKeySequence::Paste, Qt::Key_unknown, nullptr, "pasteinsert"},
+};
+
+// The buttons whose tooltips name their key; the Edit palette's are there once it has them.
+const std::pair<const char*, const char*> kTooltipKeys[] = {
+    {"OpenFile", "Ctrl+O"}, {"SaveWav", "Ctrl+S"}, {"Play", "Space"},
+    {"StopPlay", "Space"},  {"Undo", "Ctrl+Z"},    {"HelpBut", "F1"},
+    {"Copy", "Ctrl+C"},     {"Cut", "Ctrl+X"},     {"Paste", "Ctrl+V"},
+};
+
+}  // namespace
+
+QWidget* MainWindow::control(const char* name) const {
+  // The frames and the palette in turn, so that a panel's control of the same name is not taken.
+  for (QWidget* holder :
+       std::initializer_list<QWidget*>{controlPanel_, effectsBar_, oscilloscope_, editPalette_}) {
+    if (auto* w = holder->findChild<QWidget*>(name)) return w;
+  }
+  return nullptr;
+}
+
+void MainWindow::clickButton(const char* name) {
+  if (auto* button = qobject_cast<QAbstractButton*>(control(name));
+      button != nullptr && button->isEnabled())
+    button->click();
+}
+
+void MainWindow::addShortcuts() {
+  for (const ShortcutRow& row : kShortcuts) {
+    // F1 and Space have no standard binding on every desktop; the others follow the desktop's.
+    const QKeySequence key =
+        row.key != Qt::Key_unknown ? QKeySequence(row.key) : QKeySequence(row.standard);
+    auto* shortcut = new QShortcut(key, this);
+    const std::string word = row.word != nullptr ? row.word : "";
+    const char* button = row.button;
+    connect(shortcut, &QShortcut::activated, this, [this, button, word] {
+      if (button != nullptr) {
+        clickButton(button);
+      } else if (word == "playstop") {
+        clickButton(state_.playback.timerOn ? "StopPlay" : "Play");
+      } else if (word == "undo") {
+        if (undoHandler_) undoHandler_();
+      } else if (editWordHandler_) {
+        editWordHandler_(word);
+      }
+    });
+  }
+  for (const auto& [name, key] : kTooltipKeys) {
+    if (QWidget* w = control(name))
+      w->setToolTip(w->toolTip().isEmpty() ? QString(key)
+                                           : QString("%1 (%2)").arg(w->toolTip(), key));
+  }
+}
+
 FloatingPanel* MainWindow::panel(const QString& name) const {
   return (*panels_)[name];
 }
 
 TwipsCanvas* MainWindow::canvas() const {
   return area_->canvas();
+}
+
+PropForm* MainWindow::showProperties() {
+  if (propForm_ == nullptr) {
+    propForm_ = new PropForm(state_, this);
+    connect(propForm_, &PropForm::applied, this, &MainWindow::refresh);
+  }
+  propForm_->showProperties();
+  return propForm_;
+}
+
+FrmAbout* MainWindow::showHelp() {
+  if (help_ == nullptr) help_ = new FrmAbout(helpFile_, this);
+  help_->show();
+  help_->raise();
+  return help_;
 }
 
 void MainWindow::showPanel(const QString& name) {

@@ -5,6 +5,8 @@
 // its own.
 
 #include <QMainWindow>
+#include <QPointer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -26,8 +28,10 @@ namespace kelvora::ui {
 class ControlPanel;
 class EditControlBox;
 class EffectsBar;
+class FrmAbout;
 class OscilloscopeFrame;
 class Panels;
+class PropForm;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -48,6 +52,21 @@ class MainWindow : public QMainWindow {
   // The surface the layout is drawn on, scaled to the window.
   TwipsCanvas* canvas() const;
 
+  // The Properties window, made on first use and again after its close box destroyed it.
+  PropForm* showProperties();
+
+  // The help window, loading the help file each time it is made.
+  FrmAbout* showHelp();
+  void setHelpFile(std::filesystem::path file) { helpFile_ = std::move(file); }
+
+  // Ctrl+Z runs `handler`: the undo command, connected where the undo window lives.
+  void setUndoHandler(std::function<void()> handler) { undoHandler_ = std::move(handler); }
+  // Ctrl+C, Ctrl+X and Ctrl+V hand "copy", "cut" or "pasteinsert" to `handler`, which runs it on
+  // the marked region as the Edit palette's button would.
+  void setEditWordHandler(std::function<void(const std::string&)> handler) {
+    editWordHandler_ = std::move(handler);
+  }
+
   // Called when the window is asked to close; returns whether it may. Defaults to the
   // save-changes prompt; start-up code replaces it with the full exit sequence.
   void setCloseHandler(std::function<bool()> handler) { closeHandler_ = std::move(handler); }
@@ -58,6 +77,9 @@ class MainWindow : public QMainWindow {
  private:
   void showState(bool scopeBoxes);
   void handOff(scope::View view, QPointF twips);
+  void addShortcuts();
+  QWidget* control(const char* name) const;
+  void clickButton(const char* name);
 
   AppState& state_;
   platform::Services& services_;
@@ -71,6 +93,11 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Panels> panels_;
   EditControlBox* editPalette_ = nullptr;
   std::function<bool()> closeHandler_;
+  std::function<void()> undoHandler_;
+  std::function<void(const std::string&)> editWordHandler_;
+  QPointer<PropForm> propForm_;
+  QPointer<FrmAbout> help_;
+  std::filesystem::path helpFile_;
 };
 
 }  // namespace kelvora::ui

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The installed application: `cmake --install` into a scratch prefix puts every file in place,
+# the desktop entry and the AppStream file validate, and the installed editor, started through
+# its desktop entry's command with a playlist, runs from its own prefix and shows its help on F1.
+# Usage: install_test.sh BUILD-DIR
+set -uo pipefail
+
+build=${1:?usage: install_test.sh BUILD-DIR}
+work=$(mktemp -d)
+editor_pid=
+cleanup() {
+  [ -n "$editor_pid" ] && kill "$editor_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+prefix=$work/prefix
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; echo "FAIL: cmake --install" >&2; exit 1; }
+
+for f in bin/kelvora bin/kelvora-cli share/kelvora/help.rtf \
+         share/applications/kelvora.desktop share/mime/packages/kelvora-playlist.xml \
+         share/metainfo/org.kelvora.Kelvora.metainfo.xml share/man/man1/kelvora-cli.1 \
+         share/icons/hicolor/scalable/apps/kelvora.svg \
+         share/icons/hicolor/scalable/apps/kelvorapanel.svg; do
+  [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+
+desktop-file-validate "$prefix/share/applications/kelvora.desktop" || fail "desktop-file-validate"
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$prefix/share/metainfo/org.kelvora.Kelvora.metainfo.xml" \
+    >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
+fi
+if command -v man >/dev/null; then
+  man -l "$prefix/share/man/man1/kelvora-cli.1" 2>&1 | grep -q "kelvora-cli info" ||
+    fail "the man page does not format"
+fi
+"$prefix/bin/kelvora-cli" --help | grep -q "generate" || fail "installed kelvora-cli --help"
+
+# The editor as the desktop starts it: the Exec line with %f replaced by the playlist's path, from
+# a clean environment that names no resource folder.
+mkdir -p "$work/lists"
+playlist="$work/lists/my list.plf"
+printf '%s\n' "$work/lists/nothing.wav" >"$playlist"
+exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/kelvora.desktop")
+[ "$exec_line" = "kelvora %f" ] || fail "unexpected Exec line: $exec_line"
+read -r -a command <<<"$exec_line"
+for i in "${!command[@]}"; do [ "${command[$i]}" = "%f" ] && command[$i]=$playlist; done
+
+run_editor() {
+  env -u KELVORA_RESOURCE_DIR PATH="$prefix/bin:$PATH" HOME="$work/home" \
+    XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" \
+    KELVORA_DATA_DIR="$work/home/kelvora" KELVORA_AUDIO=null "$@"
+}
+
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+  # A real X server: press F1 in the editor's window and look for the help window.
+  cat >"$work/session.sh" <<'SESSION'
+set -u
+"$@" >"$WORK/editor.log" 2>&1 &
+pid=$!
+main=$(timeout 20 xdotool search --sync --name '^Kelvora' | head -n1)
+[ -n "$main" ] || { echo "no main window" >&2; kill $pid; exit 1; }
+kill -0 $pid || exit 1
+xdotool windowfocus --sync "$main" key F1
+# The installed help file is a pipe here: it is fed only when the editor opens it, which shows
+# that the editor looked for it in its own prefix.
+timeout 10 sh -c 'cat "$WORK/help.rtf" >"$HELP_PIPE"' ||
+  { echo "the editor did not open $HELP_PIPE" >&2; kill $pid; exit 1; }
+help=$(timeout 10 xdotool search --sync --name '^Kelvora Help$' | head -n1)
+status=0
+[ -n "$help" ] || { echo "no help window" >&2; status=1; }
+kill -0 $pid || status=1
+kill $pid
+exit $status
+SESSION
+  help_file=$prefix/share/kelvora/help.rtf
+  cp "$help_file" "$work/help.rtf" && rm "$help_file" && mkfifo "$help_file"
+  WORK=$work HELP_PIPE=$help_file run_editor env -u QT_QPA_PLATFORM xvfb-run -a bash "$work/session.sh" "${command[@]}" ||
+    { cat "$work/editor.log" >&2; fail "the installed editor did not start or show its help"; }
+else
+  # Offscreen: the editor must start with the playlist and keep running.
+  run_editor env QT_QPA_PLATFORM=offscreen timeout 5 "${command[@]}" >"$work/editor.log" 2>&1
+  [ $? -eq 124 ] || { cat "$work/editor.log" >&2; fail "the installed editor did not keep running"; }
+fi
+# The first start wrote the playlist association pointing at the installed editor.
+grep -rq "$prefix/bin/kelvora" "$work/home/data/applications" 2>/dev/null ||
+  fail "the first start wrote no association for the installed editor"
+
+[ $failures -eq 0 ] && echo "install test passed"
+exit $((failures > 0))
