@@ -5,6 +5,7 @@
 // buffer is ready).
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,25 @@ void setNoiseReduction(EffectsState& fx, bool ticked);
 // buffer there is nothing to attach to: Play applies the chain when it makes one. False on the
 // error.
 bool applyEffects(AppState& state, platform::SoundBuffer* buffer, platform::Services& services);
+
+// The batch tool's effects: `NAME[:KEY=VALUE,...]` with the names and keys of
+// fx::shortName and fx::paramFields. Keys not given keep the window's start values.
+struct EffectSpec {
+  int effect = 0;  // chain order
+  platform::fx::EffectParams params;
+};
+// Empty with `error` set when the name, a key or a value does not parse (a usage error); values
+// are not checked against ranges here.
+std::optional<EffectSpec> parseEffectSpec(std::string_view text, std::string& error);
+// The names, keys and ranges, one effect a line, for the batch tool's help.
+std::string effectSpecHelp();
+// Ticks effect `spec.effect` in the window and writes its record into the boxes, as the user
+// would type it (the reverb's boxes hold whole numbers, the ratio in thousandths).
+void setEffectTexts(EffectsState& state, const EffectSpec& spec);
+// Runs the document's audio through `chain` (any order; each effect at most once goes in the
+// window's order) in place, at the document's rate. Empty on success, else the reason (a
+// record outside its ranges). With no effects the samples stay exactly as they are.
+std::string renderEffects(Document& doc, std::span<const EffectSpec> chain);
 
 // One interval of FXTimer: applies the chain when OK asked for it.
 void effectsTick(AppState& state, platform::SoundBuffer* buffer, platform::Services& services);
