@@ -10,6 +10,7 @@
 #include "ui/control_panel.h"
 #include "ui/edit_control_box.h"
 #include "ui/effects_bar.h"
+#include "ui/fx_form.h"
 #include "ui/note_panel.h"
 #include "ui/oscilloscope_frame.h"
 #include "ui/panels.h"
@@ -67,6 +68,16 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   connect(canvas, &TwipsCanvas::rescaled, editPalette_, &EditControlBox::setPixelsPerTwip);
   connect(oscilloscope_, &OscilloscopeFrame::handOffRequested, this, &MainWindow::handOff);
 
+  fxForm_ = new FxForm(
+      state_, services_,
+      [this]() -> platform::SoundBuffer* { return player_ ? player_->playBuffer() : nullptr; },
+      [this] {
+        controlPanel_->syncTimer();
+        refresh();
+      },
+      this);
+  connect(canvas, &TwipsCanvas::rescaled, fxForm_, &FxForm::setPixelsPerTwip);
+
   // A view that moved, a new document and a stop all leave the old cursor pixel meaningless.
   auto homeCursor = [this] {
     state_.playback.cursorX = 0;
@@ -95,6 +106,10 @@ TwipsCanvas* MainWindow::canvas() const {
 }
 
 void MainWindow::showPanel(const QString& name) {
+  if (name == "FXform") {
+    fxForm_->open();
+    return;
+  }
   panels_->show(name);
 }
 

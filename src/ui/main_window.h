@@ -26,6 +26,7 @@ namespace kelvora::ui {
 class ControlPanel;
 class EditControlBox;
 class EffectsBar;
+class FxForm;
 class OscilloscopeFrame;
 class Panels;
 
@@ -42,7 +43,8 @@ class MainWindow : public QMainWindow {
   // Redraws the scope from the state, then refreshes.
   void redrawScope();
 
-  // Shows a panel by name as its opening button does, hiding the panels that button hides.
+  // Shows a panel by name as its opening button does, hiding the panels that button hides;
+  // "FXform" opens the effects window.
   void showPanel(const QString& name);
   FloatingPanel* panel(const QString& name) const;
   // The surface the layout is drawn on, scaled to the window.
@@ -70,6 +72,7 @@ class MainWindow : public QMainWindow {
   EffectsBar* effectsBar_ = nullptr;
   std::unique_ptr<Panels> panels_;
   EditControlBox* editPalette_ = nullptr;
+  FxForm* fxForm_ = nullptr;
   std::function<bool()> closeHandler_;
 };
 
