@@ -112,7 +112,8 @@ void setNoiseReduction(EffectsState& state, bool ticked) {
   state.texts[0][2] = "12";
 }
 
-bool applyEffects(AppState& state, platform::SoundBuffer* buffer, platform::Services& services) {
+bool applyEffects(AppState& state, platform::SoundBuffer* buffer, platform::Services& services,
+                  platform::SoundBuffer* second) {
   if (!buffer) return true;
   Playback& pb = state.playback;
   const EffectsState& fxState = state.effects;
@@ -127,7 +128,6 @@ bool applyEffects(AppState& state, platform::SoundBuffer* buffer, platform::Serv
     pb.timerOn = false;
     stopped = true;
   }
-  if (!buffer->setEffects({})) return failed();
   std::vector<std::string> ids;
   std::vector<int> ticked;
   for (int e = 0; e < kEffectCount; ++e)
@@ -135,10 +135,14 @@ bool applyEffects(AppState& state, platform::SoundBuffer* buffer, platform::Serv
       ids.emplace_back(fx::kEffectIds[e]);
       ticked.push_back(e);
     }
-  if (!ids.empty() && !buffer->setEffects(ids)) return failed();
-  for (std::size_t i = 0; i < ticked.size(); ++i) {
-    const auto record = effectRecord(fxState, ticked[i]);
-    if (!record || !buffer->setEffectParams(i, *record)) return failed();
+  for (platform::SoundBuffer* b : {buffer, second}) {
+    if (!b) continue;
+    if (!b->setEffects({})) return failed();
+    if (!ids.empty() && !b->setEffects(ids)) return failed();
+    for (std::size_t i = 0; i < ticked.size(); ++i) {
+      const auto record = effectRecord(fxState, ticked[i]);
+      if (!record || !b->setEffectParams(i, *record)) return failed();
+    }
   }
   // A pause of the media layer's kinds leaves this buffer out of it: it holds no part of them.
   const bool samplesPaused = state.doc.fileKind == "wav" || state.doc.fileKind == "aif";
@@ -289,8 +293,9 @@ std::string renderEffects(Document& doc, std::span<const EffectSpec> chain) {
   return {};
 }
 
-void effectsTick(AppState& state, platform::SoundBuffer* buffer, platform::Services& services) {
-  if (state.effects.effectCommand == "go") (void)applyEffects(state, buffer, services);
+void effectsTick(AppState& state, platform::SoundBuffer* buffer, platform::Services& services,
+                 platform::SoundBuffer* second) {
+  if (state.effects.effectCommand == "go") (void)applyEffects(state, buffer, services, second);
   state.effects.effectCommand.clear();
 }
 

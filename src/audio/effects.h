@@ -50,8 +50,10 @@ void setNoiseReduction(EffectsState& fx, bool ticked);
 // the new one is attached with its records, and play resumes once if it was paused. A refused
 // step shows " DirectX error!" and ends it there (effects already attached stay). With no
 // buffer there is nothing to attach to: Play applies the chain when it makes one. False on the
-// error.
-bool applyEffects(AppState& state, platform::SoundBuffer* buffer, platform::Services& services);
+// error. `second`, the buffer a long document continues in, gets the same chain, so the effects
+// do not drop out where play passes into it.
+bool applyEffects(AppState& state, platform::SoundBuffer* buffer, platform::Services& services,
+                  platform::SoundBuffer* second = nullptr);
 
 // The batch tool's effects: `NAME[:KEY=VALUE,...]` with the names and keys of
 // fx::shortName and fx::paramFields. Keys not given keep the window's start values.
@@ -73,6 +75,7 @@ void setEffectTexts(EffectsState& state, const EffectSpec& spec);
 std::string renderEffects(Document& doc, std::span<const EffectSpec> chain);
 
 // One interval of FXTimer: applies the chain when OK asked for it.
-void effectsTick(AppState& state, platform::SoundBuffer* buffer, platform::Services& services);
+void effectsTick(AppState& state, platform::SoundBuffer* buffer, platform::Services& services,
+                 platform::SoundBuffer* second = nullptr);
 
 }  // namespace kelvora::audio

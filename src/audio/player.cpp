@@ -382,7 +382,8 @@ bool Player::play(AppState& state, scope::ScopeState& scope, platform::Services&
 
   if (doc.lastWord > 0) {
     // A refused effect has shown its error; the sound plays on without it.
-    (void)applyEffects(state, playBuffer_.get(), services);
+    (void)applyEffects(state, playBuffer_.get(), services,
+                       doc.largeFile ? playBuffer2_.get() : nullptr);
     pb.driftCount = 0;
     platform::SoundBuffer* first = inSecond ? playBuffer2_.get() : playBuffer_.get();
     if (!shown(first->play(PlayMode::Once), services)) return false;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "audio/effects.h"
+#include "audio/player.h"
 #include "ui/widgets.h"
 
 namespace kelvora::ui {
@@ -37,14 +38,13 @@ int knobAt(int topTwips) {
 
 }  // namespace
 
-FxForm::FxForm(AppState& state, platform::Services& services,
-               std::function<platform::SoundBuffer*()> playBuffer, std::function<void()> applied,
-               QWidget* parent)
+FxForm::FxForm(AppState& state, platform::Services& services, audio::Player* player,
+               std::function<void()> applied, QWidget* parent)
     : QWidget(parent,
               Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       state_(state),
       services_(services),
-      playBuffer_(std::move(playBuffer)),
+      player_(player),
       applied_(std::move(applied)),
       canvas_(new TwipsCanvas(this)),
       fxTimer_(new QTimer(this)) {
@@ -53,7 +53,10 @@ FxForm::FxForm(AppState& state, platform::Services& services,
   fxTimer_->setObjectName("FXTimer");
   fxTimer_->setInterval(kFxTimerMs);
   connect(fxTimer_, &QTimer::timeout, this, [this] {
-    audio::effectsTick(state_, playBuffer_ ? playBuffer_() : nullptr, services_);
+    platform::SoundBuffer* buffer = player_ ? player_->playBuffer() : nullptr;
+    platform::SoundBuffer* second =
+        player_ && state_.doc.largeFile ? player_->playBuffer2() : nullptr;
+    audio::effectsTick(state_, buffer, services_, second);
     if (applied_) applied_();
   });
   build();

@@ -9,7 +9,6 @@
 
 #include "core/app_state.h"
 #include "platform/services.h"
-#include "platform/sound_device.h"
 #include "ui/layout.h"
 
 class QCheckBox;
@@ -18,6 +17,10 @@ class QLineEdit;
 class QSlider;
 class QTimer;
 
+namespace kelvora::audio {
+class Player;
+}  // namespace kelvora::audio
+
 namespace kelvora::ui {
 
 class FxForm : public QWidget {
@@ -25,11 +28,10 @@ class FxForm : public QWidget {
  public:
   static constexpr TwipsRect kSize{0, 0, 10200, 4560};
 
-  // `playBuffer` gives the buffer the chain goes on (null while there is none); `applied` runs
-  // after each application, so the window can follow the play state it changed.
-  FxForm(AppState& state, platform::Services& services,
-         std::function<platform::SoundBuffer*()> playBuffer, std::function<void()> applied,
-         QWidget* parent);
+  // The chain goes on `player`'s buffers (none without a player); `applied` runs after each
+  // application, so the window can follow the play state it changed.
+  FxForm(AppState& state, platform::Services& services, audio::Player* player,
+         std::function<void()> applied, QWidget* parent);
 
   // Open (the FX button): effect command "", show, FXTimer on, focus.
   void open();
@@ -48,7 +50,7 @@ class FxForm : public QWidget {
 
   AppState& state_;
   platform::Services& services_;
-  std::function<platform::SoundBuffer*()> playBuffer_;
+  audio::Player* player_;
   std::function<void()> applied_;
   TwipsCanvas* canvas_;
   QTimer* fxTimer_;

@@ -69,8 +69,7 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   connect(oscilloscope_, &OscilloscopeFrame::handOffRequested, this, &MainWindow::handOff);
 
   fxForm_ = new FxForm(
-      state_, services_,
-      [this]() -> platform::SoundBuffer* { return player_ ? player_->playBuffer() : nullptr; },
+      state_, services_, player_,
       [this] {
         controlPanel_->syncTimer();
         refresh();

@@ -220,6 +220,21 @@ TEST(EffectChain, RefusedRecordShowsDirectXErrorAndKeepsWhatIsAttached) {
   EXPECT_EQ(rig.prompts.messages().size(), 2u);  // a text that does not convert
 }
 
+TEST(EffectChain, ALongDocumentsSecondBufferCarriesTheChainToo) {
+  Rig rig;
+  Document& doc = rig.state.doc;
+  doc.lengthSeconds = 290;  // past one buffer's 50,000,000 bytes
+  doc.audioBytes = doc.dataBytes = doc.lastWord = 290 * 44100 * 4;
+  doc.samples.dimension(doc.lastWord);
+  rig.state.effects.enabled[kEq] = true;
+  ASSERT_TRUE(rig.player.play(rig.state, rig.scope, rig.services));
+  ASSERT_TRUE(doc.largeFile);
+  ASSERT_NE(rig.player.playBuffer2(), nullptr);
+  // Only a buffer with an equaliser in its chain takes an equaliser's record.
+  EXPECT_TRUE(rig.player.playBuffer2()->setEffectParams(0, fx::EqParams{}).ok());
+  EXPECT_TRUE(rig.player.playBuffer()->setEffectParams(0, fx::EqParams{}).ok());
+}
+
 TEST(EffectChain, NoPlayBufferYetIsNoError) {
   AppState state;
   state.effects.enabled[kEq] = true;

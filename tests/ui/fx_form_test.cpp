@@ -67,7 +67,7 @@ class FxFormTest : public ::testing::Test {
   platform::NullMediaLayer media;
   audio::Player player{device, media};
   scope::ScopeState scope;
-  FxForm window{state, services, [this] { return player.playBuffer(); }, nullptr, nullptr};
+  FxForm window{state, services, &player, nullptr, nullptr};
 };
 
 TEST_F(FxFormTest, EveryNamedControlExistsWithItsStartState) {
