@@ -181,6 +181,30 @@ TEST(SoundDevice, EffectsChangeWhatTheBufferSoundsAndAnEmptyListRemovesThem) {
   EXPECT_EQ(played(device, *buffer, 500), dry);
 }
 
+TEST(SoundDevice, EffectsSwitchedOnOrOffDuringPlayDoNotClick) {
+  NullSoundDevice device(NullSoundDevice::Clock::Manual, 44100);
+  auto buffer =
+      makeBuffer(device, formatOf(16, 2, 44100), testing::sineWords(16, 2, 44100, 202.5, 2.0, 0.5));
+  ASSERT_TRUE(buffer->play(PlayMode::Once).ok());
+  std::vector<float> out;
+  device.advanceMs(100, &out);
+  // A distortion 60 dB down: switched in at once, the sound would drop by half full scale.
+  const std::vector<std::string> ids = {std::string(platform::fx::kDistortionId)};
+  platform::fx::DistortionParams quiet;
+  quiet.gain = -60;
+  ASSERT_TRUE(buffer->setEffects(ids).ok());
+  ASSERT_TRUE(buffer->setEffectParams(0, quiet).ok());
+  device.advanceMs(100, &out);
+  ASSERT_TRUE(buffer->setEffects({}).ok());
+  device.advanceMs(100, &out);
+  // The switches fall near the sine's peaks; its own steepest step is 2π × 202.5 / 44100 × 0.5.
+  float steepest = 0;
+  for (std::size_t i = 2; i < out.size(); i += 2)
+    steepest = std::max(steepest, std::abs(out[i] - out[i - 2]));
+  EXPECT_LT(steepest, 0.02f);
+  EXPECT_LT(testing::measure(out, 0, 4410 + 1000, 8820, 44100).rms, 0.01);  // it was attached
+}
+
 TEST(SoundDevice, EffectParametersOutsideTheirRangesAreRefusedAndChangeNothing) {
   NullSoundDevice device(NullSoundDevice::Clock::Manual, 44100);
   auto buffer =

@@ -303,6 +303,7 @@ Mixer::~Mixer() {
   for (auto& v : voices_) {
     delete v.source;
     delete v.effects;
+    delete v.fadingEffects;
   }
 }
 
@@ -428,7 +429,17 @@ void Mixer::apply(const Command& c) {
       v.chain = c.other;
       break;
     case Op::SetEffects:
-      retireFromAudio(v.effects);
+      // While it sounds, the old chain's sound gives way to the new one's over a few
+      // milliseconds instead of jumping.
+      retireFromAudio(v.fadingEffects);
+      v.fadingEffects = nullptr;
+      v.fadeLeft = 0;
+      if (v.playing && (v.effects || c.effects)) {
+        v.fadingEffects = v.effects;
+        v.fadeLeft = kEffectFadeFrames;
+      } else {
+        retireFromAudio(v.effects);
+      }
       v.effects = c.effects;
       break;
     case Op::SetEffectParams:
@@ -437,6 +448,7 @@ void Mixer::apply(const Command& c) {
     case Op::Release: {
       retireFromAudio(v.source);
       retireFromAudio(v.effects);
+      retireFromAudio(v.fadingEffects);
       v = Voice{};
       for (auto& other : voices_) {
         if (other.chain == c.slot) other.chain = -1;
@@ -564,7 +576,7 @@ void Mixer::mix(int slot, float* out, std::int64_t frames) {
 // The voice's sound goes through its effect chain before it joins the mix. A buffer it chains
 // into within the block goes through the same chain.
 void Mixer::mixThroughEffects(int slot, float* out, std::int64_t frames) {
-  fx::EffectChain& effects = *voices_[slot].effects;
+  Voice& owner = voices_[slot];
   int current = slot;
   for (std::int64_t done = 0; done < frames;) {
     const std::int64_t n = std::min(kEffectFrames, frames - done);
@@ -574,7 +586,22 @@ void Mixer::mixThroughEffects(int slot, float* out, std::int64_t frames) {
       current = v.chain;
     if (!voices_[current].playing) break;
     mix(current, effectScratch_.data(), n);
-    effects.process(effectScratch_.data(), n);
+    if (owner.fadeLeft > 0) {
+      std::copy(effectScratch_.begin(), effectScratch_.begin() + 2 * n, fadeScratch_.begin());
+      if (owner.fadingEffects) owner.fadingEffects->process(fadeScratch_.data(), n);
+    }
+    if (owner.effects) owner.effects->process(effectScratch_.data(), n);
+    for (std::int64_t i = 0; i < n && owner.fadeLeft > 0; ++i, --owner.fadeLeft) {
+      const float old = static_cast<float>(owner.fadeLeft) / kEffectFadeFrames;
+      for (const std::int64_t j : {2 * i, 2 * i + 1}) {
+        const auto k = static_cast<std::size_t>(j);
+        effectScratch_[k] = old * fadeScratch_[k] + (1 - old) * effectScratch_[k];
+      }
+      if (owner.fadeLeft == 1) {
+        retireFromAudio(owner.fadingEffects);
+        owner.fadingEffects = nullptr;
+      }
+    }
     float* o = out + 2 * done;
     for (std::int64_t i = 0; i < 2 * n; ++i) o[i] += effectScratch_[static_cast<std::size_t>(i)];
     done += n;
@@ -603,7 +630,7 @@ void Mixer::render(float* out, std::int64_t frames, std::int64_t latencyFrames) 
   for (int slot = 0; slot < kVoices; ++slot) {
     Voice& v = voices_[slot];
     if (v.playing && !v.mixedAhead && v.source) {
-      if (v.effects && v.effects->size() > 0)
+      if ((v.effects && v.effects->size() > 0) || v.fadeLeft > 0)
         mixThroughEffects(slot, out, frames);
       else
         mix(slot, out, frames);

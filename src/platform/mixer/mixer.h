@@ -117,6 +117,9 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     float gainLeft = 1, gainRight = 1;
     std::uint64_t serial = 0;
     fx::EffectChain* effects = nullptr;
+    // A chain replaced during play fades out (null: the dry sound) while the new one fades in.
+    fx::EffectChain* fadingEffects = nullptr;
+    int fadeLeft = 0;  // frames of the cross-fade still to go
   };
 
   // What the audio thread publishes after each block, kept for the latest kHistory blocks.
@@ -163,6 +166,8 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   // A voice with effects is mixed here first, in pieces of this many frames.
   static constexpr std::int64_t kEffectFrames = 512;
   std::array<float, 2 * kEffectFrames> effectScratch_{};
+  std::array<float, 2 * kEffectFrames> fadeScratch_{};
+  static constexpr int kEffectFadeFrames = 256;
 
   // Written by the audio thread, read by the UI thread.
   std::array<std::atomic<std::int64_t>, kHistory> blockEnd_{};  // output frames after each block
