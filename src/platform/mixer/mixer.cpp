@@ -431,14 +431,20 @@ void Mixer::apply(const Command& c) {
     case Op::SetEffects:
       // While it sounds, the old chain's sound gives way to the new one's over a few
       // milliseconds instead of jumping.
-      retireFromAudio(v.fadingEffects);
-      v.fadingEffects = nullptr;
-      v.fadeLeft = 0;
-      if (v.playing && (v.effects || c.effects)) {
+      // A fade still mostly on its old chain keeps fading from that one (an empty list and the
+      // new chain usually come one after the other).
+      if (v.fadeLeft > kEffectFadeFrames / 2) {
+        retireFromAudio(v.effects);
+      } else {
+        retireFromAudio(v.fadingEffects);
         v.fadingEffects = v.effects;
+      }
+      if (v.playing && (v.fadingEffects || c.effects)) {
         v.fadeLeft = kEffectFadeFrames;
       } else {
-        retireFromAudio(v.effects);
+        retireFromAudio(v.fadingEffects);
+        v.fadingEffects = nullptr;
+        v.fadeLeft = 0;
       }
       v.effects = c.effects;
       break;
