@@ -194,20 +194,21 @@ TEST(SoundDevice, EffectsSwitchedOnOrOffDuringPlayDoNotClick) {
   quiet.gain = -60;
   ASSERT_TRUE(buffer->setEffects(ids).ok());
   ASSERT_TRUE(buffer->setEffectParams(0, quiet).ok());
-  device.advanceMs(100, &out);
+  device.advanceMs(50, &out);
   // Replaced as the window replaces a chain: first an empty list, then the new one.
   ASSERT_TRUE(buffer->setEffects({}).ok());
   ASSERT_TRUE(buffer->setEffects(ids).ok());
   device.advanceMs(100, &out);
   ASSERT_TRUE(buffer->setEffects({}).ok());
   device.advanceMs(100, &out);
-  // The switches fall near the sine's peaks; its own steepest step is 2π × 202.5 / 44100 × 0.5.
+  // The switches (100, 150, 250 ms) fall away from the sine's zero crossings; its own steepest
+  // step is 2π × 202.5 / 44100 × 0.5.
   float steepest = 0;
   for (std::size_t i = 2; i < out.size(); i += 2)
     steepest = std::max(steepest, std::abs(out[i] - out[i - 2]));
   EXPECT_LT(steepest, 0.02f);
-  EXPECT_LT(testing::measure(out, 0, 4410 + 1000, 8820, 44100).rms, 0.01);   // it was attached
-  EXPECT_GT(testing::measure(out, 0, 13230 + 1000, 17640, 44100).rms, 0.3);  // and removed
+  EXPECT_LT(testing::measure(out, 0, 4410 + 1000, 11025, 44100).rms, 0.01);  // it was attached
+  EXPECT_GT(testing::measure(out, 0, 11025 + 1000, 15435, 44100).rms, 0.3);  // and removed
 }
 
 TEST(SoundDevice, EffectParametersOutsideTheirRangesAreRefusedAndChangeNothing) {
