@@ -192,6 +192,21 @@ TEST(EffectChain, ApplyingWhilePausedResumesPlay) {
   EXPECT_NE(rig.player.playBuffer()->status(), 0);
 }
 
+TEST(EffectChain, APausedMp3IsNotResumedThroughTheOldPlayBuffer) {
+  Rig rig;
+  ASSERT_TRUE(rig.player.play(rig.state, rig.scope, rig.services));
+  rig.player.stop(rig.state, rig.services);
+  // An MP3 opened since and paused: the play buffer still holds the WAV that played before.
+  rig.state.doc.fileKind = "mp3";
+  rig.state.playback.paused = true;
+  rig.state.effects.enabled[kEq] = true;
+  audio::effectsOk(rig.state.effects);
+  rig.tick();
+  EXPECT_EQ(rig.player.playBuffer()->status(), 0);
+  EXPECT_TRUE(rig.state.playback.paused);
+  EXPECT_FALSE(rig.state.playback.timerOn);
+}
+
 TEST(EffectChain, RefusedRecordShowsDirectXErrorAndKeepsWhatIsAttached) {
   Rig rig;
   ASSERT_TRUE(rig.player.play(rig.state, rig.scope, rig.services));
