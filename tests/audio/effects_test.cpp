@@ -58,6 +58,33 @@ TEST(EffectRecords, TextsAreReadAsTheirFieldsHoldThem) {
   EXPECT_EQ(audio::numberOfText("+3"), 3);
 }
 
+TEST(EffectSpecs, TheBatchToolsEffectsReachTheWindowsBoxesAsTheyWereGiven) {
+  const char* specs[] = {"eq:center=1000,gain=-6.5,bandwidth=12",
+                         "chorus:waveform=0,phase=4,delay=7.5",
+                         "distortion",
+                         "gargle:rate=20,waveform=0",
+                         "reverb:ingain=-3,mix=-10,time=1500,hfratio=0.5",
+                         "compressor:attack=0.5,ratio=4",
+                         "flanger:frequency=0.25,wetdry=0"};
+  for (const char* text : specs) {
+    std::string error;
+    const auto spec = audio::parseEffectSpec(text, error);
+    ASSERT_TRUE(spec) << text << ": " << error;
+    EffectsState s;
+    audio::setEffectTexts(s, *spec);
+    EXPECT_TRUE(s.enabled[spec->effect]) << text;
+    const auto record = audio::effectRecord(s, spec->effect);
+    ASSERT_TRUE(record) << text;
+    for (std::size_t f = 0; f < fx::paramFields(spec->effect).size(); ++f)
+      EXPECT_FLOAT_EQ(static_cast<float>(fx::fieldValue(*record, static_cast<int>(f))),
+                      static_cast<float>(fx::fieldValue(spec->params, static_cast<int>(f))))
+          << text << " " << fx::paramFields(spec->effect)[f].key;
+  }
+  std::string error;
+  for (const char* bad : {"echo", "eq:centre=1", "eq:center", "eq:center=x", "eq:", ":gain=1"})
+    EXPECT_FALSE(audio::parseEffectSpec(bad, error)) << bad;
+}
+
 TEST(EffectsWindow, OkHoldsItsTextsAndLeavesTheOthersAsTyped) {
   EffectsState s;
   s.texts[kCompressor][3] = "0";     // Attack
