@@ -61,6 +61,7 @@ bench: build
 	./bench/generate-bench $(BUILD)
 	KELVORA_AUDIO=null ./$(BUILD)/bench/play-bench
 	./$(BUILD)/bench/edit-bench
+	./$(BUILD)/bench/fx-bench
 
 screenshot: build
 	./scripts/screenshot $(BUILD) screenshots

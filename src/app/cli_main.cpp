@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/effects.h"
 #include "audio/player.h"
 #include "core/app_state.h"
 #include "core/document.h"
@@ -131,7 +132,51 @@ int generate(AppState& state, platform::Services& services, const generator::Set
   return saveDocument(state, services, out) ? 0 : 1;
 }
 
+// The --fx options in the window's chain order, each effect at most once; empty with the
+// message printed on a usage error.
+std::optional<std::vector<audio::EffectSpec>> parseEffects(const std::vector<std::string>& texts) {
+  std::vector<audio::EffectSpec> specs;
+  for (const auto& text : texts) {
+    std::string error;
+    auto spec = audio::parseEffectSpec(text, error);
+    if (!spec) {
+      std::cerr << "--fx " << text << ": " << error << '\n';
+      return std::nullopt;
+    }
+    for (const auto& other : specs)
+      if (other.effect == spec->effect) {
+        std::cerr << "--fx " << text << ": the effect is already in the chain.\n";
+        return std::nullopt;
+      }
+    specs.push_back(*spec);
+  }
+  return specs;
+}
+
+// A record outside its ranges is refused as the sound device refuses it in the window.
+bool effectsAccepted(const std::vector<audio::EffectSpec>& specs) {
+  for (const auto& spec : specs)
+    if (const std::string error = platform::fx::validate(spec.params); !error.empty()) {
+      std::cerr << audio::kDirectXError << '\n' << error << '\n';
+      return false;
+    }
+  return true;
+}
+
+// Open, the effects over the whole audio, Save to `out`; a refused effect writes nothing.
+int render(AppState& state, platform::Services& services, const std::string& in,
+           const std::string& out, const std::vector<audio::EffectSpec>& specs) {
+  if (!effectsAccepted(specs)) return 1;
+  if (!openDocument(state, services, in)) return 1;
+  if (const std::string error = audio::renderEffects(state.doc, specs); !error.empty()) {
+    std::cerr << audio::kDirectXError << '\n' << error << '\n';
+    return 1;
+  }
+  return saveDocument(state, services, out) ? 0 : 1;
+}
+
 struct PlayOptions {
+  std::vector<audio::EffectSpec> effects;
   std::string path;
   double volume = 100;
   double balance = 0;
@@ -210,7 +255,9 @@ struct PlayOutcome {
 
 PlayOutcome play(AppState& state, platform::Services& services, const PlayOptions& options,
                  StopSignals& signals) {
+  if (!effectsAccepted(options.effects)) return {1};
   if (!openDocument(state, services, options.path)) return {1};
+  for (const auto& spec : options.effects) audio::setEffectTexts(state.effects, spec);
   std::unique_ptr<platform::SoundDevice> device;
   try {
     device = platform::openSoundDevice();
@@ -411,6 +458,10 @@ int main(int argc, char** argv) {
   playCmd->add_flag("--loop", playOptions.loop,
                     "Play Loop: over and over until Ctrl-C (Ctrl-C and SIGTERM end play at any "
                     "moment, with the signal's status)");
+  std::vector<std::string> playFx;
+  playCmd->add_option("--fx", playFx,
+                      "effect NAME[:KEY=VALUE,...], repeatable; chained in the effects window's "
+                      "order (see render --help)");
   playCmd->add_option("--start-ms", playOptions.startMs, "start of a region to play (ms)")
       ->check(CLI::NonNegativeNumber);
   playCmd->add_option("--length-ms", playOptions.lengthMs, "length of the region (ms)")
@@ -435,6 +486,20 @@ int main(int argc, char** argv) {
           },
           "STEP"));
 
+  std::string renderIn, renderOut;
+  std::vector<std::string> renderFx;
+  auto* renderCmd = app.add_subcommand(
+      "render", "Play a WAV or AIF file through effects into a file (no --fx: an exact copy)");
+  renderCmd->add_option("in", renderIn, "WAV or AIF file to open")->required();
+  renderCmd->add_option("out", renderOut, "file to write")->required();
+  renderCmd->add_option("--fx", renderFx,
+                        "effect NAME[:KEY=VALUE,...], repeatable; chained in the order below");
+  renderCmd->footer("Effects in chain order, with each key's range (and its start value):\n" +
+                    audio::effectSpecHelp() +
+                    "waveform 1 is Sine, 0 Triangle; phase 0..4 is -180, -90, 0, 90, 180 "
+                    "degrees.\nA value outside its range is refused (\"" +
+                    audio::kDirectXError + "\", exit 1).");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -450,7 +515,15 @@ int main(int argc, char** argv) {
     if (*infoCmd) return info(state, services, infoPath);
     if (*copyCmd) return copy(state, services, copyIn, copyOut, copyForce);
     if (*genCmd) return generate(state, services, gen, genOut);
+    if (*renderCmd) {
+      const auto specs = parseEffects(renderFx);
+      if (!specs) return kUsageError;
+      return render(state, services, renderIn, renderOut, *specs);
+    }
     if (*playCmd) {
+      const auto specs = parseEffects(playFx);
+      if (!specs) return kUsageError;
+      playOptions.effects = *specs;
       StopSignals signals;
       const PlayOutcome outcome = play(state, services, playOptions, signals);
       if (outcome.signal != 0) StopSignals::endAs(outcome.signal);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "audio/effects.h"
 #include "core/numeric.h"
 #include "scope/render.h"
 
@@ -380,7 +381,9 @@ bool Player::play(AppState& state, scope::ScopeState& scope, platform::Services&
   if (media_.hasGraph()) media_.setBalance(bufferPan(pb.balance));
 
   if (doc.lastWord > 0) {
-    if (!shown(playBuffer_->setEffects({}), services)) return false;
+    // A refused effect has shown its error; the sound plays on without it.
+    (void)applyEffects(state, playBuffer_.get(), services,
+                       doc.largeFile ? playBuffer2_.get() : nullptr);
     pb.driftCount = 0;
     platform::SoundBuffer* first = inSecond ? playBuffer2_.get() : playBuffer_.get();
     if (!shown(first->play(PlayMode::Once), services)) return false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "core/effects_state.h"
 
 namespace kelvora {
 
@@ -110,6 +111,7 @@ struct AppState {
   Playback playback;
   PlaylistState playlist;
   WindowTexts texts;
+  EffectsState effects;           // the effects window (FXform)
   bool waitPanelVisible = false;  // "One moment please..." / "Working..."
   int fileDialogFilterIndex = 1;  // the one file dialog keeps its filter index between uses
 };

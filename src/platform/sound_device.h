@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 
+#include "platform/effects/effect_params.h"
+
 namespace kelvora::platform {
 
 // Descriptor flags: volume, pan and effect control, and a buffer that keeps sounding when the
@@ -102,9 +104,14 @@ class SoundBuffer {
   virtual DeviceResult setVolume(std::int32_t hundredthsDb) = 0;  // kVolumeMin..kVolumeMax
   virtual DeviceResult setPan(std::int32_t pan) = 0;              // kPanLeft..kPanRight
 
-  // The buffer's effect list, applied in order. An empty list removes all effects; no effect is
-  // available yet, so any other list fails.
+  // The buffer's effect list (identifiers of fx::kEffectIds), applied in order to what the
+  // buffer sounds; each effect starts with its start record. An empty list removes all effects.
+  // An unknown identifier fails and leaves the list as it was.
   virtual DeviceResult setEffects(std::span<const std::string> effectIds) = 0;
+  // All parameters of the effect at `position` of the list at once. Fails, changing nothing,
+  // when there is no effect there, the record is another effect's, or a value lies outside the
+  // effect's range.
+  virtual DeviceResult setEffectParams(std::size_t position, const fx::EffectParams& params) = 0;
 
   // When this buffer, playing once, reaches its end, `next` starts from its own position in the
   // same output frame: the two sound as one continuous signal. Both must have the same format

@@ -37,6 +37,8 @@ class ControlPanel : public QGroupBox {
   void stopPlayback();
   // The generator's controls as the generator reads them.
   generator::Settings generatorSettings() const;
+  // Starts, restarts or stops Timer1 as the player asks.
+  void syncTimer();
 
  signals:
   // The document was replaced or play was stopped: the play position is back at the start.
@@ -48,8 +50,6 @@ class ControlPanel : public QGroupBox {
   void connectGenerator();
   void connectFileButtons();
   void connectPlayer();
-  // Starts, restarts or stops Timer1 as the player asks.
-  void syncTimer();
 
   Commands commands_;
   audio::Player* player_;

@@ -22,7 +22,7 @@ const ButtonRow kButtons[] = {
     {"AmplitudeButt", "amplitude", "Adjust the waveform amplitude", 360, "AmpWin"},
     {"Conversion", "conversion", "", 1560, "ConversionFrame"},
     {"EchoButt", "echo", "Create echo effects", 2880, "EchoWin"},
-    {"FX", "fx", "Special Effects", 4080, nullptr},
+    {"FX", "fx", "Special Effects", 4080, "FXform"},
     {"MusicNote", "musicnote", "Note Frequencies", 5280, "Music"},
     {"Undo", "undo", "Undo Last Action", 6480, nullptr},
     {"PlayList", "playlist", "Playlist Control", 7680, "Playlistframe"},

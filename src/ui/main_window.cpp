@@ -13,6 +13,7 @@
 #include "ui/edit_control_box.h"
 #include "ui/effects_bar.h"
 #include "ui/frm_about.h"
+#include "ui/fx_form.h"
 #include "ui/note_panel.h"
 #include "ui/oscilloscope_frame.h"
 #include "ui/panels.h"
@@ -80,6 +81,14 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
     connect(controlPanel_->findChild<PictureButton*>(name), &QAbstractButton::released, this,
             [this, which] { shell::launchVolumeControl(which, services_.prompts); });
   }
+  fxForm_ = new FxForm(
+      state_, services_, player_,
+      [this] {
+        controlPanel_->syncTimer();
+        refresh();
+      },
+      this);
+  connect(canvas, &TwipsCanvas::rescaled, fxForm_, &FxForm::setPixelsPerTwip);
 
   // A view that moved, a new document and a stop all leave the old cursor pixel meaningless.
   auto homeCursor = [this] {
@@ -199,6 +208,10 @@ FrmAbout* MainWindow::showHelp() {
 }
 
 void MainWindow::showPanel(const QString& name) {
+  if (name == "FXform") {
+    fxForm_->open();
+    return;
+  }
   panels_->show(name);
 }
 

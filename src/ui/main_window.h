@@ -29,6 +29,7 @@ class ControlPanel;
 class EditControlBox;
 class EffectsBar;
 class FrmAbout;
+class FxForm;
 class OscilloscopeFrame;
 class Panels;
 class PropForm;
@@ -46,7 +47,8 @@ class MainWindow : public QMainWindow {
   // Redraws the scope from the state, then refreshes.
   void redrawScope();
 
-  // Shows a panel by name as its opening button does, hiding the panels that button hides.
+  // Shows a panel by name as its opening button does, hiding the panels that button hides;
+  // "FXform" opens the effects window.
   void showPanel(const QString& name);
   FloatingPanel* panel(const QString& name) const;
   // The surface the layout is drawn on, scaled to the window.
@@ -92,6 +94,7 @@ class MainWindow : public QMainWindow {
   EffectsBar* effectsBar_ = nullptr;
   std::unique_ptr<Panels> panels_;
   EditControlBox* editPalette_ = nullptr;
+  FxForm* fxForm_ = nullptr;
   std::function<bool()> closeHandler_;
   std::function<void()> undoHandler_;
   std::function<void(const std::string&)> editWordHandler_;

@@ -615,6 +615,10 @@ class NoMemoryDevice final : public platform::SoundDevice {
     platform::DeviceResult setEffects(std::span<const std::string> ids) override {
       return inner_->setEffects(ids);
     }
+    platform::DeviceResult setEffectParams(std::size_t at,
+                                           const platform::fx::EffectParams& p) override {
+      return inner_->setEffectParams(at, p);
+    }
     platform::DeviceResult chain(platform::SoundBuffer& next) override {
       return inner_->chain(*static_cast<Buffer&>(next).inner_);
     }

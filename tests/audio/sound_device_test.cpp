@@ -145,6 +145,91 @@ TEST(SoundDevice, RangesAndEffectsAreChecked) {
   EXPECT_EQ(back, std::vector<std::int16_t>(100));
 }
 
+// The sound a buffer sends out over `ms`, played once from its start.
+std::vector<float> played(NullSoundDevice& device, platform::SoundBuffer& buffer, double ms) {
+  EXPECT_TRUE(buffer.setPosition(0).ok());
+  EXPECT_TRUE(buffer.play(PlayMode::Once).ok());
+  std::vector<float> out;
+  device.advanceMs(ms, &out);
+  EXPECT_TRUE(buffer.stop().ok());
+  return out;
+}
+
+TEST(SoundDevice, EffectsChangeWhatTheBufferSoundsAndAnEmptyListRemovesThem) {
+  NullSoundDevice device(NullSoundDevice::Clock::Manual, 44100);
+  auto buffer =
+      makeBuffer(device, formatOf(16, 2, 44100), testing::sineWords(16, 2, 44100, 1000, 1.0, 0.25));
+  const auto dry = played(device, *buffer, 500);
+  const double dryRms = testing::measure(dry, 0, 4410, 22050, 44100).rms;
+
+  const std::vector<std::string> eq = {std::string(platform::fx::kEqId)};
+  ASSERT_TRUE(buffer->setEffects(eq).ok());
+  ASSERT_TRUE(buffer->setEffectParams(0, platform::fx::EqParams{1000, 12, 6}).ok());
+  const auto boosted = played(device, *buffer, 500);
+  EXPECT_NEAR(20 * std::log10(testing::measure(boosted, 0, 4410, 22050, 44100).rms / dryRms), 6,
+              0.5);
+
+  // Effects in list order: the gargle's silence at its troughs survives the equaliser after it.
+  const std::vector<std::string> two = {std::string(platform::fx::kGargleId),
+                                        std::string(platform::fx::kEqId)};
+  ASSERT_TRUE(buffer->setEffects(two).ok());
+  ASSERT_TRUE(buffer->setEffectParams(0, platform::fx::GargleParams{2, platform::fx::kSine}).ok());
+  const auto gargled = played(device, *buffer, 500);
+  EXPECT_LT(testing::measure(gargled, 0, 16000, 17000, 44100).rms, 0.1 * dryRms);
+
+  ASSERT_TRUE(buffer->setEffects({}).ok());
+  EXPECT_EQ(played(device, *buffer, 500), dry);
+}
+
+TEST(SoundDevice, EffectsSwitchedOnOrOffDuringPlayDoNotClick) {
+  NullSoundDevice device(NullSoundDevice::Clock::Manual, 44100);
+  auto buffer =
+      makeBuffer(device, formatOf(16, 2, 44100), testing::sineWords(16, 2, 44100, 202.5, 2.0, 0.5));
+  ASSERT_TRUE(buffer->play(PlayMode::Once).ok());
+  std::vector<float> out;
+  device.advanceMs(100, &out);
+  // A distortion 60 dB down: switched in at once, the sound would drop by half full scale.
+  const std::vector<std::string> ids = {std::string(platform::fx::kDistortionId)};
+  platform::fx::DistortionParams quiet;
+  quiet.gain = -60;
+  ASSERT_TRUE(buffer->setEffects(ids).ok());
+  ASSERT_TRUE(buffer->setEffectParams(0, quiet).ok());
+  device.advanceMs(50, &out);
+  // Replaced as the window replaces a chain: first an empty list, then the new one.
+  ASSERT_TRUE(buffer->setEffects({}).ok());
+  ASSERT_TRUE(buffer->setEffects(ids).ok());
+  device.advanceMs(100, &out);
+  ASSERT_TRUE(buffer->setEffects({}).ok());
+  device.advanceMs(100, &out);
+  // The switches (100, 150, 250 ms) fall away from the sine's zero crossings; its own steepest
+  // step is 2π × 202.5 / 44100 × 0.5.
+  float steepest = 0;
+  for (std::size_t i = 2; i < out.size(); i += 2)
+    steepest = std::max(steepest, std::abs(out[i] - out[i - 2]));
+  EXPECT_LT(steepest, 0.02f);
+  EXPECT_LT(testing::measure(out, 0, 4410 + 1000, 11025, 44100).rms, 0.01);  // it was attached
+  EXPECT_GT(testing::measure(out, 0, 11025 + 1000, 15435, 44100).rms, 0.3);  // and removed
+}
+
+TEST(SoundDevice, EffectParametersOutsideTheirRangesAreRefusedAndChangeNothing) {
+  NullSoundDevice device(NullSoundDevice::Clock::Manual, 44100);
+  auto buffer =
+      makeBuffer(device, formatOf(16, 2, 44100), testing::sineWords(16, 2, 44100, 1000, 1.0, 0.25));
+  EXPECT_FALSE(buffer->setEffectParams(0, platform::fx::ChorusParams{}).ok());  // no chain
+  const std::vector<std::string> ids = {std::string(platform::fx::kChorusId),
+                                        std::string(platform::fx::kGargleId)};
+  ASSERT_TRUE(buffer->setEffects(ids).ok());
+  platform::fx::ChorusParams delay50;
+  delay50.delay = 50;
+  EXPECT_FALSE(buffer->setEffectParams(0, delay50).ok());
+  EXPECT_FALSE(buffer->setEffectParams(0, platform::fx::GargleParams{}).ok());  // not a chorus
+  EXPECT_FALSE(buffer->setEffectParams(2, platform::fx::GargleParams{}).ok());  // past the end
+  const std::vector<std::string> unknown = {std::string(platform::fx::kEqId), "GUID_DSFX_ECHO"};
+  EXPECT_FALSE(buffer->setEffects(unknown).ok());
+  // The chain in place is the one set before.
+  EXPECT_TRUE(buffer->setEffectParams(1, platform::fx::GargleParams{}).ok());
+}
+
 TEST(SoundDevice, FailuresCreateNothing) {
   NullSoundDevice device(NullSoundDevice::Clock::Manual);
   SoundBufferDesc d;

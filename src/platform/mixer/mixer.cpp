@@ -178,8 +178,31 @@ class MixerBuffer final : public SoundBuffer {
   }
 
   DeviceResult setEffects(std::span<const std::string> effectIds) override {
-    if (!effectIds.empty())
-      return DeviceResult::failure("Sound effects are not available on this sound device.");
+    std::unique_ptr<fx::EffectChain> chain;
+    if (!effectIds.empty()) {
+      std::string error;
+      try {
+        chain = fx::EffectChain::make(effectIds, mixer_->outputRate(), error);
+      } catch (const std::bad_alloc&) {
+        error = "There is not enough memory for the sound effects.";
+      }
+      if (!chain) return DeviceResult::failure(error);
+    }
+    Mixer::Command c = command(Mixer::Op::SetEffects, false);
+    c.effects = chain.get();
+    if (!mixer_->send(c)) return notResponding();
+    effects_ = chain.release();  // the audio thread owns it now and hands it back to be freed
+    return {};
+  }
+
+  DeviceResult setEffectParams(std::size_t position, const fx::EffectParams& params) override {
+    if (!effects_) return DeviceResult::failure("The sound buffer has no sound effects.");
+    const std::string error = fx::checkParams(*effects_, position, params);
+    if (!error.empty()) return DeviceResult::failure(error);
+    Mixer::Command c = command(Mixer::Op::SetEffectParams, false);
+    c.position = position;
+    c.params = params;
+    if (!mixer_->send(c)) return notResponding();
     return {};
   }
 
@@ -248,6 +271,9 @@ class MixerBuffer final : public SoundBuffer {
   const int slot_;
   const SoundBufferDesc desc_;
   const VoiceSource* current_;  // the latest data handed over; freed only after a newer one
+  // The latest effect chain handed over (its list of effects never changes); null for none.
+  // Like `current_`, freed only after a newer one or the release.
+  const fx::EffectChain* effects_ = nullptr;
   std::uint64_t serial_;
   std::int64_t uiFrame_ = 0;
   int uiStatus_ = 0;
@@ -264,10 +290,21 @@ Mixer::Mixer(std::int32_t outputRate)
 
 Mixer::~Mixer() {
   // The audio thread has stopped for good: everything it held is freed here.
-  while (auto c = commands_.pop()) delete c->source;
-  while (auto r = returned_.pop()) delete r->source;
+  while (auto c = commands_.pop()) {
+    delete c->source;
+    delete c->effects;
+  }
+  while (auto r = returned_.pop()) {
+    delete r->source;
+    delete r->effects;
+  }
   for (int i = 0; i < toReturnCount_; ++i) delete toReturn_[i];
-  for (auto& v : voices_) delete v.source;
+  for (int i = 0; i < effectsToReturnCount_; ++i) delete effectsToReturn_[i];
+  for (auto& v : voices_) {
+    delete v.source;
+    delete v.effects;
+    delete v.fadingEffects;
+  }
 }
 
 CreatedBuffer Mixer::createBuffer(const SoundBufferDesc& desc) {
@@ -319,6 +356,7 @@ std::int64_t Mixer::renderedFrames() const {
 void Mixer::collect() {
   while (auto r = returned_.pop()) {
     delete r->source;
+    delete r->effects;
     if (r->freedSlot >= 0) freeSlots_.push_back(r->freedSlot);
   }
 }
@@ -345,8 +383,18 @@ Mixer::Heard Mixer::heard(int slot, std::uint64_t serial) const {
 
 void Mixer::retireFromAudio(VoiceSource* s) {
   if (!s) return;
-  if (!returned_.push({s, -1}) && toReturnCount_ < static_cast<int>(toReturn_.size()))
+  Returned r;
+  r.source = s;
+  if (!returned_.push(r) && toReturnCount_ < static_cast<int>(toReturn_.size()))
     toReturn_[toReturnCount_++] = s;
+}
+
+void Mixer::retireFromAudio(fx::EffectChain* e) {
+  if (!e) return;
+  Returned r;
+  r.effects = e;
+  if (!returned_.push(r) && effectsToReturnCount_ < static_cast<int>(effectsToReturn_.size()))
+    effectsToReturn_[effectsToReturnCount_++] = e;
 }
 
 void Mixer::apply(const Command& c) {
@@ -380,14 +428,41 @@ void Mixer::apply(const Command& c) {
     case Op::Chain:
       v.chain = c.other;
       break;
+    case Op::SetEffects:
+      // While it sounds, the old chain's sound gives way to the new one's over a few
+      // milliseconds instead of jumping.
+      // A fade still mostly on its old chain keeps fading from that one (an empty list and the
+      // new chain usually come one after the other).
+      if (v.fadeLeft > kEffectFadeFrames / 2) {
+        retireFromAudio(v.effects);
+      } else {
+        retireFromAudio(v.fadingEffects);
+        v.fadingEffects = v.effects;
+      }
+      if (v.playing && (v.fadingEffects || c.effects)) {
+        v.fadeLeft = kEffectFadeFrames;
+      } else {
+        retireFromAudio(v.fadingEffects);
+        v.fadingEffects = nullptr;
+        v.fadeLeft = 0;
+      }
+      v.effects = c.effects;
+      break;
+    case Op::SetEffectParams:
+      if (v.effects && c.position < v.effects->size()) v.effects->setParams(c.position, c.params);
+      break;
     case Op::Release: {
       retireFromAudio(v.source);
+      retireFromAudio(v.effects);
+      retireFromAudio(v.fadingEffects);
       v = Voice{};
       for (auto& other : voices_) {
         if (other.chain == c.slot) other.chain = -1;
         if (other.prev == c.slot) other.prev = -1;
       }
-      if (!returned_.push({nullptr, c.slot})) {
+      Returned freed;
+      freed.freedSlot = c.slot;
+      if (!returned_.push(freed)) {
         // The UI has not collected for a long time; the slot stays taken rather than be lost
         // half-way. It is not touched again.
       }
@@ -504,18 +579,68 @@ void Mixer::mix(int slot, float* out, std::int64_t frames) {
   }
 }
 
+// The voice's sound goes through its effect chain before it joins the mix. A buffer it chains
+// into within the block goes through the same chain.
+void Mixer::mixThroughEffects(int slot, float* out, std::int64_t frames) {
+  Voice& owner = voices_[slot];
+  int current = slot;
+  for (std::int64_t done = 0; done < frames;) {
+    const std::int64_t n = std::min(kEffectFrames, frames - done);
+    std::fill(effectScratch_.begin(), effectScratch_.begin() + 2 * n, 0.0f);
+    const Voice& v = voices_[current];
+    if (!v.playing && v.chain >= 0 && voices_[v.chain].playing && voices_[v.chain].prev == current)
+      current = v.chain;
+    if (!voices_[current].playing) break;
+    mix(current, effectScratch_.data(), n);
+    if (owner.fadeLeft > 0) {
+      std::copy(effectScratch_.begin(), effectScratch_.begin() + 2 * n, fadeScratch_.begin());
+      if (owner.fadingEffects) owner.fadingEffects->process(fadeScratch_.data(), n);
+    }
+    if (owner.effects) owner.effects->process(effectScratch_.data(), n);
+    for (std::int64_t i = 0; i < n && owner.fadeLeft > 0; ++i, --owner.fadeLeft) {
+      const float old = static_cast<float>(owner.fadeLeft) / kEffectFadeFrames;
+      for (const std::int64_t j : {2 * i, 2 * i + 1}) {
+        const auto k = static_cast<std::size_t>(j);
+        effectScratch_[k] = old * fadeScratch_[k] + (1 - old) * effectScratch_[k];
+      }
+      if (owner.fadeLeft == 1) {
+        retireFromAudio(owner.fadingEffects);
+        owner.fadingEffects = nullptr;
+      }
+    }
+    float* o = out + 2 * done;
+    for (std::int64_t i = 0; i < 2 * n; ++i) o[i] += effectScratch_[static_cast<std::size_t>(i)];
+    done += n;
+  }
+}
+
 void Mixer::render(float* out, std::int64_t frames, std::int64_t latencyFrames) {
   renders_.fetch_add(1, std::memory_order_relaxed);
   std::atomic_thread_fence(std::memory_order_seq_cst);
-  while (toReturnCount_ > 0 && returned_.push({toReturn_[toReturnCount_ - 1], -1}))
+  while (toReturnCount_ > 0) {
+    Returned r;
+    r.source = toReturn_[toReturnCount_ - 1];
+    if (!returned_.push(r)) break;
     --toReturnCount_;
+  }
+  while (effectsToReturnCount_ > 0) {
+    Returned r;
+    r.effects = effectsToReturn_[effectsToReturnCount_ - 1];
+    if (!returned_.push(r)) break;
+    --effectsToReturnCount_;
+  }
   while (auto c = commands_.pop()) apply(*c);
 
   std::fill(out, out + 2 * frames, 0.0f);
   for (auto& v : voices_) v.mixedAhead = false;
   for (int slot = 0; slot < kVoices; ++slot) {
     Voice& v = voices_[slot];
-    if (v.playing && !v.mixedAhead && v.source) mix(slot, out, frames);
+    if (v.playing && !v.mixedAhead && v.source) {
+      if ((v.effects && v.effects->size() > 0) || v.fadeLeft > 0)
+        mixThroughEffects(slot, out, frames);
+      else
+        mix(slot, out, frames);
+    }
   }
 
   const std::int64_t block = blocks_.load(std::memory_order_relaxed);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/effects/effects.h"
 #include "platform/mixer/spsc_queue.h"
 #include "platform/sound_device.h"
 
@@ -74,7 +75,17 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
  private:
   friend class MixerBuffer;
 
-  enum class Op : std::uint8_t { Attach, Play, Stop, SetPosition, SetGain, Chain, Release };
+  enum class Op : std::uint8_t {
+    Attach,
+    Play,
+    Stop,
+    SetPosition,
+    SetGain,
+    Chain,
+    Release,
+    SetEffects,
+    SetEffectParams
+  };
   struct Command {
     Op op = Op::Stop;
     int slot = 0;
@@ -84,10 +95,14 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     float gainLeft = 1, gainRight = 1;
     std::uint64_t serial = 0;
     VoiceSource* source = nullptr;
+    fx::EffectChain* effects = nullptr;  // SetEffects: the new chain, null for none
+    std::size_t position = 0;            // SetEffectParams: the effect in the chain
+    fx::EffectParams params;
   };
   struct Returned {
-    VoiceSource* source = nullptr;  // to free
-    int freedSlot = -1;             // a released slot that may be used again
+    VoiceSource* source = nullptr;       // to free
+    fx::EffectChain* effects = nullptr;  // to free
+    int freedSlot = -1;                  // a released slot that may be used again
   };
 
   // Audio thread state of one slot.
@@ -101,6 +116,10 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
     int prev = -1;  // the buffer that chained into this one, for the frames before its start
     float gainLeft = 1, gainRight = 1;
     std::uint64_t serial = 0;
+    fx::EffectChain* effects = nullptr;
+    // A chain replaced during play fades out (null: the dry sound) while the new one fades in.
+    fx::EffectChain* fadingEffects = nullptr;
+    int fadeLeft = 0;  // frames of the cross-fade still to go
   };
 
   // What the audio thread publishes after each block, kept for the latest kHistory blocks.
@@ -124,7 +143,9 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   // Audio thread.
   void apply(const Command& c);
   void retireFromAudio(VoiceSource* s);
+  void retireFromAudio(fx::EffectChain* e);
   void mix(int slot, float* out, std::int64_t frames);
+  void mixThroughEffects(int slot, float* out, std::int64_t frames);
   bool frameAt(const Voice& v, std::int64_t index, float& left, float& right) const;
 
   const std::int32_t outputRate_;
@@ -140,6 +161,13 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   std::array<Voice, kVoices> voices_{};
   std::array<VoiceSource*, 256> toReturn_{};  // retired sources the return queue had no room for
   int toReturnCount_ = 0;
+  std::array<fx::EffectChain*, 256> effectsToReturn_{};  // the same for effect chains
+  int effectsToReturnCount_ = 0;
+  // A voice with effects is mixed here first, in pieces of this many frames.
+  static constexpr std::int64_t kEffectFrames = 512;
+  std::array<float, 2 * kEffectFrames> effectScratch_{};
+  std::array<float, 2 * kEffectFrames> fadeScratch_{};
+  static constexpr int kEffectFadeFrames = 256;
 
   // Written by the audio thread, read by the UI thread.
   std::array<std::atomic<std::int64_t>, kHistory> blockEnd_{};  // output frames after each block

@@ -1,0 +1,434 @@
+#include "platform/effects/effects.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+namespace kelvora::platform::fx {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Recursive state that decays into the subnormal range is set to zero: subnormal arithmetic is
+// many times slower and would starve the audio thread during silences.
+inline double flush(double v) {
+  return std::abs(v) < 1e-25 ? 0.0 : v;
+}
+inline float flush(float v) {
+  return std::abs(v) < 1e-25f ? 0.0f : v;
+}
+
+double dbToAmp(double db) {
+  return std::pow(10.0, db / 20);
+}
+
+// A frequency that a filter at `rate` can hold.
+double usable(double hz, double rate) {
+  return std::clamp(hz, 1.0, 0.45 * rate);
+}
+
+// Second-order section, one state per channel (transposed direct form II).
+struct Biquad {
+  double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  std::array<double, 2> z1{}, z2{};
+
+  void set(double nb0, double nb1, double nb2, double a0, double na1, double na2) {
+    b0 = nb0 / a0;
+    b1 = nb1 / a0;
+    b2 = nb2 / a0;
+    a1 = na1 / a0;
+    a2 = na2 / a0;
+  }
+  // Peaking filter: `gainDb` at `hz`, `octaves` wide between the half-gain points.
+  void peaking(double rate, double hz, double octaves, double gainDb) {
+    const double a = std::pow(10.0, gainDb / 40);
+    const double w0 = 2 * kPi * usable(hz, rate) / rate;
+    const double alpha = std::sin(w0) * std::sinh(std::log(2.0) / 2 * octaves * w0 / std::sin(w0));
+    const double c = std::cos(w0);
+    set(1 + alpha * a, -2 * c, 1 - alpha * a, 1 + alpha / a, -2 * c, 1 - alpha / a);
+  }
+  void lowpass(double rate, double hz, double q) {
+    const double w0 = 2 * kPi * usable(hz, rate) / rate;
+    const double alpha = std::sin(w0) / (2 * q);
+    const double c = std::cos(w0);
+    set((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha);
+  }
+  float run(int ch, float x) {
+    const double y = b0 * x + z1[ch];
+    z1[ch] = flush(b1 * x - a1 * y + z2[ch]);
+    z2[ch] = flush(b2 * x - a2 * y);
+    return static_cast<float>(y);
+  }
+};
+
+// A low-frequency oscillator in -1..1; phase in cycles.
+struct Lfo {
+  double phase = 0;
+  double step = 0;
+  bool sine = true;
+
+  static double shape(double ph, bool sine) {
+    ph -= std::floor(ph);
+    if (sine) return std::sin(2 * kPi * ph);
+    // Triangle with the sine's zero crossings and peaks.
+    double t = ph + 0.25;
+    t -= std::floor(t);
+    return 1 - 4 * std::abs(t - 0.5);
+  }
+  double at(double offset) const { return shape(phase + offset, sine); }
+  void advance() {
+    phase += step;
+    if (phase >= 1) phase -= 1;
+  }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+class Equaliser final : public Effect {
+ public:
+  explicit Equaliser(std::int32_t rate) : rate_(rate) { setParams(EqParams{}); }
+  // The band spans the frequencies boosted (or cut) by at least 3 dB, or by half the gain when
+  // that is 6 dB or less, so a strong boost keeps to its band instead of lifting an octave
+  // beyond it.
+  void setParams(const EffectParams& p) override {
+    const auto& r = std::get<EqParams>(p);
+    const double g = r.gain;
+    if (std::abs(g) < 1e-3) {
+      filter_.set(1, 0, 0, 1, 0, 0);
+      return;
+    }
+    const double edgeDb = std::abs(g) > 6 ? std::copysign(3.0, g) : g / 2;
+    const double peak = std::pow(10.0, g / 20);       // amplitude gain at the centre
+    const double edge = std::pow(10.0, edgeDb / 10);  // power gain at the band's edges
+    const double omega = std::pow(2.0, r.bandwidth / 24.0);
+    const double u = (omega * omega - 1) * (omega * omega - 1) / (omega * omega);
+    const double q = std::sqrt((peak - edge / peak) / (u * (edge - 1)));
+    const double octaves = 2 * std::asinh(1 / (2 * q)) / std::log(2.0);
+    filter_.peaking(rate_, r.center, octaves, g);
+  }
+  void process(float* f, std::int64_t n) override {
+    for (std::int64_t i = 0; i < n; ++i) {
+      f[2 * i] = filter_.run(0, f[2 * i]);
+      f[2 * i + 1] = filter_.run(1, f[2 * i + 1]);
+    }
+  }
+
+ private:
+  double rate_;
+  Biquad filter_;
+};
+
+// Chorus and flanger: each channel's wet path is a delay line read at a delay that an LFO sweeps
+// between `delay` and `delay` + depth % of `sweepMs`, with feedback into the line.
+class ModulatedDelay final : public Effect {
+ public:
+  ModulatedDelay(std::int32_t rate, double maxDelayMs, double sweepMs, bool chorus)
+      : rate_(rate), sweepMs_(sweepMs), chorus_(chorus) {
+    std::size_t size = 1;
+    while (size < static_cast<std::size_t>((maxDelayMs + sweepMs) * rate / 1000) + 8) size *= 2;
+    line_.assign(2 * size, 0.0f);
+    mask_ = size - 1;
+    if (chorus)
+      setParams(ChorusParams{});
+    else
+      setParams(FlangerParams{});
+  }
+
+  void setParams(const EffectParams& p) override {
+    auto take = [&](const auto& r) {
+      mix_ = r.wetDry / 100.0f;
+      feedback_ = r.feedback / 100.0f;
+      minDelay_ = r.delay * rate_ / 1000;
+      swing_ = r.depth / 100.0 * sweepMs_ * rate_ / 1000;
+      lfo_.step = r.frequency / rate_;
+      lfo_.sine = r.waveform == kSine;
+      rightOffset_ = (r.phase - 2) * 0.25;
+    };
+    if (chorus_)
+      take(std::get<ChorusParams>(p));
+    else
+      take(std::get<FlangerParams>(p));
+  }
+
+  // The delay in frames that channel `ch` reads at now.
+  double delayFrames(int ch) const {
+    const double lfo = lfo_.at(ch == 0 ? 0.0 : rightOffset_);
+    return std::max(1.0, minDelay_ + swing_ * (lfo + 1) / 2);
+  }
+
+  void process(float* f, std::int64_t n) override {
+    const std::size_t size = mask_ + 1;
+    for (std::int64_t i = 0; i < n; ++i) {
+      for (int ch = 0; ch < 2; ++ch) {
+        float* line = line_.data() + ch * size;
+        const double d = delayFrames(ch);
+        const double readPos = static_cast<double>(write_) - d;
+        const auto whole = static_cast<std::int64_t>(std::floor(readPos));
+        const auto frac = static_cast<float>(readPos - static_cast<double>(whole));
+        const float a = line[static_cast<std::size_t>(whole) & mask_];
+        const float b = line[static_cast<std::size_t>(whole + 1) & mask_];
+        const float wet = a + frac * (b - a);
+        const float x = f[2 * i + ch];
+        line[write_ & mask_] = flush(x + feedback_ * wet);
+        f[2 * i + ch] = (1 - mix_) * x + mix_ * wet;
+      }
+      ++write_;
+      lfo_.advance();
+    }
+  }
+
+ private:
+  double rate_;
+  double sweepMs_;
+  bool chorus_;
+  std::vector<float> line_;
+  std::size_t mask_ = 0;
+  std::size_t write_ = 1 << 20;  // far from 0, so a read behind it never wraps below zero
+  float mix_ = 0, feedback_ = 0;
+  double minDelay_ = 0, swing_ = 0, rightOffset_ = 0;
+  Lfo lfo_;
+};
+
+class Distortion final : public Effect {
+ public:
+  explicit Distortion(std::int32_t rate) : rate_(rate) { setParams(DistortionParams{}); }
+  void setParams(const EffectParams& p) override {
+    const auto& r = std::get<DistortionParams>(p);
+    pre_.lowpass(rate_, r.preLowpassCutoff, std::numbers::sqrt2 / 2);
+    const double center = usable(r.postEqCenter, rate_);
+    post_.peaking(
+        rate_, center,
+        std::log2((center + r.postEqBandwidth / 2) / std::max(1.0, center - r.postEqBandwidth / 2)),
+        6);
+    drive_ = 0.05 + r.edge * 0.2;
+    norm_ = 1 / std::tanh(drive_);
+    gain_ = static_cast<float>(dbToAmp(r.gain));
+  }
+  void process(float* f, std::int64_t n) override {
+    for (std::int64_t i = 0; i < n; ++i) {
+      for (int ch = 0; ch < 2; ++ch) {
+        const float x = pre_.run(ch, f[2 * i + ch]);
+        const auto shaped = static_cast<float>(std::tanh(drive_ * x) * norm_);
+        f[2 * i + ch] = gain_ * post_.run(ch, shaped);
+      }
+    }
+  }
+
+ private:
+  double rate_;
+  Biquad pre_, post_;
+  double drive_ = 1, norm_ = 1;
+  float gain_ = 1;
+};
+
+class Gargle final : public Effect {
+ public:
+  explicit Gargle(std::int32_t rate) : rate_(rate) { setParams(GargleParams{}); }
+  void setParams(const EffectParams& p) override {
+    const auto& r = std::get<GargleParams>(p);
+    lfo_.step = r.rate / rate_;
+    lfo_.sine = r.waveform == kSine;
+  }
+  void process(float* f, std::int64_t n) override {
+    for (std::int64_t i = 0; i < n; ++i) {
+      const auto m = static_cast<float>((lfo_.at(0) + 1) / 2);
+      f[2 * i] *= m;
+      f[2 * i + 1] *= m;
+      lfo_.advance();
+    }
+  }
+
+ private:
+  double rate_;
+  Lfo lfo_;
+};
+
+// A feedback delay network of eight lines mixed by an orthogonal (Hadamard) matrix. Each line's
+// loss is set so that the sound decays by 60 dB in the reverb time at low frequencies and in the
+// reverb time times the high-frequency ratio at the top of the band.
+class Reverb final : public Effect {
+ public:
+  static constexpr int kLines = 8;
+  explicit Reverb(std::int32_t rate) : rate_(rate) {
+    constexpr std::array<double, kLines> kMs = {29.7, 37.1, 41.1, 43.7, 53.3, 59.9, 67.1, 73.7};
+    for (int l = 0; l < kLines; ++l) {
+      lengths_[l] = std::max<std::size_t>(1, static_cast<std::size_t>(kMs[l] * rate / 1000));
+      std::size_t size = 1;
+      while (size <= lengths_[l]) size *= 2;
+      lines_[l].assign(size, 0.0f);
+    }
+    setParams(ReverbParams{});
+  }
+
+  void setParams(const EffectParams& p) override {
+    const auto& r = std::get<ReverbParams>(p);
+    inGain_ = static_cast<float>(dbToAmp(r.inGain));
+    mixGain_ = static_cast<float>(dbToAmp(r.reverbMix));
+    const double frames = r.reverbTime / 1000.0 * rate_;
+    for (int l = 0; l < kLines; ++l) {
+      const auto m = static_cast<double>(lengths_[l]);
+      const double g0 = std::pow(10.0, -3 * m / frames);
+      const double gHigh = std::pow(10.0, -3 * m / (frames * r.hfRatio));
+      // One-pole loss filter: g0 at DC, gHigh at the top of the band.
+      const double b = g0 + gHigh > 1e-30 ? (g0 - gHigh) / (g0 + gHigh) : 0.0;
+      lossGain_[l] = g0 * (1 - b);
+      lossPole_[l] = b;
+    }
+  }
+
+  void process(float* f, std::int64_t n) override {
+    for (std::int64_t i = 0; i < n; ++i) {
+      const float dryL = f[2 * i] * inGain_;
+      const float dryR = f[2 * i + 1] * inGain_;
+      std::array<double, kLines> v;
+      for (int l = 0; l < kLines; ++l) {
+        const auto& line = lines_[l];
+        const double out = line[(pos_ - lengths_[l]) & (line.size() - 1)];
+        state_[l] = flush(lossGain_[l] * out + lossPole_[l] * state_[l]);
+        v[l] = state_[l];
+      }
+      double wetL = 0, wetR = 0;
+      for (int l = 0; l < kLines; ++l) {
+        if (l % 2 == 0)
+          wetL += v[l];
+        else
+          wetR += v[l];
+      }
+      hadamard(v);
+      const double in = (dryL + dryR) * 0.5;
+      for (int l = 0; l < kLines; ++l) {
+        auto& line = lines_[l];
+        line[pos_ & (line.size() - 1)] = static_cast<float>(v[l] + in);
+      }
+      ++pos_;
+      f[2 * i] = dryL + mixGain_ * static_cast<float>(wetL * 0.5);
+      f[2 * i + 1] = dryR + mixGain_ * static_cast<float>(wetR * 0.5);
+    }
+  }
+
+ private:
+  static void hadamard(std::array<double, kLines>& v) {
+    for (int h = 1; h < kLines; h *= 2)
+      for (int i = 0; i < kLines; i += 2 * h)
+        for (int j = i; j < i + h; ++j) {
+          const double a = v[j], b = v[j + h];
+          v[j] = a + b;
+          v[j + h] = a - b;
+        }
+    const double scale = 1 / std::sqrt(static_cast<double>(kLines));
+    for (auto& x : v) x *= scale;
+  }
+
+  double rate_;
+  std::array<std::vector<float>, kLines> lines_;
+  std::array<std::size_t, kLines> lengths_{};
+  std::array<double, kLines> lossGain_{}, lossPole_{}, state_{};
+  std::size_t pos_ = 1 << 20;
+  float inGain_ = 1, mixGain_ = 1;
+};
+
+// Feed-forward compressor: the level is the RMS of both channels over a short window, the gain
+// reduction above the threshold follows the ratio and moves at the attack and release time
+// constants, and the sound itself passes through the pre-delay so the gain can act ahead of it.
+class Compressor final : public Effect {
+ public:
+  static constexpr double kDetectorMs = 10;
+  static constexpr double kMaxPredelayMs = 4;
+  explicit Compressor(std::int32_t rate) : rate_(rate) {
+    std::size_t size = 1;
+    while (size < static_cast<std::size_t>(kMaxPredelayMs * rate / 1000) + 2) size *= 2;
+    delay_.assign(2 * size, 0.0f);
+    mask_ = size - 1;
+    detector_ = std::exp(-1000 / (kDetectorMs * rate));
+    setParams(CompressorParams{});
+  }
+
+  void setParams(const EffectParams& p) override {
+    const auto& r = std::get<CompressorParams>(p);
+    gainDb_ = r.gain;
+    threshold_ = r.threshold;
+    slope_ = 1 - 1 / static_cast<double>(r.ratio);
+    attack_ = std::exp(-1000 / (static_cast<double>(r.attack) * rate_));
+    release_ = std::exp(-1000 / (static_cast<double>(r.release) * rate_));
+    predelay_ = static_cast<std::size_t>(std::lround(r.predelay * rate_ / 1000));
+  }
+
+  void process(float* f, std::int64_t n) override {
+    const std::size_t size = mask_ + 1;
+    for (std::int64_t i = 0; i < n; ++i) {
+      const double l = f[2 * i], r = f[2 * i + 1];
+      power_ = flush((l * l + r * r) / 2 + detector_ * (power_ - (l * l + r * r) / 2));
+      const double levelDb = 10 * std::log10(power_ + 1e-20);
+      const double target = std::max(0.0, (levelDb - threshold_) * slope_);
+      const double k = target > reduction_ ? attack_ : release_;
+      reduction_ = target + k * (reduction_ - target);
+      const auto g = static_cast<float>(dbToAmp(gainDb_ - reduction_));
+      delay_[write_ & mask_] = f[2 * i];
+      delay_[size + (write_ & mask_)] = f[2 * i + 1];
+      const std::size_t read = write_ - predelay_;
+      f[2 * i] = g * delay_[read & mask_];
+      f[2 * i + 1] = g * delay_[size + (read & mask_)];
+      ++write_;
+    }
+  }
+
+ private:
+  double rate_;
+  std::vector<float> delay_;
+  std::size_t mask_ = 0, write_ = 1 << 20, predelay_ = 0;
+  double detector_ = 0, power_ = 0, reduction_ = 0;
+  double gainDb_ = 0, threshold_ = 0, slope_ = 0, attack_ = 0, release_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Effect> makeEffect(int index, std::int32_t sampleRate) {
+  switch (index) {
+    case 0:
+      return std::make_unique<Equaliser>(sampleRate);
+    case 1:
+      return std::make_unique<ModulatedDelay>(sampleRate, 20, 10, true);
+    case 2:
+      return std::make_unique<Distortion>(sampleRate);
+    case 3:
+      return std::make_unique<Gargle>(sampleRate);
+    case 4:
+      return std::make_unique<Reverb>(sampleRate);
+    case 5:
+      return std::make_unique<Compressor>(sampleRate);
+    case 6:
+      return std::make_unique<ModulatedDelay>(sampleRate, 4, 4, false);
+    default:
+      return nullptr;
+  }
+}
+
+std::unique_ptr<EffectChain> EffectChain::make(std::span<const std::string> ids,
+                                               std::int32_t sampleRate, std::string& error) {
+  auto chain = std::unique_ptr<EffectChain>(new EffectChain);
+  for (const auto& id : ids) {
+    const int index = effectIndex(id);
+    if (index < 0) {
+      error = "There is no sound effect " + id + ".";
+      return nullptr;
+    }
+    chain->effects_.push_back(makeEffect(index, sampleRate));
+    chain->kinds_.push_back(index);
+  }
+  return chain;
+}
+
+void EffectChain::process(float* frames, std::int64_t count) {
+  for (auto& e : effects_) e->process(frames, count);
+}
+
+std::string checkParams(const EffectChain& chain, std::size_t position, const EffectParams& p) {
+  if (position >= chain.size()) return "There is no sound effect at that place in the chain.";
+  if (static_cast<int>(p.index()) != chain.kind(position))
+    return "The parameters do not belong to that sound effect.";
+  return validate(p);
+}
+
+}  // namespace kelvora::platform::fx
