@@ -30,6 +30,7 @@
 #include "generator/settings.h"
 #include "platform/console_prompts.h"
 #include "platform/event_loop.h"
+#include "platform/gstreamer/gst_media_layer.h"
 #include "platform/media_layer.h"
 #include "platform/portaudio/portaudio_device.h"
 #include "platform/random.h"
@@ -129,7 +130,12 @@ struct PlayOptions {
   bool loop = false;
   std::optional<double> startMs;
   std::optional<double> lengthMs;
+  std::string cdDevice;
 };
+
+bool isMediaKind(const std::string& kind) {
+  return kind == "mp3" || kind == "wma" || kind == "cda";
+}
 
 // SIGINT and SIGTERM end `play` from its first moment. Both are blocked in every thread and
 // one watcher thread takes them: before the sound has started there is nothing to tidy, and the
@@ -201,7 +207,24 @@ struct PlayOutcome {
 
 PlayOutcome play(AppState& state, platform::Services& services, const PlayOptions& options,
                  StopSignals& signals) {
-  if (!openDocument(state, services, options.path)) return {1};
+  // MP3, WMA and CD tracks play through the media layer; WAV and AIF through the sound device.
+  auto mediaOptions = platform::mediaOptionsFromEnvironment();
+  if (!options.cdDevice.empty()) mediaOptions.cdDevice = options.cdDevice;
+  platform::GstMediaLayer media(mediaOptions);
+  const bool viaMedia = isMediaKind(fileKindOf(options.path));
+  if (viaMedia) {
+    services.media = &media;
+    state.doc.pendingPath = options.path;
+    const auto opened = fileio::open(state, services);
+    printReason(opened.reason);
+    if (opened.result != fileio::OpenResult::NotDecoded) return {1};
+    if (options.loop) {
+      std::cerr << "Media files cannot be looped.\n";
+      return {1};
+    }
+  } else if (!openDocument(state, services, options.path)) {
+    return {1};
+  }
   std::unique_ptr<platform::SoundDevice> device;
   try {
     device = platform::openSoundDevice();
@@ -212,7 +235,6 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
     std::cerr << platform::kNoSoundDevice << '\n' << e.what() << '\n';
     return {1};
   }
-  platform::NullMediaLayer media;
   audio::Player player(*device, media);
   scope::ScopeState scope;
   player.setVolume(state, options.volume);
@@ -231,13 +253,16 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
   }
 
   const Playback& pb = state.playback;
-  while (pb.timerOn || player.sounding()) {
+  // The media layer plays on to its own end, after the position timer has stopped.
+  while ((pb.timerOn && !viaMedia) || player.sounding() || (viaMedia && media.active())) {
     if (const int signal = signals.wait(pb.timerIntervalMs)) {
       player.stop(state, services);
+      media.releaseAll();
       return {0, signal};
     }
     if (pb.timerOn) player.tick(state, scope, services);
   }
+  media.releaseAll();
   return {0};
 }
 
@@ -306,9 +331,13 @@ int main(int argc, char** argv) {
   PlayOptions playOptions;
   auto* playCmd = app.add_subcommand(
       "play",
-      "Play a WAV or AIF file through the sound device until it ends (KELVORA_AUDIO=null "
-      "plays to no sound card)");
-  playCmd->add_option("file", playOptions.path, "WAV or AIF file")->required();
+      "Play a WAV or AIF file through the sound device, or an MP3, WMA or CD track (trackNN.cda) "
+      "through the media layer, until it ends (KELVORA_AUDIO=null plays to no sound card)");
+  playCmd->add_option("file", playOptions.path, "WAV, AIF, MP3, WMA or trackNN.cda file")
+      ->required();
+  playCmd->add_option("--cd-device", playOptions.cdDevice,
+                      "CD drive or disc image (.cue) of a CD track; default: KELVORA_CD_DEVICE "
+                      "or the system's drive");
   playCmd->add_option("--volume", playOptions.volume, "Play Volume, 0 to 100")
       ->check(CLI::Range(0.0, 100.0))
       ->capture_default_str();

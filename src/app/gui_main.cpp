@@ -14,7 +14,7 @@
 #include "fileio/properties.h"
 #include "platform/console_prompts.h"
 #include "platform/folders.h"
-#include "platform/media_layer.h"
+#include "platform/gstreamer/gst_media_layer.h"
 #include "platform/portaudio/portaudio_device.h"
 #include "platform/qt/qt_prompts.h"
 #include "platform/qt/qt_settings.h"
@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
   shell::XdgFileAssociation association(shell::currentExecutable(), platform::xdgDataHome());
 
   const auto device = platform::openSoundDevice();
-  platform::NullMediaLayer media;
+  platform::GstMediaLayer media(platform::mediaOptionsFromEnvironment());
+  services.media = &media;
   audio::Player player(*device, media);
   ui::MainWindow window(state, services, &player);
   prompts.setParent(&window);
