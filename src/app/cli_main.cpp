@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <thread>
 
 #include "audio/player.h"
+#include "audio/recorder.h"
 #include "core/app_state.h"
 #include "core/document.h"
 #include "core/numeric.h"
@@ -266,6 +268,51 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
   return {0};
 }
 
+struct RecordOptions {
+  std::string out;
+  double seconds = 5;
+  int rate = 44100;
+  bool mono = false;
+  int bits = 16;
+};
+
+// 16-bit samples to unsigned 8-bit bytes (128 silence), two to a word.
+void toEightBit(Document& doc) {
+  const std::int64_t samples = doc.audioBytes / 2;
+  std::int16_t* words = doc.samples.data();
+  auto* bytes = reinterpret_cast<std::uint8_t*>(words);
+  for (std::int64_t i = 0; i < samples; ++i)
+    bytes[i] = static_cast<std::uint8_t>(
+        std::clamp<std::int64_t>(roundToInt64(words[i] / 256.0) + 128, 0, 255));
+  doc.bitsPerSample = 8;
+  doc.audioBytes = samples;
+  doc.dataBytes = samples;
+}
+
+// Records from the default input as the recorder's Start and Stop Recording do, for `seconds`
+// of captured audio (Ctrl-C ends it early), then saves as Save does.
+int record(AppState& state, platform::Services& services, const RecordOptions& options,
+           StopSignals& signals) {
+  const auto capture = platform::openCaptureDevice();
+  platform::NoSoundDevice noOutput;
+  platform::NullMediaLayer noMedia;
+  audio::Player player(noOutput, noMedia);
+  audio::Recorder recorder(*capture, player);
+  scope::ScopeState scope;
+  recorder.panel().sampleRate = std::to_string(options.rate);
+  recorder.panel().stereo = !options.mono;
+  signals.tidyFromNow();
+  if (!recorder.start(state, scope, services)) return 1;
+  const auto wanted = static_cast<std::int64_t>(std::ceil(options.seconds * options.rate));
+  int signal = 0;
+  while (recorder.capturedFrames() < wanted && signal == 0) signal = signals.wait(20);
+  recorder.stop(state, scope, services);
+  if (options.bits == 8) toEightBit(state.doc);
+  if (!saveDocument(state, services, options.out)) return 1;
+  if (signal != 0) StopSignals::endAs(signal);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -352,6 +399,23 @@ int main(int argc, char** argv) {
   playCmd->add_option("--length-ms", playOptions.lengthMs, "length of the region (ms)")
       ->check(CLI::NonNegativeNumber);
 
+  RecordOptions recordOptions;
+  auto* recordCmd = app.add_subcommand(
+      "record",
+      "Record from the default sound input as Start and Stop Recording do and save the "
+      "recording (WAV, or AIF by extension); KELVORA_AUDIO=null records silence");
+  recordCmd->add_option("out", recordOptions.out, "file to write")->required();
+  recordCmd->add_option("--seconds", recordOptions.seconds, "seconds of audio to record")
+      ->check(CLI::Range(0.05, 36000.0))
+      ->capture_default_str();
+  recordCmd->add_option("--rate", recordOptions.rate, "Sample Rate (Hz)")
+      ->check(CLI::IsMember(audio::RecorderPanel::kRates))
+      ->capture_default_str();
+  recordCmd->add_flag("--mono", recordOptions.mono, "one channel (Record in Stereo unticked)");
+  recordCmd->add_option("--bits", recordOptions.bits, "bits per sample of the saved file: 8 or 16")
+      ->check(CLI::IsMember({8, 16}))
+      ->capture_default_str();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -367,6 +431,10 @@ int main(int argc, char** argv) {
     if (*infoCmd) return info(state, services, infoPath);
     if (*copyCmd) return copy(state, services, copyIn, copyOut, copyForce);
     if (*genCmd) return generate(state, services, gen, genOut);
+    if (*recordCmd) {
+      StopSignals signals;
+      return record(state, services, recordOptions, signals);
+    }
     if (*playCmd) {
       StopSignals signals;
       const PlayOutcome outcome = play(state, services, playOptions, signals);
