@@ -306,7 +306,7 @@ int record(AppState& state, platform::Services& services, const RecordOptions& o
   const auto wanted = static_cast<std::int64_t>(std::ceil(options.seconds * options.rate));
   int signal = 0;
   while (recorder.capturedFrames() < wanted && signal == 0) signal = signals.wait(20);
-  recorder.stop(state, scope, services);
+  recorder.stop(state, scope, services, wanted);
   if (options.bits == 8) toEightBit(state.doc);
   if (!saveDocument(state, services, options.out)) return 1;
   if (signal != 0) StopSignals::endAs(signal);

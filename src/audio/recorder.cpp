@@ -112,7 +112,8 @@ void Recorder::tick(AppState& state, scope::ScopeState& scope, platform::Service
   state.texts.nnow = timerText(pb.playTicks);
 }
 
-void Recorder::stop(AppState& state, scope::ScopeState& scope, platform::Services& services) {
+void Recorder::stop(AppState& state, scope::ScopeState& scope, platform::Services& services,
+                    std::int64_t maxFrames) {
   Document& doc = state.doc;
   Playback& pb = state.playback;
   if (!pb.recording) return;
@@ -122,7 +123,8 @@ void Recorder::stop(AppState& state, scope::ScopeState& scope, platform::Service
   panel_.startEnabled = true;
   pb.timerOn = false;
 
-  const std::int64_t frames = capturedFrames();
+  const std::int64_t frames =
+      maxFrames >= 0 ? std::min(maxFrames, capturedFrames()) : capturedFrames();
   const double exactSeconds = static_cast<double>(frames) / rate_;
   doc.lengthSeconds = static_cast<float>(static_cast<std::int64_t>(exactSeconds));
   if (overdub_) player_.stop(state, services);

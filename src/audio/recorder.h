@@ -63,7 +63,9 @@ class Recorder {
   void record(AppState& state, platform::Services& services);
   // True when the recording has started; a refusal or a capture failure has been shown.
   bool start(AppState& state, scope::ScopeState& scope, platform::Services& services);
-  void stop(AppState& state, scope::ScopeState& scope, platform::Services& services);
+  // `maxFrames` (when not negative) keeps only that much of the start of the recording.
+  void stop(AppState& state, scope::ScopeState& scope, platform::Services& services,
+            std::int64_t maxFrames = -1);
   // One interval of `Timer1`: while recording the recorder's tick, else the player's.
   void tick(AppState& state, scope::ScopeState& scope, platform::Services& services);
 
