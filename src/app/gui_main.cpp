@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "audio/player.h"
+#include "audio/recorder.h"
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "fileio/commands.h"
@@ -78,7 +79,10 @@ int main(int argc, char** argv) {
   platform::GstMediaLayer media(platform::mediaOptionsFromEnvironment());
   services.media = &media;
   audio::Player player(*device, media);
+  const auto capture = platform::openCaptureDevice();
+  audio::Recorder recorder(*capture, player);
   ui::MainWindow window(state, services, &player);
+  window.setRecorder(&recorder);
   prompts.setParent(&window);
   loop.beforeYield = [&window] { window.refresh(); };
   window.setCloseHandler([&] { return shell::requestExit(state, services, settings); });

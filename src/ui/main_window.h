@@ -19,6 +19,7 @@
 
 namespace kelvora::audio {
 class Player;
+class Recorder;
 }  // namespace kelvora::audio
 
 namespace kelvora::ui {
@@ -28,6 +29,7 @@ class EditControlBox;
 class EffectsBar;
 class OscilloscopeFrame;
 class Panels;
+class RecPanel;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -41,6 +43,9 @@ class MainWindow : public QMainWindow {
   void refresh();
   // Redraws the scope from the state, then refreshes.
   void redrawScope();
+
+  // The recorder behind the Record button and the `RecFrame` panel; without one they do nothing.
+  void setRecorder(audio::Recorder* recorder);
 
   // Shows a panel by name as its opening button does, hiding the panels that button hides.
   void showPanel(const QString& name);
@@ -70,6 +75,7 @@ class MainWindow : public QMainWindow {
   EffectsBar* effectsBar_ = nullptr;
   std::unique_ptr<Panels> panels_;
   EditControlBox* editPalette_ = nullptr;
+  RecPanel* recPanel_ = nullptr;
   std::function<bool()> closeHandler_;
 };
 
