@@ -60,6 +60,7 @@ bench: build
 	./$(BUILD)/bench/scope_bench
 	./bench/generate-bench $(BUILD)
 	KELVORA_AUDIO=null ./$(BUILD)/bench/play-bench
+	KELVORA_AUDIO=null ./$(BUILD)/bench/media-bench
 
 screenshot: build
 	./scripts/screenshot $(BUILD) screenshots
