@@ -7,13 +7,17 @@
 #include <thread>
 
 #include "audio/player.h"
+#include "audio/recorder.h"
 #include "core/numeric.h"
 #include "fileio/commands.h"
 #include "platform/event_loop.h"
 #include "platform/gstreamer/gst_media_layer.h"
 #include "platform/media_files.h"
+#include "platform/memory_settings.h"
+#include "platform/mixer/capture_buffer.h"
 #include "platform/mixer/null_sound_device.h"
 #include "platform/scripted_prompts.h"
+#include "shell/startup.h"
 
 namespace kelvora::audio {
 namespace {
@@ -189,6 +193,49 @@ TEST_F(DiscPlayer, NextAndPrevious) {
     EXPECT_TRUE(rig->prompts.messages().empty());
     rig->player.stop(rig->state, rig->services);
   }
+}
+
+}  // namespace
+}  // namespace kelvora::audio
+
+namespace kelvora::audio {
+namespace {
+
+// Rip CD Audio: the loaded track plays while the recorder captures, and the position timer ends
+// the recording one second before the track does.
+TEST_F(DiscPlayer, RipStopsASecondBeforeTheEndOfTheTrack) {
+  ASSERT_EQ(rig->open(track(2)), fileio::OpenResult::NotDecoded);  // 3 s
+  platform::NullCaptureDevice capture;
+  Recorder recorder(capture, rig->player);
+  recorder.panel().setRip(true);
+  ASSERT_TRUE(recorder.start(rig->state, rig->scope, rig->services));
+  EXPECT_TRUE(rig->media.active());  // the track plays
+  const auto t0 = std::chrono::steady_clock::now();
+  while (rig->state.playback.recording &&
+         std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5)) {
+    sleepMs(200);
+    recorder.tick(rig->state, rig->scope, rig->services);
+  }
+  ASSERT_FALSE(rig->state.playback.recording);
+  EXPECT_FALSE(rig->media.active());     // "stop cd"
+  EXPECT_EQ(position(), "02:00:00:00");  // and back to the track's start
+  const AppState& s = rig->state;
+  EXPECT_EQ(rig->prompts.messages(), std::vector<std::string>{kRippedLoaded});
+  EXPECT_EQ(s.doc.docName, "track2.wav");
+  EXPECT_EQ(s.doc.fileKind, "wav");
+  EXPECT_EQ(s.doc.lengthSeconds, 2);  // the 3 s track less a second, in whole seconds
+  EXPECT_NEAR(static_cast<double>(s.doc.lastWord) / 2 / 44100, 2.0, 0.35);
+}
+
+// Exit's "close all": no stream or drive stays open once the window may close.
+TEST_F(DiscPlayer, ExitClosesEveryMediaDevice) {
+  ASSERT_EQ(rig->open(track(1)), fileio::OpenResult::NotDecoded);
+  rig->play();
+  ASSERT_TRUE(rig->media.active());
+  platform::MemorySettings settings;
+  ASSERT_TRUE(shell::requestExit(rig->state, rig->services, settings));
+  EXPECT_FALSE(rig->media.active());
+  EXPECT_FALSE(rig->media.query("status cd position"));
 }
 
 }  // namespace
