@@ -276,18 +276,22 @@ OpenResult loadByKind(AppState& state, platform::Services& services, Samples sam
     return loaded ? OpenResult::Loaded : OpenResult::Failed;
   }
   platform::MediaLayer* media = samples == Samples::Read ? services.media : nullptr;
+  OpenResult result = OpenResult::NotDecoded;
   if (kind == "cda") {
     state.texts.prevTip0 = "Previos Track";
     state.texts.prevTip1 = "Previous Track";
     state.texts.nextTip = "Next Track";
-    if (media) return openCdTrack(state, services, *media, outcome);
+    if (media) result = openCdTrack(state, services, *media, outcome);
   } else if (kind == "wma") {
     setSeekTooltips(state);
-    if (media) return openMediaFile(state, services, *media, outcome);
+    if (media) result = openMediaFile(state, services, *media, outcome);
   } else if (kind == "mp3" && media) {
-    return renderMp3(state, services, *media, outcome);
+    result = renderMp3(state, services, *media, outcome);
   }
-  return OpenResult::NotDecoded;
+  // Nothing is ready to play, so Play, Pause and Stop leave the media layer alone rather than
+  // report a device that is not open.
+  if (result == OpenResult::Failed) state.doc.fileKind.clear();
+  return result;
 }
 
 }  // namespace

@@ -110,6 +110,9 @@ TEST(MediaOpen, AFileTheLayerCannotOpenIsSaid) {
     EXPECT_EQ(rig.open(path), fileio::OpenResult::Failed) << name;
     ASSERT_EQ(rig.prompts.messages().size(), 1u) << name;
     EXPECT_FALSE(rig.state.doc.modified);
+    rig.play();
+    rig.player.stop(rig.state, rig.services);
+    EXPECT_EQ(rig.prompts.messages().size(), 1u) << name;
   }
 }
 
@@ -119,6 +122,10 @@ TEST(MediaOpen, NoDiscIsNotReady) {
   rig.state.doc.lengthSeconds = 7;
   EXPECT_EQ(rig.open(dir.path("Track02.cda").string()), fileio::OpenResult::Failed);
   EXPECT_EQ(rig.prompts.messages(), std::vector<std::string>{fileio::kCdNotReady});
+  // Nothing half open: Play and Stop after it say nothing more.
+  rig.play();
+  rig.player.stop(rig.state, rig.services);
+  EXPECT_EQ(rig.prompts.messages().size(), 1u);
 }
 
 // A disc of three tracks: 2 s, 3 s and 1 s.
