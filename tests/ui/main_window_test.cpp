@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+
 #include "audio/player.h"
 #include "audio/recorder.h"
 #include "fileio/commands.h"
@@ -801,6 +803,9 @@ TEST_F(RecorderWindowTest, RecordShowsThePanelAndStartStopMakeADocument) {
   EXPECT_EQ(state.doc.sampleRate, 8000);
   EXPECT_EQ(state.doc.channels, 1);
   EXPECT_GE(state.doc.lastWord, 4000);
+  // About half a second: the length shows whole seconds, but the view spans all that was recorded.
+  EXPECT_EQ(state.doc.lengthSeconds, std::floor(state.doc.lastWord / 8000.0));
+  EXPECT_EQ(state.view.spanMs, std::llround(state.doc.lastWord * 1000.0 / 8000));
   EXPECT_EQ(window.windowTitle(), "Kelvora  | File:: untitled");
   EXPECT_TRUE(panel->isVisible());  // the panel stays open
 }
