@@ -62,6 +62,7 @@ bench: build
 	KELVORA_AUDIO=null ./$(BUILD)/bench/play-bench
 	./$(BUILD)/bench/edit-bench
 	./$(BUILD)/bench/fx-bench
+	KELVORA_AUDIO=null ./$(BUILD)/bench/media-bench
 
 screenshot: build
 	./scripts/screenshot $(BUILD) screenshots

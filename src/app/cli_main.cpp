@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 
 #include "audio/effects.h"
 #include "audio/player.h"
+#include "audio/recorder.h"
 #include "core/app_state.h"
 #include "core/document.h"
 #include "core/numeric.h"
@@ -39,6 +41,7 @@
 #include "platform/console_prompts.h"
 #include "platform/event_loop.h"
 #include "platform/folders.h"
+#include "platform/gstreamer/gst_media_layer.h"
 #include "platform/media_layer.h"
 #include "platform/portaudio/portaudio_device.h"
 #include "platform/random.h"
@@ -183,7 +186,12 @@ struct PlayOptions {
   bool loop = false;
   std::optional<double> startMs;
   std::optional<double> lengthMs;
+  std::string cdDevice;
 };
+
+bool isMediaKind(const std::string& kind) {
+  return kind == "mp3" || kind == "wma" || kind == "cda";
+}
 
 // SIGINT and SIGTERM end `play` from its first moment. Both are blocked in every thread and
 // one watcher thread takes them: before the sound has started there is nothing to tidy, and the
@@ -256,7 +264,24 @@ struct PlayOutcome {
 PlayOutcome play(AppState& state, platform::Services& services, const PlayOptions& options,
                  StopSignals& signals) {
   if (!effectsAccepted(options.effects)) return {1};
-  if (!openDocument(state, services, options.path)) return {1};
+  // MP3, WMA and CD tracks play through the media layer; WAV and AIF through the sound device.
+  auto mediaOptions = platform::mediaOptionsFromEnvironment();
+  if (!options.cdDevice.empty()) mediaOptions.cdDevice = options.cdDevice;
+  platform::GstMediaLayer media(mediaOptions);
+  const bool viaMedia = isMediaKind(fileKindOf(options.path));
+  if (viaMedia) {
+    services.media = &media;
+    state.doc.pendingPath = options.path;
+    const auto opened = fileio::open(state, services);
+    printReason(opened.reason);
+    if (opened.result != fileio::OpenResult::NotDecoded) return {1};
+    if (options.loop) {
+      std::cerr << "Media files cannot be looped.\n";
+      return {1};
+    }
+  } else if (!openDocument(state, services, options.path)) {
+    return {1};
+  }
   for (const auto& spec : options.effects) audio::setEffectTexts(state.effects, spec);
   std::unique_ptr<platform::SoundDevice> device;
   try {
@@ -268,7 +293,6 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
     std::cerr << platform::kNoSoundDevice << '\n' << e.what() << '\n';
     return {1};
   }
-  platform::NullMediaLayer media;
   audio::Player player(*device, media);
   scope::ScopeState scope;
   player.setVolume(state, options.volume);
@@ -287,13 +311,16 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
   }
 
   const Playback& pb = state.playback;
-  while (pb.timerOn || player.sounding()) {
+  // The media layer plays on to its own end, after the position timer has stopped.
+  while ((pb.timerOn && !viaMedia) || player.sounding() || (viaMedia && media.active())) {
     if (const int signal = signals.wait(pb.timerIntervalMs)) {
       player.stop(state, services);
+      media.releaseAll();
       return {0, signal};
     }
     if (pb.timerOn) player.tick(state, scope, services);
   }
+  media.releaseAll();
   return {0};
 }
 
@@ -381,6 +408,51 @@ int editFile(AppState& state, platform::Services& services, const std::string& i
   return saveDocument(state, services, out) ? 0 : 1;
 }
 
+struct RecordOptions {
+  std::string out;
+  double seconds = 5;
+  int rate = 44100;
+  bool mono = false;
+  int bits = 16;
+};
+
+// 16-bit samples to unsigned 8-bit bytes (128 silence), two to a word.
+void toEightBit(Document& doc) {
+  const std::int64_t samples = doc.audioBytes / 2;
+  std::int16_t* words = doc.samples.data();
+  auto* bytes = reinterpret_cast<std::uint8_t*>(words);
+  for (std::int64_t i = 0; i < samples; ++i)
+    bytes[i] = static_cast<std::uint8_t>(
+        std::clamp<std::int64_t>(roundToInt64(words[i] / 256.0) + 128, 0, 255));
+  doc.bitsPerSample = 8;
+  doc.audioBytes = samples;
+  doc.dataBytes = samples;
+}
+
+// Records from the default input as the recorder's Start and Stop Recording do, for `seconds`
+// of captured audio (Ctrl-C ends it early), then saves as Save does.
+int record(AppState& state, platform::Services& services, const RecordOptions& options,
+           StopSignals& signals) {
+  const auto capture = platform::openCaptureDevice();
+  platform::NoSoundDevice noOutput;
+  platform::NullMediaLayer noMedia;
+  audio::Player player(noOutput, noMedia);
+  audio::Recorder recorder(*capture, player);
+  scope::ScopeState scope;
+  recorder.panel().sampleRate = std::to_string(options.rate);
+  recorder.panel().stereo = !options.mono;
+  signals.tidyFromNow();
+  if (!recorder.start(state, scope, services)) return 1;
+  const auto wanted = static_cast<std::int64_t>(std::ceil(options.seconds * options.rate));
+  int signal = 0;
+  while (recorder.capturedFrames() < wanted && signal == 0) signal = signals.wait(20);
+  recorder.stop(state, scope, services, wanted);
+  if (options.bits == 8) toEightBit(state.doc);
+  if (!saveDocument(state, services, options.out)) return 1;
+  if (signal != 0) StopSignals::endAs(signal);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -446,9 +518,13 @@ int main(int argc, char** argv) {
   PlayOptions playOptions;
   auto* playCmd = app.add_subcommand(
       "play",
-      "Play a WAV or AIF file through the sound device until it ends (KELVORA_AUDIO=null "
-      "plays to no sound card)");
-  playCmd->add_option("file", playOptions.path, "WAV or AIF file")->required();
+      "Play a WAV or AIF file through the sound device, or an MP3, WMA or CD track (trackNN.cda) "
+      "through the media layer, until it ends (KELVORA_AUDIO=null plays to no sound card)");
+  playCmd->add_option("file", playOptions.path, "WAV, AIF, MP3, WMA or trackNN.cda file")
+      ->required();
+  playCmd->add_option("--cd-device", playOptions.cdDevice,
+                      "CD drive or disc image (.cue) of a CD track; default: KELVORA_CD_DEVICE "
+                      "or the system's drive");
   playCmd->add_option("--volume", playOptions.volume, "Play Volume, 0 to 100")
       ->check(CLI::Range(0.0, 100.0))
       ->capture_default_str();
@@ -500,6 +576,23 @@ int main(int argc, char** argv) {
                     "degrees.\nA value outside its range is refused (\"" +
                     audio::kDirectXError + "\", exit 1).");
 
+  RecordOptions recordOptions;
+  auto* recordCmd = app.add_subcommand(
+      "record",
+      "Record from the default sound input as Start and Stop Recording do and save the "
+      "recording (WAV, or AIF by extension); KELVORA_AUDIO=null records silence");
+  recordCmd->add_option("out", recordOptions.out, "file to write")->required();
+  recordCmd->add_option("--seconds", recordOptions.seconds, "seconds of audio to record")
+      ->check(CLI::Range(0.05, 36000.0))
+      ->capture_default_str();
+  recordCmd->add_option("--rate", recordOptions.rate, "Sample Rate (Hz)")
+      ->check(CLI::IsMember(audio::RecorderPanel::kRates))
+      ->capture_default_str();
+  recordCmd->add_flag("--mono", recordOptions.mono, "one channel (Record in Stereo unticked)");
+  recordCmd->add_option("--bits", recordOptions.bits, "bits per sample of the saved file: 8 or 16")
+      ->check(CLI::IsMember({8, 16}))
+      ->capture_default_str();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -519,6 +612,10 @@ int main(int argc, char** argv) {
       const auto specs = parseEffects(renderFx);
       if (!specs) return kUsageError;
       return render(state, services, renderIn, renderOut, *specs);
+    }
+    if (*recordCmd) {
+      StopSignals signals;
+      return record(state, services, recordOptions, signals);
     }
     if (*playCmd) {
       const auto specs = parseEffects(playFx);

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "audio/player.h"
+#include "audio/recorder.h"
 #include "core/app_state.h"
 #include "core/numeric.h"
 #include "edit/undo.h"
@@ -15,7 +16,7 @@
 #include "fileio/properties.h"
 #include "platform/console_prompts.h"
 #include "platform/folders.h"
-#include "platform/media_layer.h"
+#include "platform/gstreamer/gst_media_layer.h"
 #include "platform/portaudio/portaudio_device.h"
 #include "platform/qt/qt_prompts.h"
 #include "platform/qt/qt_settings.h"
@@ -76,10 +77,14 @@ int main(int argc, char** argv) {
   shell::XdgFileAssociation association(shell::currentExecutable(), platform::xdgDataHome());
 
   const auto device = platform::openSoundDevice();
-  platform::NullMediaLayer media;
+  platform::GstMediaLayer media(platform::mediaOptionsFromEnvironment());
+  services.media = &media;
   audio::Player player(*device, media);
+  const auto capture = platform::openCaptureDevice();
+  audio::Recorder recorder(*capture, player);
   ui::MainWindow window(state, services, &player);
   window.setHelpFile(platform::locateFolders(shell::currentExecutable()).resources / "help.rtf");
+  window.setRecorder(&recorder);
   prompts.setParent(&window);
   loop.beforeYield = [&window] { window.refresh(); };
   window.setCloseHandler([&] { return shell::requestExit(state, services, settings); });

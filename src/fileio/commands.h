@@ -13,13 +13,15 @@ inline constexpr const char* kOpenFilter =
     "Wav Files (*.wav)|*.wav|Aif Files (*.aif)|*.aif|MP3 Files (*.mp3)|*.mp3|"
     "CD Audio Files (*.cda)|*.cda|Windows media (*.wma)|*.wma|All Files|*.*";
 inline constexpr const char* kSaveFilter = "Wav Files (*.wav)|*.wav|Aif Files (*.aif)|*.aif";
+inline constexpr const char* kCdNotReady = "CD Player is not ready";
 inline constexpr const char* kOnlyStereoAif = "Only 16 bit stereo AIF files can be saved.";
 
 enum class OpenResult {
   Loaded,      // a WAV or AIF file is in the store
   Failed,      // the file could not be loaded; the document is left erased
   Cancelled,   // the dialog was cancelled; nothing was loaded
-  NotDecoded,  // a kind the store does not hold (MP3, WMA, CD audio, anything else)
+  NotDecoded,  // a kind the store does not hold (MP3, WMA, CD audio, anything else); with a
+               // media layer, ready to play through it
 };
 
 // What an opened file held, so that a later save can tell what it would not keep.
@@ -62,9 +64,10 @@ OpenOutcome inspect(AppState& state, platform::Services& services, const std::st
 SaveOutcome save(AppState& state, platform::Services& services);
 
 // Writes the document to `path` as Save does once the name is known: the extension rule (".wav"
-// added unless the kind is WAV or AIF), the AIF format rule, the caption and `modified`. Replaces an
-// existing regular file without asking, keeping its permissions; refuses an empty name, a folder,
-// a special file, a dangling link and a read-only file. Failures are shown through the prompts.
+// added unless the kind is WAV or AIF), the AIF format rule, the caption and `modified`. Replaces
+// an existing regular file without asking, keeping its permissions; refuses an empty name, a
+// folder, a special file, a dangling link and a read-only file. Failures are shown through the
+// prompts.
 SaveOutcome saveTo(AppState& state, platform::Services& services, std::string path);
 
 // What a save of the document to `path` would not keep of the file it was opened from, one entry

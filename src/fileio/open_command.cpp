@@ -7,6 +7,7 @@
 #include "fileio/aif_reader.h"
 #include "fileio/commands.h"
 #include "fileio/wav_reader.h"
+#include "platform/media_layer.h"
 
 namespace kelvora::fileio {
 
@@ -77,8 +78,7 @@ void noteContents(FileContents& held, Encoding encoding, int channels) {
   held.channels = channels;
 }
 
-bool loadWav(AppState& state, platform::Services& services, Samples samples,
-             OpenOutcome& outcome) {
+bool loadWav(AppState& state, platform::Services& services, Samples samples, OpenOutcome& outcome) {
   Document& doc = state.doc;
   setSeekTooltips(state);
   FileSource src(doc.filePath);
@@ -126,8 +126,7 @@ bool loadWav(AppState& state, platform::Services& services, Samples samples,
   return true;
 }
 
-bool loadAif(AppState& state, platform::Services& services, Samples samples,
-             OpenOutcome& outcome) {
+bool loadAif(AppState& state, platform::Services& services, Samples samples, OpenOutcome& outcome) {
   Document& doc = state.doc;
   setSeekTooltips(state);
   FileSource src(doc.filePath);
@@ -166,6 +165,100 @@ bool loadAif(AppState& state, platform::Services& services, Samples samples,
   return true;
 }
 
+// The track of a CD file name: the number between "track" and the "." after it (the
+// system names a disc's tracks "Track01.cda" and on); 1 when the name has none.
+int trackOfName(const std::string& path) {
+  const std::string lower = toLower(path);
+  const std::size_t t = lower.rfind("track");
+  if (t == std::string::npos) return 1;
+  const std::size_t d = lower.find('.', t + 5);
+  const std::string digits =
+      lower.substr(t + 5, d == std::string::npos ? std::string::npos : d - t - 5);
+  const std::int64_t n = roundToInt64(valueOfText(digits));
+  return n >= 1 && n <= 99 ? static_cast<int>(n) : 1;
+}
+
+// A media command whose failure, when `show` is set, shows the layer's text.
+bool mediaCommand(platform::MediaLayer& media, platform::Services& services,
+                  const std::string& command, bool show, std::string& reason) {
+  const int code = media.sendCommand(command);
+  if (code == 0) return true;
+  reason = media.errorText(code);
+  if (show) services.prompts.message(reason);
+  return false;
+}
+
+OpenResult openCdTrack(AppState& state, platform::Services& services, platform::MediaLayer& media,
+                       OpenOutcome& outcome) {
+  Document& doc = state.doc;
+  Playback& pb = state.playback;
+  mediaCommand(media, services, "close all", true, outcome.reason);
+  if (!mediaCommand(media, services, "open cdaudio alias cd wait shareable", false,
+                    outcome.reason)) {
+    services.prompts.message(kCdNotReady);
+    return OpenResult::Failed;
+  }
+  mediaCommand(media, services, "set cd time format tmsf wait", true, outcome.reason);
+  const std::string tracks = media.query("status cd number of tracks wait").value_or("0");
+  pb.trackCount = static_cast<int>(valueOfText(tracks.substr(0, 2)));
+  const int track = trackOfName(doc.filePath);
+  pb.trackNumber = track;
+  if (track > 1)
+    mediaCommand(media, services, "seek cd to " + std::to_string(track), true, outcome.reason);
+  const auto length = media.query("status cd length track " + std::to_string(track));
+  if (!length) {
+    // A track the disc does not have: nothing to play.
+    outcome.reason = "The disc has no track " + std::to_string(track) + ".";
+    services.prompts.message(kCdNotReady);
+    return OpenResult::Failed;
+  }
+  const std::string reply = *length + std::string(5, ' ');
+  const auto minutes = roundToInt64(valueOfText(reply.substr(0, 2)));
+  const auto seconds = roundToInt64(valueOfText(reply.substr(3, 2)));
+  doc.lengthSeconds = static_cast<float>(minutes * 60 + seconds);
+  doc.lengthTicks = doc.lengthSeconds * 5;
+  state.texts.total = reply.substr(0, 5);
+  return OpenResult::NotDecoded;
+}
+
+OpenResult openMediaFile(AppState& state, platform::Services& services, platform::MediaLayer& media,
+                         OpenOutcome& outcome) {
+  Document& doc = state.doc;
+  mediaCommand(media, services, "close all", false, outcome.reason);
+  // A file the layer cannot open is said at once, rather than left for Play to find.
+  if (!mediaCommand(media, services, "open \"" + doc.filePath + "\" alias myDevice", true,
+                    outcome.reason))
+    return OpenResult::Failed;
+  const std::string ms = media.query("status mydevice length").value_or("0");
+  doc.lengthSeconds = static_cast<float>(roundToInt64(valueOfText(ms)) / 1000);
+  doc.lengthTicks = doc.lengthSeconds * 5;
+  const std::int64_t minutes = roundToInt64(doc.lengthSeconds) / 60;
+  const std::int64_t seconds = roundToInt64(doc.lengthSeconds - static_cast<float>(minutes * 60));
+  state.texts.total = std::to_string(minutes) + ":" + std::to_string(seconds);
+  return OpenResult::NotDecoded;
+}
+
+OpenResult renderMp3(AppState& state, platform::Services& services, platform::MediaLayer& media,
+                     OpenOutcome& outcome) {
+  Document& doc = state.doc;
+  if (const int code = media.renderFile(doc.filePath); code != 0) {
+    outcome.reason = media.errorText(code);
+    services.prompts.message(outcome.reason);
+    return OpenResult::Failed;
+  }
+  media.setRate(1.0);
+  const double duration = roundDecimals(media.duration(), 2);
+  state.texts.duration = formatNumber(duration);
+  doc.lengthSeconds = static_cast<float>(valueOfText(state.texts.duration));
+  showLength(state);
+  state.texts.sampRate.clear();
+  state.view.spanMs = roundToInt64(static_cast<double>(doc.lengthSeconds) * 1000);
+  media.setVolume(static_cast<int>(roundToInt64(-(100 - state.playback.volume) * 50)));
+  media.setBalance(static_cast<int>(roundToInt64(state.playback.balance * 100)));
+  state.texts.caption = "Kelvora  | File:: " + doc.filePath;
+  return OpenResult::NotDecoded;
+}
+
 // The file's identity in the document before a load: Open's steps that come before the parsing.
 void nameTheFile(Document& doc, const std::string& path) {
   doc.filePath = path;
@@ -182,14 +275,23 @@ OpenResult loadByKind(AppState& state, platform::Services& services, Samples sam
                                       : loadAif(state, services, samples, outcome);
     return loaded ? OpenResult::Loaded : OpenResult::Failed;
   }
+  platform::MediaLayer* media = samples == Samples::Read ? services.media : nullptr;
+  OpenResult result = OpenResult::NotDecoded;
   if (kind == "cda") {
     state.texts.prevTip0 = "Previos Track";
     state.texts.prevTip1 = "Previous Track";
     state.texts.nextTip = "Next Track";
+    if (media) result = openCdTrack(state, services, *media, outcome);
   } else if (kind == "wma") {
     setSeekTooltips(state);
+    if (media) result = openMediaFile(state, services, *media, outcome);
+  } else if (kind == "mp3" && media) {
+    result = renderMp3(state, services, *media, outcome);
   }
-  return OpenResult::NotDecoded;
+  // Nothing is ready to play, so Play, Pause and Stop leave the media layer alone rather than
+  // report a device that is not open.
+  if (result == OpenResult::Failed) state.doc.fileKind.clear();
+  return result;
 }
 
 }  // namespace

@@ -18,8 +18,15 @@ class MediaLayer {
   virtual std::optional<std::string> query(const std::string& command) = 0;
   virtual std::string errorText(int code) = 0;
 
-  // The media graph of the MP3 opened last; none before the first MP3 open.
+  // The media graph of the MP3 opened last; none before the first MP3 open. Rendering a file
+  // replaces the graph; a file that cannot be rendered leaves no graph and returns a code for
+  // errorText().
+  virtual int renderFile(const std::string& path) = 0;
   virtual bool hasGraph() const = 0;
+  // Closes every device and releases the graph (exit).
+  virtual void releaseAll() = 0;
+  virtual bool setRate(double rate) = 0;
+  virtual double rate() = 0;
   virtual bool run() = 0;
   virtual bool pause() = 0;
   virtual bool stop() = 0;
@@ -35,7 +42,11 @@ class NullMediaLayer final : public MediaLayer {
   int sendCommand(const std::string&) override { return 1; }
   std::optional<std::string> query(const std::string&) override { return std::nullopt; }
   std::string errorText(int) override { return "No media player is available."; }
+  int renderFile(const std::string&) override { return 1; }
   bool hasGraph() const override { return false; }
+  void releaseAll() override {}
+  bool setRate(double) override { return false; }
+  double rate() override { return 0; }
   bool run() override { return false; }
   bool pause() override { return false; }
   bool stop() override { return false; }

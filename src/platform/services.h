@@ -6,6 +6,7 @@
 
 #include "core/wait_panel.h"
 #include "platform/event_loop.h"
+#include "platform/media_layer.h"
 #include "platform/prompts.h"
 
 namespace kelvora::platform {
@@ -17,6 +18,8 @@ struct Services {
   // it before they touch the store; the entry point connects it to the player, so the command
   // modules need not know the audio module.
   std::function<void()> stopPlayback = [] {};
+  // The media layer that plays MP3, WMA and CD audio; none where nothing plays them.
+  MediaLayer* media = nullptr;
 };
 
 // The frame of a command that changes or replaces the document: playback stops, the wait panel

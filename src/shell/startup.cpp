@@ -137,6 +137,11 @@ bool requestExit(AppState& state, platform::Services& services, platform::Settin
   if (state.doc.closeCancelled) return false;
   settings.save(kSettingsApp, kSettingsSection, kUndoEnabledKey,
                 state.undo.enableUndoChecked ? "1" : "0");
+  // "close all": no stream or drive stays open once the window has gone.
+  if (services.media) {
+    (void)services.media->sendCommand("close all");
+    services.media->releaseAll();
+  }
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "audio/player.h"
+#include "audio/recorder.h"
 #include "core/numeric.h"
 #include "fileio/commands.h"
 #include "generator/create.h"
@@ -217,6 +218,17 @@ void ControlPanel::stopPlayback() {
   emit playPositionReset();
 }
 
+void ControlPanel::setRecorder(audio::Recorder* recorder) {
+  recorder_ = recorder;
+  if (recorder == nullptr) return;
+  connect(findChild<PictureButton*>("Recorder"), &QAbstractButton::released, this, [this] {
+    recorder_->record(commands_.state, commands_.services);
+    syncTimer();
+    emit playPositionReset();
+    emit recordRequested();
+  });
+}
+
 void ControlPanel::syncTimer() {
   if (player_ == nullptr) return;
   const Playback& pb = commands_.state.playback;
@@ -236,7 +248,11 @@ void ControlPanel::connectPlayer() {
   platform::Services& services = commands_.services;
   scope::ScopeState& scope = commands_.scope;
   connect(timer1_, &QTimer::timeout, this, [this, &state, &scope, &services] {
-    player_->tick(state, scope, services);
+    if (recorder_ != nullptr) {
+      recorder_->tick(state, scope, services);
+    } else {
+      player_->tick(state, scope, services);
+    }
     syncTimer();
     commands_.refresh();
   });

@@ -17,6 +17,7 @@ class QTimer;
 
 namespace kelvora::audio {
 class Player;
+class Recorder;
 }  // namespace kelvora::audio
 
 namespace kelvora::ui {
@@ -35,6 +36,10 @@ class ControlPanel : public QGroupBox {
   void showState(const AppState& state);
   // Stops playback as the Stop button does.
   void stopPlayback();
+  // From here Timer1 runs the recorder's tick and the Recorder button asks for the recorder panel.
+  void setRecorder(audio::Recorder* recorder);
+  // Starts, restarts or stops Timer1 as the player asks.
+  void syncTimer();
   // The generator's controls as the generator reads them.
   generator::Settings generatorSettings() const;
   // Starts, restarts or stops Timer1 as the player asks.
@@ -43,6 +48,8 @@ class ControlPanel : public QGroupBox {
  signals:
   // The document was replaced or play was stopped: the play position is back at the start.
   void playPositionReset();
+  // Record was pressed: the recorder panel is to be shown.
+  void recordRequested();
 
  private:
   void buildGenerator();
@@ -53,6 +60,7 @@ class ControlPanel : public QGroupBox {
 
   Commands commands_;
   audio::Player* player_;
+  audio::Recorder* recorder_ = nullptr;
   generator::Fields& fields_;
   platform::Random random_;
   QTimer* timer1_ = nullptr;

@@ -19,6 +19,7 @@
 #include "ui/panels.h"
 #include "ui/playlist_panel.h"
 #include "ui/prop_form.h"
+#include "ui/rec_panel.h"
 
 namespace kelvora::ui {
 
@@ -207,6 +208,28 @@ FrmAbout* MainWindow::showHelp() {
   return help_;
 }
 
+void MainWindow::setRecorder(audio::Recorder* recorder) {
+  if (recorder == nullptr || recPanel_ != nullptr) return;
+  controlPanel_->setRecorder(recorder);
+  const Commands commands{state_,
+                          services_,
+                          scope_,
+                          [this](const std::function<void()>& command) {
+                            command();
+                            redrawScope();
+                          },
+                          [this](const std::function<void()>& command) {
+                            command();
+                            showState(true);
+                          },
+                          [this] { refresh(); }};
+  recPanel_ = new RecPanel((*panels_)["RecFrame"], commands, *recorder, [this] {
+    controlPanel_->syncTimer();
+    redrawScope();
+  });
+  connect(controlPanel_, &ControlPanel::recordRequested, this, [this] { showPanel("RecFrame"); });
+}
+
 void MainWindow::showPanel(const QString& name) {
   if (name == "FXform") {
     fxForm_->open();
@@ -233,6 +256,7 @@ void MainWindow::refresh() {
 void MainWindow::showState(bool scopeBoxes) {
   setWindowTitle(QString::fromStdString(state_.texts.caption));
   controlPanel_->showState(state_);
+  if (recPanel_ != nullptr) recPanel_->showState();
   effectsBar_->showTexts(state_.texts);
   oscilloscope_->setCursorX(state_.playback.cursorX);
   oscilloscope_->showScope(scope_.frame, state_.sel, scopeBoxes);

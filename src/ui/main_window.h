@@ -21,6 +21,7 @@
 
 namespace kelvora::audio {
 class Player;
+class Recorder;
 }  // namespace kelvora::audio
 
 namespace kelvora::ui {
@@ -33,6 +34,7 @@ class FxForm;
 class OscilloscopeFrame;
 class Panels;
 class PropForm;
+class RecPanel;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -46,6 +48,9 @@ class MainWindow : public QMainWindow {
   void refresh();
   // Redraws the scope from the state, then refreshes.
   void redrawScope();
+
+  // The recorder behind the Record button and the `RecFrame` panel; without one they do nothing.
+  void setRecorder(audio::Recorder* recorder);
 
   // Shows a panel by name as its opening button does, hiding the panels that button hides;
   // "FXform" opens the effects window.
@@ -95,6 +100,7 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<Panels> panels_;
   EditControlBox* editPalette_ = nullptr;
   FxForm* fxForm_ = nullptr;
+  RecPanel* recPanel_ = nullptr;
   std::function<bool()> closeHandler_;
   std::function<void()> undoHandler_;
   std::function<void(const std::string&)> editWordHandler_;

@@ -20,7 +20,7 @@ const PanelRow kPanels[] = {
     {{"Frame6", "Encrypt or Decrypt a Waveform", "Command18", "Command20", "Image10"},
      {6840, 4200, 6855, 3735}},
     {{"Music", "Music Notes", "Command6", "Command2", "Image8"}, {7800, 3000, 6975, 3975}},
-    {{"RecFrame", "", "Command5", "CancelRec", "Image3"}, {3360, 0, 6015, 3495}},
+    {{"RecFrame", "Record", "Command5", "CancelRec", "Image3"}, {3360, 0, 6015, 3495}},
     {{"Playlistframe", "Play List", "Command8", "Command10", "Image9"}, {5160, 240, 6975, 3735}},
 };
 

@@ -14,11 +14,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
+
 #include "audio/player.h"
+#include "audio/recorder.h"
 #include "fileio/commands.h"
 #include "fileio/test_files.h"
 #include "platform/media_layer.h"
 #include "platform/memory_settings.h"
+#include "platform/mixer/capture_buffer.h"
 #include "platform/mixer/null_sound_device.h"
 #include "platform/scripted_prompts.h"
 #include "shell/startup.h"
@@ -709,6 +713,101 @@ TEST_F(TransportTest, CursorMovesAgainWhenPlayResumes) {
   release("Play");
   device.advanceMs(1400);
   EXPECT_TRUE(QTest::qWaitFor([&] { return cursor->x() > 0; }, 2000));
+}
+
+}  // namespace
+}  // namespace kelvora::ui
+
+namespace kelvora::ui {
+namespace {
+
+// Record, the RecFrame panel and a recording of clocked silence through the window.
+class RecorderWindowTest : public ::testing::Test {
+ protected:
+  RecorderWindowTest()
+      : device(platform::NullSoundDevice::Clock::Manual),
+        player(device, media),
+        recorder(capture, player),
+        window(state, services, &player) {
+    window.setRecorder(&recorder);
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  template <typename T = QWidget>
+  T* find(const char* name) {
+    auto* w = window.findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+
+  AppState state;
+  platform::ScriptedPrompts prompts;
+  platform::NoEventLoop loop;
+  platform::Services services{prompts, loop};
+  platform::NullSoundDevice device;
+  platform::NullMediaLayer media;
+  platform::NullCaptureDevice capture;
+  audio::Player player;
+  audio::Recorder recorder;
+  MainWindow window;
+};
+
+TEST_F(RecorderWindowTest, RecordShowsThePanelAndStartStopMakeADocument) {
+  auto* panel = window.panel("RecFrame");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->isVisible());
+  auto* record = find<PictureButton>("Recorder");
+  QTest::mousePress(record, Qt::LeftButton);
+  QTest::mouseRelease(record, Qt::LeftButton);
+  EXPECT_TRUE(panel->isVisible());
+
+  auto* rate = find<QComboBox>("RecSamplRate");
+  auto* stereo = find<QCheckBox>("RecMono");
+  auto* dub = find<QCheckBox>("Checkdub");
+  auto* rip = find<QCheckBox>("CheckRip");
+  auto* start = find<QPushButton>("StartRec");
+  auto* stop = find<QPushButton>("StopRec");
+  auto* now = find<QLabel>("RIP");
+  EXPECT_EQ(rate->count(), 9);
+  EXPECT_EQ(rate->currentText(), "44100");
+  EXPECT_EQ(stereo->text(), "Record in Stereo");
+  EXPECT_TRUE(stereo->isChecked());
+  EXPECT_FALSE(dub->isChecked());
+  EXPECT_FALSE(rip->isChecked());
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_FALSE(stop->isEnabled());
+  EXPECT_FALSE(now->isVisible());
+  EXPECT_EQ(now->text(), audio::kNowRecording);
+
+  rip->click();
+  dub->click();  // ticking Overdub unticks Rip
+  EXPECT_TRUE(dub->isChecked());
+  EXPECT_FALSE(rip->isChecked());
+  dub->click();
+  rate->setCurrentText("8000");
+  stereo->click();
+
+  start->click();
+  EXPECT_TRUE(state.playback.recording);
+  EXPECT_TRUE(now->isVisible());
+  EXPECT_TRUE(stop->isEnabled());
+  EXPECT_FALSE(start->isEnabled());
+  auto* timer = find<QTimer>("Timer1");
+  EXPECT_TRUE(timer->isActive());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.capturedFrames() >= 4000; }, 3000));
+  stop->click();
+  EXPECT_FALSE(state.playback.recording);
+  EXPECT_FALSE(timer->isActive());
+  EXPECT_FALSE(now->isVisible());
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_EQ(state.doc.sampleRate, 8000);
+  EXPECT_EQ(state.doc.channels, 1);
+  EXPECT_GE(state.doc.lastWord, 4000);
+  // About half a second: the length shows whole seconds, but the view spans all that was recorded.
+  EXPECT_EQ(state.doc.lengthSeconds, std::floor(state.doc.lastWord / 8000.0));
+  EXPECT_EQ(state.view.spanMs, std::llround(state.doc.lastWord * 1000.0 / 8000));
+  EXPECT_EQ(window.windowTitle(), "Kelvora  | File:: untitled");
+  EXPECT_TRUE(panel->isVisible());  // the panel stays open
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/mixer/capture_buffer.h"
 #include "platform/mixer/mixer.h"
 #include "platform/mixer/null_sound_device.h"
 
@@ -149,6 +150,98 @@ std::unique_ptr<SoundDevice> openSoundDevice() {
   std::string why;
   if (auto device = openPortAudioDevice(why)) return device;
   return std::make_unique<NullSoundDevice>();
+}
+
+namespace {
+
+// The default input through PortAudio: each capture buffer opens a blocking input stream when it
+// starts and closes it when it stops.
+class PortAudioCaptureDevice final : public CaptureDevice {
+ public:
+  ~PortAudioCaptureDevice() override {
+    if (initialised_) Pa_Terminate();
+  }
+  bool open(std::string& why) {
+    snd_lib_error_set_handler(quietAlsa);
+    PaError e = paNoError;
+    {
+      const QuietStandardError quiet;
+      e = Pa_Initialize();
+    }
+    if (e != paNoError) {
+      why = Pa_GetErrorText(e);
+      return false;
+    }
+    initialised_ = true;
+    const PaDeviceIndex device = Pa_GetDefaultInputDevice();
+    if (device == paNoDevice) {
+      why = "PortAudio has no input device";
+      return false;
+    }
+    name_ = std::string("PortAudio: ") + Pa_GetDeviceInfo(device)->name;
+    return true;
+  }
+  std::string name() const override { return name_; }
+
+  CreatedCapture createBuffer(const SoundBufferDesc& desc) override {
+    const int channels = desc.format.channels;
+    const double rate = desc.format.sampleRate;
+    if (Pa_IsFormatSupported(&inputOf(channels), nullptr, rate) != paFormatIsSupported)
+      return {nullptr, DeviceResult::failure("The sound input does not take " +
+                                             std::to_string(desc.format.sampleRate) + " Hz " +
+                                             (channels == 1 ? "mono." : "stereo."))};
+    auto stream = std::make_shared<PaStream*>(nullptr);
+    const auto frames = static_cast<unsigned long>(std::max(1, desc.format.sampleRate / 50));
+    auto begin = [stream, channels, rate, frames, this] {
+      PaStreamParameters in = inputOf(channels);
+      if (Pa_OpenStream(stream.get(), &in, nullptr, rate, frames, paNoFlag, nullptr, nullptr) !=
+          paNoError)
+        return false;
+      if (Pa_StartStream(*stream) != paNoError) {
+        Pa_CloseStream(*stream);
+        *stream = nullptr;
+        return false;
+      }
+      return true;
+    };
+    auto source = [stream, frames](std::span<std::int16_t> block) -> std::int64_t {
+      const PaError e = Pa_ReadStream(*stream, block.data(), frames);
+      return e == paNoError || e == paInputOverflowed ? static_cast<std::int64_t>(frames) : 0;
+    };
+    auto end = [stream] {
+      if (!*stream) return;
+      Pa_StopStream(*stream);
+      Pa_CloseStream(*stream);
+      *stream = nullptr;
+    };
+    return {std::make_unique<ThreadedCapture>(desc, source, begin, end), {}};
+  }
+
+ private:
+  PaStreamParameters& inputOf(int channels) {
+    params_ = {};
+    params_.device = Pa_GetDefaultInputDevice();
+    params_.channelCount = channels;
+    params_.sampleFormat = paInt16;
+    params_.suggestedLatency = Pa_GetDeviceInfo(params_.device)->defaultLowInputLatency;
+    return params_;
+  }
+
+  bool initialised_ = false;
+  std::string name_;
+  PaStreamParameters params_{};
+};
+
+}  // namespace
+
+std::unique_ptr<CaptureDevice> openCaptureDevice() {
+  const char* env = std::getenv("KELVORA_AUDIO");
+  const std::string_view choice = env ? env : "";
+  if (choice == "null" || choice == "none") return std::make_unique<NullCaptureDevice>();
+  auto device = std::make_unique<PortAudioCaptureDevice>();
+  std::string why;
+  if (device->open(why)) return device;
+  return std::make_unique<NullCaptureDevice>();
 }
 
 }  // namespace kelvora::platform

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/capture_device.h"
 #include "platform/sound_device.h"
 
 namespace kelvora::platform {
@@ -16,5 +17,9 @@ std::unique_ptr<SoundDevice> openPortAudioDevice(std::string& why);
 // KELVORA_AUDIO=none no device at all; otherwise PortAudio, and the null device when PortAudio
 // has no output, so the program and its timers behave the same without sound.
 std::unique_ptr<SoundDevice> openSoundDevice();
+
+// The capture device on the default input: PortAudio, or the null capture device (silence in
+// real time) when there is no input or KELVORA_AUDIO is null or none.
+std::unique_ptr<CaptureDevice> openCaptureDevice();
 
 }  // namespace kelvora::platform

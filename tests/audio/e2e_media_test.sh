@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# End to end through a real sound server for the media layer and the recorder: a PulseAudio
+# daemon with a null sink; kelvora-cli play of an MP3 (GStreamer into the server) recorded from
+# the sink's monitor by parecord, and kelvora-cli record of the monitor while a 1 kHz tone plays.
+# Usage: e2e_media_test.sh KELVORA_CLI ANALYSE_RECORDING
+set -euo pipefail
+cli=$1
+analyse=$2
+
+work=$(mktemp -d)
+pa_pid="" keep_pid="" rec_pid="" tone_pid=""
+cleanup() {
+  for pid in $tone_pid $rec_pid $keep_pid $pa_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $tone_pid $rec_pid $keep_pid $pa_pid; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -n "${measured:-}" ] && echo "$measured" >&2
+  exit 1
+}
+
+export XDG_RUNTIME_DIR=$work/run HOME=$work/home
+mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
+unset KELVORA_AUDIO PULSE_SERVER KELVORA_MEDIA_SINK
+command -v pulseaudio >/dev/null || fail "pulseaudio is not installed (scripts/install-deps)"
+pulseaudio --daemonize=no --exit-idle-time=-1 -n \
+  --load="module-null-sink sink_name=kv" --load=module-native-protocol-unix \
+  --log-target="file:$XDG_RUNTIME_DIR/pulse.log" &
+pa_pid=$!
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl info >/dev/null 2>&1 || fail "PulseAudio did not start"
+pacat --raw /dev/zero &
+keep_pid=$!
+
+value() { sed -n "s/^$1=//p" <<<"$2"; }
+measured=""
+check() {  # check NAME VALUE LOW HIGH
+  awk -v v="$2" -v lo="$3" -v hi="$4" 'BEGIN { exit !(v >= lo && v <= hi) }' ||
+    fail "$1 = $2, expected $3 .. $4"
+  echo "ok: $1 = $2"
+}
+
+# An MP3 played through the media layer is heard as its tone.
+sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 1.2 sine 1000 gain -6
+ffmpeg -v error -y -i "$work/tone.wav" "$work/tone.mp3"
+out=$work/heard.wav
+parecord --device=kv.monitor --channels=2 --rate=44100 --format=s16le --file-format=wav "$out" &
+rec_pid=$!
+size=0
+for _ in $(seq 100); do
+  size=$(stat -c %s "$out" 2>/dev/null || echo 0)
+  [ "$size" -gt 8192 ] && break
+  sleep 0.05
+done
+[ "$size" -gt 8192 ] || fail "parecord recorded nothing"
+"$cli" play "$work/tone.mp3" || fail "kelvora-cli play of an MP3 failed"
+sleep 0.3
+kill -INT "$rec_pid"
+wait "$rec_pid" || true
+rec_pid=""
+heard=$("$analyse" "$out")
+measured=$heard
+check "MP3 tone frequency (Hz)" "$(value hz "$heard")" 995 1005
+check "MP3 tone length (s)" "$(value sound_seconds "$heard")" 1.1 1.35
+check "MP3 left level (dBFS)" "$(value left_db "$heard")" -10 -8
+
+# kelvora-cli record of 3 s from the monitor (the default input) while a tone plays on.
+sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 20 sine 1000 gain -6
+paplay "$work/long.wav" &
+tone_pid=$!
+sleep 0.3
+"$cli" record "$work/rec.wav" --seconds 3 || fail "kelvora-cli record failed"
+kill "$tone_pid" 2>/dev/null || true
+wait "$tone_pid" 2>/dev/null || true
+tone_pid=""
+# The saved file puts 44 zero bytes before the samples.
+check "recorded length (s)" "$(soxi -D "$work/rec.wav")" 2.999 3.001
+recorded=$("$analyse" "$work/rec.wav")
+measured=$recorded
+check "recorded frequency (Hz)" "$(value hz "$recorded")" 995 1005
+check "recorded left level (dBFS)" "$(value left_db "$recorded")" -10 -8
+check "recorded right level (dBFS)" "$(value right_db "$recorded")" -10 -8
+check "recorded tone length (s)" "$(value sound_seconds "$recorded")" 2.95 3.01
+echo "PASS"
