@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/app_state.h"
 #include "generator/settings.h"
@@ -28,6 +29,7 @@ class EditControlBox;
 class EffectsBar;
 class OscilloscopeFrame;
 class Panels;
+class UndoForm;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -41,6 +43,16 @@ class MainWindow : public QMainWindow {
   void refresh();
   // Redraws the scope from the state, then refreshes.
   void redrawScope();
+
+  // Runs an Edit palette word ("copy", "cut", "pasteinsert", ...) on the marked region without
+  // the palette, as a choice made there would, then redraws the scope. Does nothing while the
+  // palette waits for its own choice.
+  void runEditWord(const std::string& word);
+  // Undoes the last undoable action at once, without the undo window, then redraws the scope.
+  void undoLast();
+  // The Undo button: shows the undo window, waits until it is hidden, then undoes if its button
+  // was pressed. A click while the window is open only brings it to the front.
+  void showUndoWindow();
 
   // Shows a panel by name as its opening button does, hiding the panels that button hides.
   void showPanel(const QString& name);
@@ -70,6 +82,7 @@ class MainWindow : public QMainWindow {
   EffectsBar* effectsBar_ = nullptr;
   std::unique_ptr<Panels> panels_;
   EditControlBox* editPalette_ = nullptr;
+  UndoForm* undoForm_ = nullptr;
   std::function<bool()> closeHandler_;
 };
 
