@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 
 #include "edit/undo.h"
@@ -18,12 +19,22 @@ UndoForm::UndoForm(AppState& state, QWidget* parent)
   setObjectName("UndoForm");
   setWindowTitle("");
   setFocusPolicy(Qt::StrongFocus);
-  canvas_->setAttribute(Qt::WA_StyledBackground);
-  canvas_->setObjectName("UndoPicture");
-  // Pale yellow with dark text, whatever the look of the main window.
-  canvas_->setStyleSheet(
-      "#UndoPicture { background: #ffffc0; }"
-      "QLabel, QCheckBox { color: #101010; background: transparent; }");
+  // A light window of its own: pale yellow, dark text, light controls, whatever the main
+  // window's look.
+  QPalette light = palette();
+  const QColor text(0x10, 0x10, 0x10);
+  light.setColor(QPalette::Window, QColor(0xff, 0xff, 0xc0));
+  light.setColor(QPalette::WindowText, text);
+  light.setColor(QPalette::Base, Qt::white);
+  light.setColor(QPalette::Text, text);
+  light.setColor(QPalette::Button, QColor(0xe8, 0xe8, 0xe0));
+  light.setColor(QPalette::ButtonText, text);
+  light.setColor(QPalette::Light, Qt::white);
+  light.setColor(QPalette::Midlight, QColor(0xf0, 0xf0, 0xe8));
+  light.setColor(QPalette::Mid, QColor(0xa0, 0xa0, 0x98));
+  light.setColor(QPalette::Dark, QColor(0x60, 0x60, 0x58));
+  setPalette(light);
+  canvas_->setAutoFillBackground(true);
 
   auto* heading = addLabel(canvas_, "UndoLab", "Undo", {0, 90, 3840, 540});
   heading->setAlignment(Qt::AlignCenter);

@@ -95,6 +95,17 @@ int main(int argc, char** argv) {
   auto* view = window.findChild<ui::ScopeView*>("Frame2");
   QTest::mousePress(view, Qt::RightButton, {}, QPoint(view->width() / 4, view->height() * 3 / 4));
 
+  // The undo window, opened by the Undo button and closed again.
+  auto* undoForm = window.findChild<QWidget*>("UndoForm");
+  QTimer::singleShot(0, [&] {
+    QApplication::processEvents();
+    ok = savePicture(undoForm->grab(), "undo.png") && ok;
+    undoForm->close();
+  });
+  auto* undo = window.findChild<QWidget*>("Undo");
+  QTest::mousePress(undo, Qt::LeftButton);
+  QTest::mouseRelease(undo, Qt::LeftButton);
+
   // A floating panel over the scaled window, to show the panels' own controls.
   window.showPanel("Music");
   ok = save("panel-1600x1000.png") && ok;
