@@ -123,6 +123,8 @@ TEST_F(MainWindowTest, EveryNamedControlExistsWithItsStartText) {
   EXPECT_EQ(find<QLabel>("Total")->text(), "00:00");
   EXPECT_EQ(find<QLabel>("Channels")->text(), "Stereo");
   EXPECT_EQ(find<QLabel>("BitRate")->text(), "16 BIT");
+  EXPECT_EQ(find<QLabel>("CopySize")->text(), "0:00");
+  EXPECT_EQ(find("Undo")->toolTip(), "Undo Last Action");
   EXPECT_TRUE(find<QCheckBox>("AutoTrack")->isChecked());
   EXPECT_EQ(find<QLineEdit>("FreqDisplay_2")->text(), "1000");
   EXPECT_EQ(find<QLineEdit>("Duration")->text(), "10");
@@ -134,6 +136,20 @@ TEST_F(MainWindowTest, EveryNamedControlExistsWithItsStartText) {
             "Erase current Waveform. Caution this will delete everything!");
   EXPECT_EQ(find("PlayLoop")->toolTip(), "Play Waveform Continuosly");
   EXPECT_EQ(find("Prop")->toolTip(), "16 Track Mixer");
+  // The undo window: no title, its controls with their texts, the check box ticked.
+  auto* undoForm = find("UndoForm");
+  EXPECT_EQ(undoForm->windowTitle(), "");
+  EXPECT_TRUE(undoForm->windowFlags().testFlag(Qt::Tool));
+  EXPECT_FALSE(undoForm->isVisible());
+  EXPECT_EQ(undoForm->size(), toPixels(TwipsRect{0, 0, 3840, 2610}, kDesignPixelsPerTwip).size());
+  EXPECT_EQ(find<QLabel>("UndoLab")->text(), "Undo");
+  EXPECT_TRUE(find<QLabel>("UndoLab")->font().bold());
+  EXPECT_TRUE(find<QLabel>("UndoLab")->font().italic());
+  EXPECT_EQ(find<QPushButton>("UndoBut")->text(), "Can't Undo");
+  EXPECT_EQ(find<QCheckBox>("EnabledCheck")->text(), "Enable Undo");
+  EXPECT_TRUE(find<QCheckBox>("EnabledCheck")->isChecked());
+  EXPECT_EQ(find<QLabel>("Label1")->text(),
+            "Some Operations can't be undone. Disabling Undo wil result in faster performance.");
   EXPECT_EQ(find<LevelSlider>("PanSlider1")->myvalue(), "0");
   EXPECT_FALSE(find("LBox")->isVisible());
   EXPECT_FALSE(find("WaitPanel")->isVisible());
