@@ -14,7 +14,8 @@ EditOutcome handOffToPalette(AppState& state, platform::Services& services, Pale
     ~Done() { waiting = false; }
   } done{state.sel.paletteWaiting};
   palette.show();
-  while (state.sel.editCommand.empty()) services.loop.yield();
+  // The user may take a while: sleep between events rather than keep a core busy.
+  while (state.sel.editCommand.empty()) services.loop.waitForEvents();
   palette.hide();
   state.sel.paletteWaiting = false;
   return runEditCommand(state, services);

@@ -42,8 +42,6 @@ class ControlPanel : public QGroupBox {
   void syncTimer();
   // The generator's controls as the generator reads them.
   generator::Settings generatorSettings() const;
-  // Starts, restarts or stops Timer1 as the player asks.
-  void syncTimer();
 
  signals:
   // The document was replaced or play was stopped: the play position is back at the start.

@@ -1,23 +1,30 @@
 #pragma once
-// The Edit palette `EditControlBox`: a small tool window laid out in twips that the window shows
-// at a hand-off. Closing it, by its close box or Escape, stores "quit" in `editCommand`.
+// The Edit palette `EditControlBox`: a small tool window of ten picture buttons laid out in twips
+// that the window shows at a hand-off. A button stores its word in `editCommand` on release;
+// closing the palette, by its close box or Escape, stores "quit".
 
 #include <QWidget>
 
 #include "core/app_state.h"
+#include "edit/palette.h"
 #include "ui/layout.h"
 
 namespace kelvora::ui {
 
-class EditControlBox : public QWidget {
+class EditControlBox : public QWidget, public edit::PaletteWindow {
   Q_OBJECT
  public:
   static constexpr TwipsRect kSize{0, 0, 2100, 3060};
 
-  EditControlBox(Selection& sel, QWidget* parent);
+  // `origin` is the canvas the hand-off's twips are measured from (the main window's).
+  EditControlBox(Selection& sel, TwipsCanvas* origin, QWidget* parent);
   TwipsCanvas* canvas() const { return canvas_; }
   // Follows the main window's scale.
   void setPixelsPerTwip(double factor);
+
+  void place(double left, double top) override;
+  void show() override;
+  void hide() override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -25,6 +32,7 @@ class EditControlBox : public QWidget {
 
  private:
   Selection& sel_;
+  TwipsCanvas* origin_;
   TwipsCanvas* canvas_;
 };
 

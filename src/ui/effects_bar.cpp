@@ -46,8 +46,14 @@ EffectsBar::EffectsBar(QWidget* parent) : QGroupBox("Effects", parent) {
               [this, panel] { emit panelRequested(panel); });
     }
   }
+  undo_ = findChild<PictureButton*>("Undo");
+  connect(undo_, &QAbstractButton::released, this, &EffectsBar::undoRequested);
   channels_ = addLabel(this, "Channels", "Stereo", {13500, 260, 700, 300});
   bitRate_ = addLabel(this, "BitRate", "16 BIT", {14220, 260, 780, 300});
+}
+
+void EffectsBar::showUndoTooltip(const std::string& tip) {
+  undo_->setToolTip(QString::fromStdString(tip));
 }
 
 void EffectsBar::showTexts(const WindowTexts& texts) {

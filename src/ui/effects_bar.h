@@ -10,19 +10,25 @@ class QLabel;
 
 namespace kelvora::ui {
 
+class PictureButton;
+
 class EffectsBar : public QGroupBox {
   Q_OBJECT
  public:
   explicit EffectsBar(QWidget* parent);
   void showTexts(const WindowTexts& texts);
+  void showUndoTooltip(const std::string& tip);
 
  signals:
   // A button that opens a panel was released.
   void panelRequested(const QString& name);
+  // The Undo button was released.
+  void undoRequested();
 
  private:
   QLabel* channels_ = nullptr;
   QLabel* bitRate_ = nullptr;
+  PictureButton* undo_ = nullptr;
 };
 
 }  // namespace kelvora::ui

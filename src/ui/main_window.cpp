@@ -6,6 +6,9 @@
 #include <QShortcut>
 
 #include "audio/player.h"
+#include "edit/engine.h"
+#include "edit/palette.h"
+#include "edit/undo.h"
 #include "fileio/commands.h"
 #include "scope/render.h"
 #include "shell/volume_launcher.h"
@@ -20,6 +23,7 @@
 #include "ui/playlist_panel.h"
 #include "ui/prop_form.h"
 #include "ui/rec_panel.h"
+#include "ui/undo_form.h"
 
 namespace kelvora::ui {
 
@@ -73,9 +77,12 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   connect(effectsBar_->findChild<PictureButton*>("Prop"), &QAbstractButton::released, this,
           &MainWindow::showProperties);
 
-  editPalette_ = new EditControlBox(state_.sel, this);
+  editPalette_ = new EditControlBox(state_.sel, canvas, this);
   connect(canvas, &TwipsCanvas::rescaled, editPalette_, &EditControlBox::setPixelsPerTwip);
   connect(oscilloscope_, &OscilloscopeFrame::handOffRequested, this, &MainWindow::handOff);
+  undoForm_ = new UndoForm(state_, this);
+  connect(canvas, &TwipsCanvas::rescaled, undoForm_, &UndoForm::setPixelsPerTwip);
+  connect(effectsBar_, &EffectsBar::undoRequested, this, &MainWindow::showUndoWindow);
 
   for (const auto& [name, which] : {std::pair{"WinPlayVol", shell::VolumeControl::Playback},
                                     std::pair{"WinRecVol", shell::VolumeControl::Recording}}) {
@@ -171,9 +178,9 @@ void MainWindow::addShortcuts() {
       } else if (word == "playstop") {
         clickButton(state_.playback.timerOn ? "StopPlay" : "Play");
       } else if (word == "undo") {
-        if (undoHandler_) undoHandler_();
-      } else if (editWordHandler_) {
-        editWordHandler_(word);
+        undoLast();
+      } else {
+        runEditWord(word);
       }
     });
   }
@@ -239,14 +246,43 @@ void MainWindow::showPanel(const QString& name) {
 }
 
 void MainWindow::handOff(scope::View view, QPointF t) {
-  const auto place = scope::handOff(state_, view, t.x(), t.y());
-  const double f = canvas()->pixelsPerTwip();
-  editPalette_->move(canvas()->mapToGlobal(QPointF(place.left * f, place.top * f)).toPoint());
-  editPalette_->show();
-  editPalette_->activateWindow();
-  scope::awaitEditCommand(state_, services_.loop, [this] { return editPalette_->isVisible(); });
-  editPalette_->hide();
-  refresh();
+  const bool waiting = state_.sel.paletteWaiting;
+  edit::handOffToPalette(state_, services_, *editPalette_, view, t.x(), t.y());
+  // A press while the palette waits only moved it; the waiting hand-off redraws after its word.
+  if (waiting) {
+    showState(true);
+    return;
+  }
+  redrawScope();
+}
+
+void MainWindow::runEditWord(const std::string& word) {
+  if (state_.sel.paletteWaiting) return;
+  // The region as a right press on the marked view would hand it off.
+  const bool right = !state_.sel.lBoxVisible && state_.sel.rBoxVisible;
+  scope::handOff(state_, right ? scope::View::Right : scope::View::Left, 0, 0);
+  state_.sel.editCommand = word;
+  edit::runEditCommand(state_, services_);
+  redrawScope();
+}
+
+void MainWindow::undoLast() {
+  edit::undo(state_, services_);
+  redrawScope();
+}
+
+void MainWindow::showUndoWindow() {
+  if (undoForm_->isVisible()) {
+    undoForm_->raise();
+    undoForm_->activateWindow();
+    return;
+  }
+  const QRect r = undoForm_->frameGeometry();
+  undoForm_->move(frameGeometry().center() - QPoint(r.width() / 2, r.height() / 2));
+  undoForm_->showVisit(QString::fromStdString(edit::openUndoWindow(state_)));
+  while (undoForm_->isVisible()) services_.loop.waitForEvents();
+  edit::finishUndoWindow(state_, services_);
+  redrawScope();
 }
 
 void MainWindow::refresh() {
@@ -258,6 +294,8 @@ void MainWindow::showState(bool scopeBoxes) {
   controlPanel_->showState(state_);
   if (recPanel_ != nullptr) recPanel_->showState();
   effectsBar_->showTexts(state_.texts);
+  effectsBar_->showUndoTooltip(state_.undo.undoTooltip);
+  oscilloscope_->setCopySize(state_.texts.copySize);
   oscilloscope_->setCursorX(state_.playback.cursorX);
   oscilloscope_->showScope(scope_.frame, state_.sel, scopeBoxes);
   oscilloscope_->setWaitPanelVisible(state_.waitPanelVisible);
@@ -273,6 +311,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // A palette or undo window still waiting would keep its caller looping: closing them ends
+  // each wait the way the user's close would.
+  if (editPalette_->isVisible()) editPalette_->close();
+  if (undoForm_->isVisible()) undoForm_->close();
   event->accept();
 }
 

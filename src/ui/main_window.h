@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/app_state.h"
 #include "generator/settings.h"
@@ -35,6 +36,7 @@ class OscilloscopeFrame;
 class Panels;
 class PropForm;
 class RecPanel;
+class UndoForm;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -52,6 +54,16 @@ class MainWindow : public QMainWindow {
   // The recorder behind the Record button and the `RecFrame` panel; without one they do nothing.
   void setRecorder(audio::Recorder* recorder);
 
+  // Runs an Edit palette word ("copy", "cut", "pasteinsert", ...) on the marked region without
+  // the palette, as a choice made there would, then redraws the scope. Does nothing while the
+  // palette waits for its own choice.
+  void runEditWord(const std::string& word);
+  // Undoes the last undoable action at once, without the undo window, then redraws the scope.
+  void undoLast();
+  // The Undo button: shows the undo window, waits until it is hidden, then undoes if its button
+  // was pressed. A click while the window is open only brings it to the front.
+  void showUndoWindow();
+
   // Shows a panel by name as its opening button does, hiding the panels that button hides;
   // "FXform" opens the effects window.
   void showPanel(const QString& name);
@@ -65,14 +77,6 @@ class MainWindow : public QMainWindow {
   // The help window, loading the help file each time it is made.
   FrmAbout* showHelp();
   void setHelpFile(std::filesystem::path file) { helpFile_ = std::move(file); }
-
-  // Ctrl+Z runs `handler`: the undo command, connected where the undo window lives.
-  void setUndoHandler(std::function<void()> handler) { undoHandler_ = std::move(handler); }
-  // Ctrl+C, Ctrl+X and Ctrl+V hand "copy", "cut" or "pasteinsert" to `handler`, which runs it on
-  // the marked region as the Edit palette's button would.
-  void setEditWordHandler(std::function<void(const std::string&)> handler) {
-    editWordHandler_ = std::move(handler);
-  }
 
   // Called when the window is asked to close; returns whether it may. Defaults to the
   // save-changes prompt; start-up code replaces it with the full exit sequence.
@@ -101,9 +105,8 @@ class MainWindow : public QMainWindow {
   EditControlBox* editPalette_ = nullptr;
   FxForm* fxForm_ = nullptr;
   RecPanel* recPanel_ = nullptr;
+  UndoForm* undoForm_ = nullptr;
   std::function<bool()> closeHandler_;
-  std::function<void()> undoHandler_;
-  std::function<void(const std::string&)> editWordHandler_;
   QPointer<PropForm> propForm_;
   QPointer<FrmAbout> help_;
   std::filesystem::path helpFile_;

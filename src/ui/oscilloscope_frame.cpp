@@ -54,6 +54,8 @@ const LabelRow kLabels[] = {
     {{"BufferStart", {kNavX, 3340, 3000, 240}}, ""},
     {{nullptr, {kNavX, 3700, 3000, 240}}, "Buffer Size (MN:SEC.MS)"},
     {{"BufferSize", {kNavX, 3940, 3000, 240}}, ""},
+    {{nullptr, {kNavX, 4300, 3000, 240}}, "CopyBuffer (MN:SEC.MS)"},
+    {{"CopySize", {kNavX, 4540, 3000, 240}}, "0:00"},
 };
 
 // The three boxes of "Scope Start Time" (prefix Start) and "Scope Span" (prefix Span).
@@ -222,6 +224,10 @@ bool OscilloscopeFrame::eventFilter(QObject* watched, QEvent* event) {
     default:
       return QGroupBox::eventFilter(watched, event);
   }
+}
+
+void OscilloscopeFrame::setCopySize(const std::string& text) {
+  findChild<QLabel*>("CopySize")->setText(QString::fromStdString(text));
 }
 
 void OscilloscopeFrame::setCursorX(double twips) {

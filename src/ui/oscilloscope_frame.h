@@ -1,9 +1,12 @@
 #pragma once
 // The "Oscilloscope" frame `Frame1`: the two channel views, their amplitude and time labels, the
-// view slider, the navigation controls, the buffer times and the wait panel. Its controls run the
+// view slider, the navigation controls, the buffer times, the copy buffer's length and the wait
+// panel. Its controls run the
 // scope commands; a right press on a view asks the window for the Edit palette.
 
 #include <QGroupBox>
+
+#include <string>
 
 #include "scope/frame.h"
 #include "scope/selection.h"
@@ -22,6 +25,8 @@ class OscilloscopeFrame : public QGroupBox {
   // types until `boxes` is true or the view they show changes.
   void showScope(const scope::ScopeFrame& frame, const Selection& sel, bool boxes);
   void setCursorX(double twips);
+  // The copy buffer's length, as the last copy or cut showed it.
+  void setCopySize(const std::string& text);
   void setWaitPanelVisible(bool visible);
 
  signals:

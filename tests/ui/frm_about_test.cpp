@@ -186,13 +186,11 @@ TEST_F(HelpTest, LaunchersStartTheMixerFromPathOrShowTheirMessages) {
                                       "Could not locate Windows Sound Volume Control"}));
 }
 
-TEST_F(HelpTest, ShortcutsRunTheirButtonsCommandsAndHandOffTheEditWords) {
+TEST_F(HelpTest, ShortcutsRunTheirButtonsCommands) {
   std::vector<std::string> ran;
   for (const char* name : {"OpenFile", "SaveWav", "Play", "StopPlay"})
     QObject::connect(window.findChild<QAbstractButton*>(name), &QAbstractButton::released,
                      [&ran, name] { ran.push_back(name); });
-  window.setUndoHandler([&] { ran.push_back("undo"); });
-  window.setEditWordHandler([&](const std::string& word) { ran.push_back(word); });
   // Open and Save show their dialogs; a cancelled dialog ends them.
   prompts.choose(std::nullopt);
   prompts.choose(std::nullopt);
@@ -203,12 +201,7 @@ TEST_F(HelpTest, ShortcutsRunTheirButtonsCommandsAndHandOffTheEditWords) {
   QTest::keyClick(&window, Qt::Key_Space);
   state.playback.timerOn = true;
   QTest::keyClick(&window, Qt::Key_Space);
-  QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
-  QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
-  QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
-  QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
-  EXPECT_EQ(ran, (std::vector<std::string>{"OpenFile", "SaveWav", "Play", "StopPlay", "undo",
-                                           "copy", "cut", "pasteinsert"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"OpenFile", "SaveWav", "Play", "StopPlay"}));
   EXPECT_EQ(prompts.shown().size(), 2u);
   EXPECT_EQ(prompts.shown().at(0).kind, "open");
 

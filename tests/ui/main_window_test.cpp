@@ -13,6 +13,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
+#include <tuple>
+#include <vector>
 
 #include <cmath>
 
@@ -26,6 +29,7 @@
 #include "platform/mixer/null_sound_device.h"
 #include "platform/scripted_prompts.h"
 #include "shell/startup.h"
+#include "ui/edit_control_box.h"
 #include "ui/layout.h"
 #include "ui/look.h"
 #include "ui/scope_view.h"
@@ -123,6 +127,8 @@ TEST_F(MainWindowTest, EveryNamedControlExistsWithItsStartText) {
   EXPECT_EQ(find<QLabel>("Total")->text(), "00:00");
   EXPECT_EQ(find<QLabel>("Channels")->text(), "Stereo");
   EXPECT_EQ(find<QLabel>("BitRate")->text(), "16 BIT");
+  EXPECT_EQ(find<QLabel>("CopySize")->text(), "0:00");
+  EXPECT_EQ(find("Undo")->toolTip(), "Undo Last Action");
   EXPECT_TRUE(find<QCheckBox>("AutoTrack")->isChecked());
   EXPECT_EQ(find<QLineEdit>("FreqDisplay_2")->text(), "1000");
   EXPECT_EQ(find<QLineEdit>("Duration")->text(), "10");
@@ -134,6 +140,20 @@ TEST_F(MainWindowTest, EveryNamedControlExistsWithItsStartText) {
             "Erase current Waveform. Caution this will delete everything!");
   EXPECT_EQ(find("PlayLoop")->toolTip(), "Play Waveform Continuosly");
   EXPECT_EQ(find("Prop")->toolTip(), "16 Track Mixer");
+  // The undo window: no title, its controls with their texts, the check box ticked.
+  auto* undoForm = find("UndoForm");
+  EXPECT_EQ(undoForm->windowTitle(), "");
+  EXPECT_TRUE(undoForm->windowFlags().testFlag(Qt::Tool));
+  EXPECT_FALSE(undoForm->isVisible());
+  EXPECT_EQ(undoForm->size(), toPixels(TwipsRect{0, 0, 3840, 2610}, kDesignPixelsPerTwip).size());
+  EXPECT_EQ(find<QLabel>("UndoLab")->text(), "Undo");
+  EXPECT_TRUE(find<QLabel>("UndoLab")->font().bold());
+  EXPECT_TRUE(find<QLabel>("UndoLab")->font().italic());
+  EXPECT_EQ(find<QPushButton>("UndoBut")->text(), "Can't Undo");
+  EXPECT_EQ(find<QCheckBox>("EnabledCheck")->text(), "Enable Undo");
+  EXPECT_TRUE(find<QCheckBox>("EnabledCheck")->isChecked());
+  EXPECT_EQ(find<QLabel>("Label1")->text(),
+            "Some Operations can't be undone. Disabling Undo wil result in faster performance.");
   EXPECT_EQ(find<LevelSlider>("PanSlider1")->myvalue(), "0");
   EXPECT_FALSE(find("LBox")->isVisible());
   EXPECT_FALSE(find("WaitPanel")->isVisible());
@@ -808,6 +828,281 @@ TEST_F(RecorderWindowTest, RecordShowsThePanelAndStartStopMakeADocument) {
   EXPECT_EQ(state.view.spanMs, std::llround(state.doc.lastWord * 1000.0 / 8000));
   EXPECT_EQ(window.windowTitle(), "Kelvora  | File:: untitled");
   EXPECT_TRUE(panel->isVisible());  // the panel stays open
+}
+
+// Editing as a user does it: a two-second stereo document whose words all differ, undo on, the
+// Edit palette and the undo window driven with the mouse.
+class EditWindowTest : public MainWindowTest {
+ protected:
+  using Words = std::vector<std::int16_t>;
+
+  EditWindowTest() {
+    Words data(44100 * 2 * 2);
+    for (std::size_t i = 0; i < data.size(); ++i)
+      data[i] = static_cast<std::int16_t>(static_cast<int>(i * 7 % 60000) - 30000);
+    state.doc.pendingPath =
+        dir.write("ramp.wav", testing::canonicalWav(2, 44100, 16, testing::le16(data)));
+    fileio::open(state, services);
+    state.undo.undoEnabled = true;
+    state.undo.undoFile = dir.path("tempdata.txt").string();
+    window.redrawScope();
+    left = find<ScopeView>("Frame2");
+    palette = find("EditControlBox");
+  }
+  Words store() {
+    Words w(static_cast<std::size_t>(state.doc.lastWord + 1));
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = state.doc.samples[i];
+    return w;
+  }
+  // Both channels: a press low in the left view.
+  int lower() const { return left->height() * 3 / 4; }
+  void markBoth(int fromX, int toX) {
+    if (state.sel.lBoxVisible) click(fromX);  // a press on a marked view first clears it
+    QTest::mousePress(left, Qt::LeftButton, {}, QPoint(fromX, lower()));
+    QMouseEvent move(QEvent::MouseMove, QPointF(toX, lower()),
+                     QPointF(left->mapToGlobal(QPoint(toX, lower()))), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(left, &move);
+    QTest::mouseRelease(left, Qt::LeftButton, {}, QPoint(toX, lower()));
+  }
+  void click(int x) {
+    QTest::mousePress(left, Qt::LeftButton, {}, QPoint(x, lower()));
+    QTest::mouseRelease(left, Qt::LeftButton, {}, QPoint(x, lower()));
+  }
+  // A right press at x; `onPalette` runs once the palette shows and makes the choice.
+  void rightPress(int x, const std::function<void()>& onPalette) {
+    QTimer::singleShot(0, [&, onPalette] {
+      EXPECT_TRUE(palette->isVisible());
+      onPalette();
+    });
+    QTest::mousePress(left, Qt::RightButton, {}, QPoint(x, lower()));
+    EXPECT_FALSE(palette->isVisible());
+  }
+  void choose(const char* button) {
+    auto* b = palette->findChild<PictureButton*>(button);
+    ASSERT_NE(b, nullptr) << button;
+    QTest::mousePress(b, Qt::LeftButton);
+    QTest::mouseRelease(b, Qt::LeftButton);
+  }
+
+  testing::ScratchDir dir;
+  ScopeView* left = nullptr;
+  QWidget* palette = nullptr;
+};
+
+struct PaletteButton {
+  const char* name;
+  TwipsRect at;
+  const char* tip;
+  const char* word;
+};
+
+TEST_F(EditWindowTest, PaletteButtonsSitInTwoColumnsAndStoreTheirWordsOnRelease) {
+  const PaletteButton buttons[] = {
+      // The buttons with a key name it in their tooltips.
+      {"Cut", {120, 120, 840, 450}, "Cut to buffer (Ctrl+X)", "cut"},
+      {"Copy", {1080, 120, 840, 450}, "Ctrl+C", "copy"},
+      {"Zoom", {120, 720, 840, 450}, "Zoom scope to here", "zoom"},
+      {"PasteOver", {1080, 720, 840, 450}, "Paste Over", "paste"},
+      {"Paste", {120, 1320, 840, 450}, "Paste insert (Ctrl+V)", "pasteinsert"},
+      {"PasteMix", {1080, 1320, 840, 450}, "Paste Mix", "pastemix"},
+      {"Silence", {120, 1920, 840, 450}, "Insert silence", "silence"},
+      {"Filter", {1080, 1920, 840, 450}, "", "filter"},
+      {"fadein", {120, 2520, 840, 450}, "", "fadein"},
+      {"fadeout", {1080, 2520, 840, 450}, "", "fadeout"},
+  };
+  EXPECT_EQ(palette->windowTitle(), "Edit");
+  EXPECT_EQ(palette->size(), toPixels(EditControlBox::kSize, kDesignPixelsPerTwip).size());
+  EXPECT_TRUE(palette->windowFlags().testFlag(Qt::Tool));
+  EXPECT_FALSE(palette->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_FALSE(palette->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(palette->findChildren<PictureButton*>().size(), std::size(buttons));
+  palette->show();
+  for (const PaletteButton& b : buttons) {
+    SCOPED_TRACE(b.name);
+    auto* button = palette->findChild<PictureButton*>(b.name);
+    ASSERT_NE(button, nullptr);
+    const TwipsRect r = placedRect(button);
+    EXPECT_EQ(std::tie(r.left, r.top, r.width, r.height),
+              std::tie(b.at.left, b.at.top, b.at.width, b.at.height));
+    EXPECT_EQ(button->toolTip(), b.tip);
+    state.sel.editCommand.clear();
+    QTest::mousePress(button, Qt::LeftButton);
+    EXPECT_TRUE(button->pressedImageVisible());
+    EXPECT_EQ(state.sel.editCommand, "");  // the word goes on release
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(state.sel.editCommand, b.word);
+  }
+  palette->close();
+}
+
+TEST_F(EditWindowTest, CutPasteInsertAndUndoThroughTheWindow) {
+  const Words original = store();
+  const int w = left->width();
+  markBoth(w / 4, w / 2);
+  ASSERT_TRUE(state.sel.lBoxVisible && state.sel.rBoxVisible);
+  rightPress(w / 4, [&] { choose("Cut"); });
+  EXPECT_EQ(state.sel.editCommand, "cut");
+
+  // The region's words went to the buffer (one word more, as the buffer keeps its last index)
+  // and the rest closed up behind them.
+  const auto s = static_cast<std::size_t>(state.sel.selStart);
+  const auto n = static_cast<std::size_t>(state.sel.selLength);
+  ASSERT_GT(n, 1000u);
+  ASSERT_EQ(s % 2, 0u);
+  Words afterCut(original.begin(), original.begin() + s);
+  afterCut.insert(afterCut.end(), original.begin() + s + n, original.end());
+  EXPECT_EQ(store(), afterCut);
+  EXPECT_EQ(state.copy.copyTag, "16S");
+  EXPECT_EQ(state.copy.copyLength, static_cast<std::int64_t>(n));
+  const Words buffer(original.begin() + s, original.begin() + s + n + 1);
+  EXPECT_EQ(Words(state.copy.words.begin(), state.copy.words.begin() + n + 1), buffer);
+  EXPECT_EQ(find<QLabel>("CopySize")->text(), find<QLabel>("BufferSize")->text());
+  EXPECT_NE(find<QLabel>("CopySize")->text(), "0:00");
+  EXPECT_EQ(find("Undo")->toolTip(), "Undo Cut");
+  EXPECT_TRUE(window.windowTitle().endsWith("*"));
+
+  // A point further on: the whole buffer goes in at its start, replacing the word there.
+  markBoth(w * 3 / 4, w * 3 / 4);
+  ASSERT_TRUE(state.sel.lBoxVisible);
+  rightPress(w * 3 / 4, [&] { choose("Paste"); });
+  EXPECT_EQ(state.sel.editCommand, "pasteinsert");
+  const auto p = static_cast<std::size_t>(state.sel.selStart);
+  ASSERT_GT(p, s);
+  ASSERT_LT(p, afterCut.size());
+  Words afterPaste(afterCut.begin(), afterCut.begin() + p);
+  afterPaste.insert(afterPaste.end(), buffer.begin(), buffer.end());
+  afterPaste.insert(afterPaste.end(), afterCut.begin() + p + 1, afterCut.end());
+  EXPECT_EQ(store(), afterPaste);
+  EXPECT_EQ(find("Undo")->toolTip(), "Undo Paste Insert");
+
+  // Undo: the window opens with the action on its button, which undoes and closes it.
+  auto* form = find("UndoForm");
+  QString caption;
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(form->isVisible());
+    auto* button = form->findChild<QPushButton*>("UndoBut");
+    caption = button->text();
+    EXPECT_TRUE(form->findChild<QCheckBox*>("EnabledCheck")->isChecked());
+    QTest::mouseClick(button, Qt::LeftButton);
+  });
+  auto* undo = find<PictureButton>("Undo");
+  QTest::mousePress(undo, Qt::LeftButton);
+  QTest::mouseRelease(undo, Qt::LeftButton);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(caption, "Undo Paste Insert");
+  EXPECT_EQ(store(), afterCut);
+  EXPECT_EQ(state.doc.lastWord + 1, static_cast<std::int64_t>(afterCut.size()));
+  EXPECT_EQ(undo->toolTip(), "Can't Undo");
+
+  // Closing the window with nothing to undo changes nothing.
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(form->findChild<QPushButton*>("UndoBut")->text(), "Can't Undo");
+    form->close();
+  });
+  QTest::mousePress(undo, Qt::LeftButton);
+  QTest::mouseRelease(undo, Qt::LeftButton);
+  EXPECT_EQ(store(), afterCut);
+}
+
+TEST_F(EditWindowTest, UndoWindowCloseBoxUndoesNothingAndTheCheckBoxTakesEffect) {
+  const Words original = store();
+  const int w = left->width();
+  markBoth(w / 4, w / 2);
+  rightPress(w / 4, [&] { choose("Silence"); });
+  const Words silenced = store();
+  ASSERT_EQ(state.undo.undoLabel, "Undo Silence");
+  auto* form = find("UndoForm");
+  auto* undo = find<PictureButton>("Undo");
+  QTimer::singleShot(0, [&] {
+    EXPECT_EQ(form->findChild<QPushButton*>("UndoBut")->text(), "Undo Silence");
+    form->findChild<QCheckBox*>("EnabledCheck")->setChecked(false);
+    form->close();
+  });
+  QTest::mousePress(undo, Qt::LeftButton);
+  QTest::mouseRelease(undo, Qt::LeftButton);
+  EXPECT_EQ(store(), silenced);
+  EXPECT_FALSE(state.undo.undoEnabled);
+  EXPECT_EQ(state.undo.undoLabel, "Undo Silence");
+
+  // Undo off: the button reads "Can't Undo" yet still undoes the action the label names.
+  QTimer::singleShot(0, [&] {
+    auto* button = form->findChild<QPushButton*>("UndoBut");
+    EXPECT_EQ(button->text(), "Can't Undo");
+    EXPECT_FALSE(form->findChild<QCheckBox*>("EnabledCheck")->isChecked());
+    QTest::mouseClick(button, Qt::LeftButton);
+  });
+  QTest::mousePress(undo, Qt::LeftButton);
+  QTest::mouseRelease(undo, Qt::LeftButton);
+  EXPECT_EQ(store(), original);
+  EXPECT_EQ(state.undo.undoLabel, "Can't Undo");
+}
+
+TEST_F(EditWindowTest, EscapeOrCloseGivesQuitAndChangesNothing) {
+  const Words original = store();
+  const int w = left->width();
+  markBoth(w / 4, w / 2);
+  const std::string caption = state.texts.caption;
+  rightPress(w / 4, [&] { QTest::keyClick(palette, Qt::Key_Escape); });
+  EXPECT_EQ(state.sel.editCommand, "quit");
+  rightPress(w / 4, [&] { palette->close(); });
+  EXPECT_EQ(state.sel.editCommand, "quit");
+  EXPECT_EQ(store(), original);
+  EXPECT_EQ(state.copy.copyLength, 0);
+  EXPECT_EQ(state.undo.undoLabel, "Can't Undo");
+  EXPECT_EQ(state.texts.caption, caption);
+  EXPECT_FALSE(state.doc.modified);
+}
+
+TEST_F(EditWindowTest, ASecondRightPressMovesTheWaitingPaletteAndTheChoiceRunsOnce) {
+  const Words original = store();
+  const int w = left->width();
+  markBoth(w / 4, w / 2);
+  QPoint first, second;
+  rightPress(w / 4, [&] {
+    first = palette->pos();
+    QTest::mousePress(left, Qt::RightButton, {}, QPoint(w / 2, lower()));
+    EXPECT_TRUE(palette->isVisible());
+    second = palette->pos();
+    choose("Cut");
+  });
+  EXPECT_NEAR(second.x() - first.x(), w / 4, 1);
+  EXPECT_EQ(second.y(), first.y());
+  const auto n = static_cast<std::size_t>(state.sel.selLength);
+  ASSERT_GT(n, 1000u);
+  EXPECT_EQ(store().size(), original.size() - n);  // one cut, not two
+}
+
+// The edit keys run the palette's words on the marked region and Ctrl+Z undoes at once.
+TEST_F(EditWindowTest, EditKeysCopyCutPasteAndUndoTheMarkedRegion) {
+  const Words original = store();
+  const int w = left->width();
+  markBoth(w / 4, w / 2);
+  window.activateWindow();
+  QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(state.copy.copyTag, "16S");
+  EXPECT_EQ(store(), original);
+  QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+  const auto n = static_cast<std::size_t>(state.sel.selLength);
+  ASSERT_GT(n, 1000u);
+  EXPECT_EQ(store().size(), original.size() - n);
+  QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(store(), original);
+  QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);  // paste insert over the region's start
+  EXPECT_EQ(store().size(), original.size() + n);
+  EXPECT_EQ(state.undo.undoLabel, "Undo Paste Insert");
+}
+
+TEST_F(EditWindowTest, EditWordsAndUndoRunWithoutTheWindows) {
+  const Words original = store();
+  const int w = left->width();
+  markBoth(w / 4, w / 2);
+  window.runEditWord("cut");
+  EXPECT_LT(store().size(), original.size());
+  EXPECT_EQ(state.undo.undoLabel, "Undo Cut");
+  window.undoLast();
+  EXPECT_EQ(store(), original);
+  EXPECT_EQ(find("Undo")->toolTip(), "Can't Undo");
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // kelvora-screenshot FILE OUTDIR: opens FILE in the main window, marks a region on the left view
 // with the mouse as a user would, and saves pictures of the window at the design size and at
-// 1600 x 1000 (the layout scaled to fill it) for reviews and the README.
+// 1600 x 1000 (the layout scaled to fill it), and the Edit palette open over the marked region,
+// for reviews and the README.
 
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <iostream>
 
 #include "core/app_state.h"
@@ -37,11 +40,14 @@ int main(int argc, char** argv) {
   if (fileio::open(state, services) != fileio::OpenResult::Loaded) return 1;
   window.redrawScope();
   const QDir out(argv[2]);
-  auto save = [&](const QString& name) {
-    QApplication::processEvents();
-    const bool ok = window.grab().save(out.filePath(name));
+  auto savePicture = [&](const QPixmap& picture, const QString& name) {
+    const bool ok = picture.save(out.filePath(name));
     std::cout << out.filePath(name).toStdString() << (ok ? "" : " (failed)") << "\n";
     return ok;
+  };
+  auto save = [&](const QString& name) {
+    QApplication::processEvents();
+    return savePicture(window.grab(), name);
   };
   const QSize sizes[] = {{ui::px(ui::kDesignWidthTwips), ui::px(ui::kDesignHeightTwips)},
                          {1600, 1000}};
@@ -74,6 +80,32 @@ int main(int argc, char** argv) {
     window.refresh();
     ok = save("marked" + suffix + ".png") && ok;
   }
+  // A right press on the marked region opens the Edit palette, a window of its own: it is drawn
+  // into the main window's picture where it floats, then closed, which chooses nothing.
+  auto* palette = window.findChild<QWidget*>("EditControlBox");
+  QTimer::singleShot(0, [&] {
+    QApplication::processEvents();
+    QPixmap picture = window.grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(window.mapFromGlobal(palette->mapToGlobal(QPoint(0, 0))), palette->grab());
+    painter.end();
+    ok = savePicture(picture, "palette-1600x1000.png") && ok;
+    palette->close();
+  });
+  auto* view = window.findChild<ui::ScopeView*>("Frame2");
+  QTest::mousePress(view, Qt::RightButton, {}, QPoint(view->width() / 4, view->height() * 3 / 4));
+
+  // The undo window, opened by the Undo button and closed again.
+  auto* undoForm = window.findChild<QWidget*>("UndoForm");
+  QTimer::singleShot(0, [&] {
+    QApplication::processEvents();
+    ok = savePicture(undoForm->grab(), "undo.png") && ok;
+    undoForm->close();
+  });
+  auto* undo = window.findChild<QWidget*>("Undo");
+  QTest::mousePress(undo, Qt::LeftButton);
+  QTest::mouseRelease(undo, Qt::LeftButton);
+
   // A floating panel over the scaled window, to show the panels' own controls.
   window.showPanel("Music");
   ok = save("panel-1600x1000.png") && ok;
