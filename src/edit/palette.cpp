@@ -14,8 +14,7 @@ EditOutcome handOffToPalette(AppState& state, platform::Services& services, Pale
     ~Done() { waiting = false; }
   } done{state.sel.paletteWaiting};
   palette.show();
-  // The user may take a while: sleep between events rather than keep a core busy.
-  while (state.sel.editCommand.empty()) services.loop.waitForEvents();
+  scope::awaitEditCommand(state, services.loop, [&palette] { return palette.isOpen(); });
   palette.hide();
   state.sel.paletteWaiting = false;
   return runEditCommand(state, services);

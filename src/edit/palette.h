@@ -21,10 +21,12 @@ class PaletteWindow {
   virtual void place(double left, double top) = 0;
   virtual void show() = 0;
   virtual void hide() = 0;
+  // Still shown: not yet closed by its close box or Escape.
+  virtual bool isOpen() const = 0;
 };
 
 // A right press at (x, y) on `view`. Computes the region from the box, places and shows the
-// palette, yields until a word is chosen, hides the palette and runs the engine with the word.
+// palette, waits until a word is chosen or the palette is closed ("quit"), hides the palette and runs the engine with the word.
 // A press while an earlier one waits returns at once (Done) after moving the palette; the waiting
 // one runs the engine. The caller redraws the scope after the outer call returns.
 EditOutcome handOffToPalette(AppState& state, platform::Services& services, PaletteWindow& palette,

@@ -25,6 +25,7 @@ class EditControlBox : public QWidget, public edit::PaletteWindow {
   void place(double left, double top) override;
   void show() override;
   void hide() override;
+  bool isOpen() const override { return isVisible(); }
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -22,9 +22,17 @@ struct RecordingPalette final : PaletteWindow {
     calls.push_back("place " + std::to_string(static_cast<int>(left)) + " " +
                     std::to_string(static_cast<int>(top)));
   }
-  void show() override { calls.push_back("show"); }
-  void hide() override { calls.push_back("hide"); }
+  void show() override {
+    calls.push_back("show");
+    open = true;
+  }
+  void hide() override {
+    calls.push_back("hide");
+    open = false;
+  }
+  bool isOpen() const override { return open; }
   std::vector<std::string> calls;
+  bool open = false;
 };
 
 class Palette : public testing::EditTest {
