@@ -401,17 +401,18 @@ RtfDocument parseRtf(std::string_view text) {
 
 std::string plainText(const RtfDocument& doc) {
   std::string out;
-  auto runsText = [](const RtfRuns& runs) {
-    std::string t;
-    for (const RtfRun& r : runs) t += r.text;
-    return t;
+  // Appended piece by piece: GCC 12 at -O3 takes "literal + string" for an overlapping copy.
+  auto appendRuns = [&out](const RtfRuns& runs) {
+    for (const RtfRun& r : runs) out += r.text;
   };
   for (const RtfBlock& b : doc.blocks) {
     if (b.tableRow) {
-      for (std::size_t i = 0; i < b.cells.size(); ++i)
-        out += (i > 0 ? "\t" : "") + runsText(b.cells[i]);
+      for (std::size_t i = 0; i < b.cells.size(); ++i) {
+        if (i > 0) out += '\t';
+        appendRuns(b.cells[i]);
+      }
     } else {
-      out += runsText(b.runs);
+      appendRuns(b.runs);
     }
     out += '\n';
   }

@@ -178,7 +178,7 @@ void MainWindow::addShortcuts() {
       } else if (word == "playstop") {
         clickButton(state_.playback.timerOn ? "StopPlay" : "Play");
       } else if (word == "undo") {
-        undoLast();
+        showUndoWindow();  // as the Undo button does
       } else {
         runEditWord(word);
       }

@@ -22,7 +22,10 @@ namespace {
 using testing::ScratchDir;
 
 std::string quoted(const std::string& s) {
-  return "'" + s + "'";
+  std::string q = "'";
+  q += s;
+  q += '\'';
+  return q;
 }
 
 int runShell(const std::string& cmd) {
@@ -33,11 +36,19 @@ int runShell(const std::string& cmd) {
 // Runs kelvora-cli edit with the data folder in the scratch folder; returns the status and
 // leaves standard error in `err`.
 int runEdit(const ScratchDir& dir, const std::vector<std::string>& args, std::string& err) {
-  std::string cmd =
-      "KELVORA_DATA_DIR=" + quoted(dir.path("data").string()) + " " + quoted(KELVORA_CLI) + " edit";
-  for (const auto& a : args) cmd += " " + quoted(a);
+  // Appended piece by piece: GCC 12 at -O3 takes "literal + string" for an overlapping copy.
+  std::string cmd = "KELVORA_DATA_DIR=";
+  cmd += quoted(dir.path("data").string());
+  cmd += ' ';
+  cmd += quoted(KELVORA_CLI);
+  cmd += " edit";
+  for (const auto& a : args) {
+    cmd += ' ';
+    cmd += quoted(a);
+  }
   const std::string errPath = dir.path("stderr").string();
-  cmd += " >/dev/null 2>" + quoted(errPath);
+  cmd += " >/dev/null 2>";
+  cmd += quoted(errPath);
   const int status = runShell(cmd);
   std::ifstream in(errPath);
   std::stringstream text;

@@ -1073,7 +1073,7 @@ TEST_F(EditWindowTest, ASecondRightPressMovesTheWaitingPaletteAndTheChoiceRunsOn
   EXPECT_EQ(store().size(), original.size() - n);  // one cut, not two
 }
 
-// The edit keys run the palette's words on the marked region and Ctrl+Z undoes at once.
+// The edit keys run the palette's words on the marked region; Ctrl+Z opens the undo window.
 TEST_F(EditWindowTest, EditKeysCopyCutPasteAndUndoTheMarkedRegion) {
   const Words original = store();
   const int w = left->width();
@@ -1086,6 +1086,11 @@ TEST_F(EditWindowTest, EditKeysCopyCutPasteAndUndoTheMarkedRegion) {
   const auto n = static_cast<std::size_t>(state.sel.selLength);
   ASSERT_GT(n, 1000u);
   EXPECT_EQ(store().size(), original.size() - n);
+  QTimer::singleShot(0, [&] {
+    auto* form = find("UndoForm");
+    EXPECT_TRUE(form->isVisible());
+    QTest::mouseClick(form->findChild<QPushButton*>("UndoBut"), Qt::LeftButton);
+  });
   QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(store(), original);
   QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);  // paste insert over the region's start

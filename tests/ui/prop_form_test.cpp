@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/numeric.h"
 #include "fileio/commands.h"
 #include "fileio/properties.h"
 #include "fileio/test_files.h"
@@ -120,7 +121,8 @@ TEST_F(PropFormTest, TagsOfAnOpenedWavEnableApplyAndAppliedTagsAreSavedWithTheTr
   EXPECT_EQ(value(form, "Artist"), "Ann Artist");
   EXPECT_EQ(value(form, "Album"), "Dawn");
   EXPECT_EQ(value(form, "Track"), "7");
-  EXPECT_EQ(value(form, "FileSize").toStdString(), " " + std::to_string(state.doc.dataBytes));
+  EXPECT_EQ(value(form, "FileSize").toStdString(),
+            leadingSpace(std::to_string(state.doc.dataBytes)));
   EXPECT_EQ(value(form, "SampleRate"), " 22050");
   EXPECT_EQ(value(form, "DateModified").toStdString(),
             localeDateText(*fileio::fileModifiedTime(path)));
@@ -202,7 +204,7 @@ TEST_F(PropFormTest, AFieldThatCannotBeFilledKeepsItsText) {
 
 TEST_F(PropFormTest, AfterAnMp3TheDateIsTheMp3sWhileTheSizeIsThePreviousDocuments) {
   openFile(dir.write("tagged.wav", taggedWav()));
-  const std::string size = " " + std::to_string(state.doc.dataBytes);
+  const std::string size = leadingSpace(std::to_string(state.doc.dataBytes));
   const std::string mp3 = dir.write("song.mp3", Bytes(64, 0xFF));
   const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
   std::filesystem::last_write_time(mp3, old);
