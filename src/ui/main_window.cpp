@@ -46,18 +46,7 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   resize(px(kDesignWidthTwips), px(kDesignHeightTwips));
   TwipsCanvas* canvas = area_->canvas();
 
-  const Commands commands{state_,
-                          services_,
-                          scope_,
-                          [this](const std::function<void()>& command) {
-                            command();
-                            redrawScope();
-                          },
-                          [this](const std::function<void()>& command) {
-                            command();
-                            showState(true);
-                          },
-                          [this] { refresh(); }};
+  const Commands commands = this->commands();
   oscilloscope_ = new OscilloscopeFrame(commands, canvas);
   controlPanel_ = new ControlPanel(commands, player_, generatorFields_, canvas);
   effectsBar_ = new EffectsBar(canvas);
@@ -208,6 +197,22 @@ PropForm* MainWindow::showProperties() {
   return propForm_;
 }
 
+// What a frame or panel needs to run its commands and show their result.
+Commands MainWindow::commands() {
+  return Commands{state_,
+                  services_,
+                  scope_,
+                  [this](const std::function<void()>& command) {
+                    command();
+                    redrawScope();
+                  },
+                  [this](const std::function<void()>& command) {
+                    command();
+                    showState(true);
+                  },
+                  [this] { refresh(); }};
+}
+
 FrmAbout* MainWindow::showHelp() {
   if (help_ == nullptr) help_ = new FrmAbout(helpFile_, this);
   help_->show();
@@ -218,18 +223,7 @@ FrmAbout* MainWindow::showHelp() {
 void MainWindow::setRecorder(audio::Recorder* recorder) {
   if (recorder == nullptr || recPanel_ != nullptr) return;
   controlPanel_->setRecorder(recorder);
-  const Commands commands{state_,
-                          services_,
-                          scope_,
-                          [this](const std::function<void()>& command) {
-                            command();
-                            redrawScope();
-                          },
-                          [this](const std::function<void()>& command) {
-                            command();
-                            showState(true);
-                          },
-                          [this] { refresh(); }};
+  const Commands commands = this->commands();
   recPanel_ = new RecPanel((*panels_)["RecFrame"], commands, *recorder, [this] {
     controlPanel_->syncTimer();
     redrawScope();

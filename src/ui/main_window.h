@@ -17,6 +17,7 @@
 #include "platform/services.h"
 #include "scope/frame.h"
 #include "scope/selection.h"
+#include "ui/commands.h"
 #include "ui/layout.h"
 #include "ui/widgets.h"
 
@@ -86,6 +87,7 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  Commands commands();
   void showState(bool scopeBoxes);
   void handOff(scope::View view, QPointF twips);
   void addShortcuts();
