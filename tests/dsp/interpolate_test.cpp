@@ -1,0 +1,98 @@
+// The resampler shared by the rate conversion and the time stretch.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "dsp/interpolate.h"
+#include "watching_loop.h"
+
+namespace kelvora::dsp {
+namespace {
+
+std::vector<std::int16_t> run(const std::vector<std::int16_t>& in, float step, std::size_t room,
+                              std::int64_t* written = nullptr) {
+  testing::WatchingLoop loop;
+  platform::PacedYield pace(loop);
+  std::vector<std::int16_t> out(room, 0);
+  const std::int64_t k =
+      interpolatePairs(in, static_cast<std::int64_t>(in.size()) - 1, step, out, pace);
+  if (written) *written = k;
+  return out;
+}
+
+struct Case {
+  const char* what;
+  std::vector<std::int16_t> in;
+  float step;
+  std::size_t room;
+  std::int64_t written;
+  std::vector<std::int16_t> out;
+};
+
+class InterpolatePairs : public ::testing::TestWithParam<Case> {};
+
+TEST_P(InterpolatePairs, WritesTheInterpolatedPairs) {
+  const Case& c = GetParam();
+  std::int64_t written = 0;
+  EXPECT_EQ(run(c.in, c.step, c.room, &written), c.out) << c.what;
+  EXPECT_EQ(written, c.written) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InterpolatePairs,
+    ::testing::Values(
+        // Half step: an input frame, then the rounded mean of it and the next (1.5 -> 2).
+        Case{"half step",
+             {0, 10, 3, 20, 3, 20, 0, 0, 0, 0, 0, 0},
+             0.5f,
+             12,
+             12,
+             {0, 10, 2, 15, 3, 20, 3, 20, 3, 20, 1, 10}},
+        // Ties go to even: 0.5 * 1 -> 0, 0.5 * 3 -> 2, 0.5 * -1 -> 0, 0.5 * -3 -> -2.
+        Case{"ties to even", {0, 0, 1, 3, 0, 0, 0, 0, 0, 0}, 0.5f, 8, 8, {0, 0, 0, 2, 1, 3, 1, 1}},
+        // Step 1 copies frames until the stop test (lastWord - 8 > j) ends the loop.
+        Case{"same rate",
+             {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+             1.0f,
+             12,
+             6,
+             {1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0}},
+        // Full range: the difference is limited to 32767 either way.
+        Case{"limits",
+             {-32768, 32767, 32767, -32768, 0, 0, 0, 0, 0, 0, 0, 0},
+             0.5f,
+             12,
+             12,
+             {-32768, 32767, -1, 0, 32767, -32768, 16383, -16384, 0, 0, 0, 0}},
+        // The output is full before the input ends.
+        Case{"no room", {0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 0, 0}, 0.5f, 4, 4, {0, 0, 1, 1}},
+        Case{"no step", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 0.0f, 4, 0, {0, 0, 0, 0}}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& ch : name)
+        if (ch == ' ') ch = '_';
+      return name;
+    });
+
+TEST(InterpolatePairsPacing, LooksAtTheClockOncePerBlockNotPerPair) {
+  testing::WatchingLoop loop;
+  int looks = 0;
+  platform::PacedYield pace(loop, std::chrono::milliseconds(30), [&] {
+    ++looks;
+    return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(40 * looks);
+  });
+  const std::vector<std::int16_t> in(2 * 100000, 7);
+  std::vector<std::int16_t> out(in.size(), 0);
+  const std::int64_t k =
+      interpolatePairs(in, static_cast<std::int64_t>(in.size()) - 1, 1.0f, out, pace);
+  EXPECT_EQ(k, static_cast<std::int64_t>(in.size()) - 6);
+  EXPECT_EQ(out[static_cast<std::size_t>(k - 1)], 7);
+  // 99997 pairs in blocks of 8192: 12 looks after the first, each 40 ms later, each a yield.
+  EXPECT_EQ(looks, 1 + 2 * 12);
+  EXPECT_EQ(loop.yields, 12);
+}
+
+}  // namespace
+}  // namespace kelvora::dsp
