@@ -51,9 +51,9 @@ const LabelRow kLabels[] = {
     {{nullptr, {kNavX, 1100, 3000, 240}}, "Scope Start Time"},
     {{nullptr, {kNavX, 1800, 3000, 240}}, "Scope Span"},
     {{nullptr, {kNavX, 3100, 3000, 240}}, "Buffer Start Time (MN:SEC.MS)"},
-    {{"BufferStart", {kNavX, 3340, 3000, 240}}, ""},
+    {{"BuffStartTime", {kNavX, 3340, 3000, 240}}, ""},
     {{nullptr, {kNavX, 3700, 3000, 240}}, "Buffer Size (MN:SEC.MS)"},
-    {{"BufferSize", {kNavX, 3940, 3000, 240}}, ""},
+    {{"Bufftime", {kNavX, 3940, 3000, 240}}, ""},
     {{nullptr, {kNavX, 4300, 3000, 240}}, "CopyBuffer (MN:SEC.MS)"},
     {{"CopySize", {kNavX, 4540, 3000, 240}}, "0:00"},
 };
@@ -280,8 +280,8 @@ void OscilloscopeFrame::showScope(const scope::ScopeFrame& frame, const Selectio
                       std::max(60, static_cast<int>(frame.sliderWidth)), slider.height});
   for (ScopeView* v : {leftView_, rightView_})
     v->setBox(sel.boxLeft, sel.boxWidth, v == leftView_ ? sel.lBoxVisible : sel.rBoxVisible);
-  findChild<QLabel*>("BufferStart")->setText(QString::fromStdString(sel.buffStartTime));
-  findChild<QLabel*>("BufferSize")->setText(QString::fromStdString(sel.bufftime));
+  findChild<QLabel*>("BuffStartTime")->setText(QString::fromStdString(sel.buffStartTime));
+  findChild<QLabel*>("Bufftime")->setText(QString::fromStdString(sel.bufftime));
 }
 
 }  // namespace kelvora::ui

@@ -321,8 +321,8 @@ TEST_F(ScopeWindowTest, MarkingWithTheMouseShowsBoxesAndBufferTimes) {
   drag(left, QPoint(left->width() / 2, lower), QPoint(left->width() * 6 / 10, lower));
   EXPECT_TRUE(find("LBox")->isVisible());
   EXPECT_TRUE(find("RBox")->isVisible());
-  EXPECT_FALSE(find<QLabel>("BufferStart")->text().isEmpty());
-  EXPECT_FALSE(find<QLabel>("BufferSize")->text().isEmpty());
+  EXPECT_FALSE(find<QLabel>("BuffStartTime")->text().isEmpty());
+  EXPECT_FALSE(find<QLabel>("Bufftime")->text().isEmpty());
   EXPECT_NEAR(find("LBox")->width(), left->width() / 10, 2);
 
   QTest::mousePress(left, Qt::LeftButton, {}, QPoint(10, 10));  // a press on a marked view clears
@@ -957,7 +957,7 @@ TEST_F(EditWindowTest, CutPasteInsertAndUndoThroughTheWindow) {
   EXPECT_EQ(state.copy.copyLength, static_cast<std::int64_t>(n));
   const Words buffer(original.begin() + s, original.begin() + s + n + 1);
   EXPECT_EQ(Words(state.copy.words.begin(), state.copy.words.begin() + n + 1), buffer);
-  EXPECT_EQ(find<QLabel>("CopySize")->text(), find<QLabel>("BufferSize")->text());
+  EXPECT_EQ(find<QLabel>("CopySize")->text(), find<QLabel>("Bufftime")->text());
   EXPECT_NE(find<QLabel>("CopySize")->text(), "0:00");
   EXPECT_EQ(find("Undo")->toolTip(), "Undo Cut");
   EXPECT_TRUE(window.windowTitle().endsWith("*"));
