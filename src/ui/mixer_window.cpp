@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kFirstRowTop = 900, kRowStep = 375, kRowHeight = 330;
 constexpr int kKnobWidth = 120;
-constexpr int kScaleLeft = 6000, kScaleWidth = 1700;
+constexpr int kScaleLeft = 6120, kScaleWidth = 1700;
 const char* const kKnobNames[2] = {"LMixSlider", "RMixSlider"};
 const char* const kValueNames[2] = {"LMixVal", "RMixVal"};
 const char* const kValueUnits[2] = {"% L", "% R"};
@@ -26,21 +26,21 @@ constexpr Placement kColumns[] = {
     {"Trackn", {120, 0, 330, kRowHeight}},
     {"SelectCheck", {480, 0, 900, kRowHeight}},
     {"LoadFile", {1410, 0, 660, kRowHeight}},
-    {"FileName", {2160, 0, 2280, kRowHeight}},
-    {"Leng", {4500, 0, 600, kRowHeight}},
-    {"SamRate", {5160, 0, 780, kRowHeight}},
+    {"FileName", {2160, 0, 2340, kRowHeight}},
+    {"Leng", {4560, 0, 720, kRowHeight}},
+    {"SamRate", {5340, 0, 720, kRowHeight}},
     {"Mixscale", {kScaleLeft, 0, kScaleWidth, kRowHeight}},
-    {"LMixVal", {7800, 0, 420, kRowHeight}},
-    {"RMixVal", {8580, 0, 420, kRowHeight}},
-    {"ALock", {9360, 0, 900, kRowHeight}},
+    {"LMixVal", {7920, 0, 420, kRowHeight}},
+    {"RMixVal", {8760, 0, 420, kRowHeight}},
+    {"ALock", {9600, 0, 780, kRowHeight}},
 };
 
 constexpr Placement kHeads[] = {
-    {"File", {2160, 600, 2280, 270}},
-    {"Length", {4500, 600, 600, 270}},
-    {"Rate", {5160, 600, 780, 270}},
-    {"Mix Level", {kScaleLeft, 600, 1700, 270}},
-    {"Lock L/R Level", {8580, 600, 1680, 270}},
+    {"File", {2160, 600, 2340, 270}},
+    {"Length", {4560, 600, 720, 270}},
+    {"Rate", {5340, 600, 720, 270}},
+    {"Mix Level", {kScaleLeft, 600, kScaleWidth, 270}},
+    {"Lock L/R Level", {7920, 600, 2460, 270}},
 };
 
 TwipsRect column(const char* name, int k) {
@@ -131,14 +131,15 @@ void MixerWindow::buildRow(int k) {
     QFrame* knob = named(new QFrame(row.scale), kKnobNames[side], k);
     knob->setFrameShape(QFrame::Panel);
     knob->setFrameShadow(QFrame::Raised);
-    knob->setAutoFillBackground(true);
+    knob->setStyleSheet(side == 0 ? "background: #8aa4bc;" : "background: #c8a464;");
     knob->setCursor(Qt::SizeHorCursor);
     knob->installEventFilter(this);
     row.knob[side] = knob;
     const TwipsRect r = column(kValueNames[side], k);
     row.value[side] = named(new QLabel(mixer::kStartLevel, canvas_), kValueNames[side], k);
+    row.value[side]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(row.value[side], r);
-    addLabel(canvas_, nullptr, kValueUnits[side], {r.left + r.width, r.top, 360, r.height});
+    addLabel(canvas_, nullptr, kValueUnits[side], {r.left + r.width + 45, r.top, 360, r.height});
   }
 
   row.lock = named(new QCheckBox("Lock", canvas_), "ALock", k);
