@@ -30,6 +30,17 @@ inline double roundEven(double x) {
   return (x + kShift) - kShift;
 }
 
+// Adds round(level × word / 100) of `count` words (left/right pairs) to `sums`. Cloned for AVX2
+// where the processor has it: the division is most of the mix's work.
+__attribute__((target_clones("avx2", "default"))) void addScaled(
+    std::int32_t* __restrict sums, const std::int16_t* __restrict words, std::int64_t count,
+    double left, double right) {
+  for (std::int64_t i = 0; i < count; i += 2) {
+    sums[i] += static_cast<std::int32_t>(roundEven(left * words[i] / 100));
+    sums[i + 1] += static_cast<std::int32_t>(roundEven(right * words[i + 1] / 100));
+  }
+}
+
 struct Input {
   // A share of the track's words: a Load during the mix's yields cannot free them.
   std::shared_ptr<const std::int16_t> words;
@@ -176,14 +187,7 @@ MixResult mix(AppState& state, platform::Services& services, const Tracks& track
     for (const Input& in : inputs) {
       const std::int64_t stop = std::min(end, in.frames);
       if (stop <= begin) continue;
-      const std::int16_t* w = in.words.get() + 2 * begin;
-      const double left = in.level[0];
-      const double right = in.level[1];
-      const std::int64_t n = stop - begin;
-      for (std::int64_t f = 0; f < n; ++f) {
-        acc[2 * f] += static_cast<std::int32_t>(roundEven(left * w[2 * f] / 100));
-        acc[2 * f + 1] += static_cast<std::int32_t>(roundEven(right * w[2 * f + 1] / 100));
-      }
+      addScaled(acc, in.words.get() + 2 * begin, 2 * (stop - begin), in.level[0], in.level[1]);
     }
     std::int16_t* o = out + 2 * begin;
     for (std::int64_t i = 0; i < 2 * (end - begin); ++i)
