@@ -189,10 +189,14 @@ void MixerWindow::load(int k) {
 }
 
 void MixerWindow::blend() {
+  // The mix yields to the event loop; a second press meanwhile would only mix again.
+  auto* button = findChild<QPushButton*>("Blend");
+  button->setEnabled(false);
   waitPanel_->show();
   waitPanel_->raise();
   const mixer::MixResult result = mixer::mix(state_, services_, tracks_, controls_);
   waitPanel_->hide();
+  button->setEnabled(true);
   for (int k = 0; k < mixer::kTrackCount; ++k) showRow(k);
   if (result == mixer::MixResult::Mixed) emit mixed();
 }

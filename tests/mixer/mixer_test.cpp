@@ -48,6 +48,11 @@ class MixerTest : public ::testing::Test {
     state.doc.lastWord = 7;
     state.doc.sampleRate = 8000;
     state.doc.docName = "kept.wav";
+    state.doc.filePath = "/somewhere/kept.wav";
+    state.doc.bitsPerSample = 8;
+    state.doc.channels = 1;
+    state.doc.dataBytes = 8;
+    state.doc.lengthSeconds = 0.001f;
   }
 
   std::string writeWav(const std::string& name, int channels, std::uint32_t rate, int bits,
@@ -67,6 +72,12 @@ class MixerTest : public ::testing::Test {
     EXPECT_EQ(state.doc.samples[3], 1234);
     EXPECT_EQ(state.doc.sampleRate, 8000);
     EXPECT_EQ(state.doc.docName, "kept.wav");
+    EXPECT_EQ(state.doc.filePath, "/somewhere/kept.wav");
+    // A track's format never reaches the document: its samples would be saved as that format.
+    EXPECT_EQ(state.doc.bitsPerSample, 8);
+    EXPECT_EQ(state.doc.channels, 1);
+    EXPECT_EQ(state.doc.dataBytes, 8);
+    EXPECT_FLOAT_EQ(state.doc.lengthSeconds, 0.001f);
     EXPECT_FALSE(state.doc.modified);
   }
 

@@ -39,6 +39,8 @@ class MixerWindowTest : public ::testing::Test {
     loop.onYield = [this] {
       window.refresh();
       QApplication::processEvents();
+      auto* wait = window.findChild<QWidget*>("MixWaitPanel");
+      mixWaitSeen = mixWaitSeen || (wait != nullptr && wait->isVisible());
     };
     window.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -82,6 +84,7 @@ class MixerWindowTest : public ::testing::Test {
   platform::NullMediaLayer media;
   audio::Player player;
   MainWindow window;
+  bool mixWaitSeen = false;
 };
 
 TEST_F(MixerWindowTest, LoadLevelMixPlayAndSave) {
@@ -122,6 +125,8 @@ TEST_F(MixerWindowTest, LoadLevelMixPlayAndSave) {
   });
   ASSERT_TRUE(inside);
   EXPECT_TRUE(prompts.messages().empty());
+  EXPECT_TRUE(mixWaitSeen);
+  EXPECT_FALSE(find<QWidget>("MixWaitPanel")->isVisible());
 
   const Document& doc = state.doc;
   ASSERT_EQ(doc.audioBytes, 2 * kRate * 4);
