@@ -41,6 +41,12 @@ __attribute__((target_clones("avx2", "default"))) void addScaled(
   }
 }
 
+// A level as the mix reads it from its label. The knobs give 0 to under 1510 / 15; a text beyond
+// that is held to it, so that no sum can leave 32 bits.
+double levelOf(const std::string& text) {
+  return std::clamp(valueOfText(text), 0.0, 1510 / kTwipsPerStep);
+}
+
 struct Input {
   // A share of the track's words: a Load during the mix's yields cannot free them.
   std::shared_ptr<const std::int16_t> words;
@@ -162,8 +168,7 @@ MixResult mix(AppState& state, platform::Services& services, const Tracks& track
     const RowControls& row = controls[static_cast<std::size_t>(k)];
     if (!row.selected) continue;
     const Track& t = tracks[k];
-    inputs.push_back(
-        {t.words.share(), t.frames, {valueOfText(row.lMixVal), valueOfText(row.rMixVal)}});
+    inputs.push_back({t.words.share(), t.frames, {levelOf(row.lMixVal), levelOf(row.rMixVal)}});
   }
   if (inputs.empty()) return MixResult::NothingSelected;
 

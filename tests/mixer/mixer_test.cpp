@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         SumCase{"a negative tie: -2.5", {-5}, {"50"}, -2, -5},
         SumCase{"each track rounds on its own", {3, 3}, {"50", "50"}, 4, 6},
         SumCase{"a level of 0 silences", {-32768}, {"0"}, 0, -32766},
-        SumCase{"a decimal level", {1000}, {"12.5"}, 125, 1000}),
+        SumCase{"a decimal level", {1000}, {"12.5"}, 125, 1000},
+        SumCase{"a level past the knobs' range is held to it", {300}, {"1e12"}, 302, 300},
+        SumCase{"a level below 0 is held to 0", {300}, {"-50"}, 0, 300}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(MixerTest, TenAndFourSecondTracksMakeATenSecondDocument) {
