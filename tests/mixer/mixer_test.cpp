@@ -135,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MixerTest, TenAndFourSecondTracksMakeATenSecondDocument) {
   loadConstant(0, 441000, 100, -100);
   loadConstant(1, 176400, 7, 9);
+  state.doc.fileKind = "mp3";  // played through the media layer, not from the store
   ASSERT_EQ(mix(state, services, tracks, controls), MixResult::Mixed);
+  // A new WAV document of no file: Play takes it from the store, Save asks for a name.
+  EXPECT_EQ(state.doc.fileKind, "wav");
+  EXPECT_EQ(state.doc.filePath, "");
   const Document& doc = state.doc;
   EXPECT_EQ(doc.lastWord, 882000);
   EXPECT_EQ(doc.audioBytes, 1764000);
@@ -165,6 +169,9 @@ TEST_F(MixerTest, KeepsEverySampleOfALengthInPartSeconds) {
   EXPECT_EQ(state.doc.samples[2 * 57329 + 1], 12);
   EXPECT_NEAR(state.doc.lengthSeconds, 1.3, 1e-6);
   EXPECT_EQ(tracks[0].lengthText(), "1");
+  // The short track shows a length of "0" seconds, yet it is loaded and mixed.
+  EXPECT_EQ(tracks[1].lengthText(), "0");
+  EXPECT_EQ(state.doc.samples[0], 12);
 }
 
 TEST_F(MixerTest, YieldsByTheClockNotPerFrame) {

@@ -176,6 +176,31 @@ TEST_F(MixerWindowTest, LoadLevelMixPlayAndSave) {
   EXPECT_EQ(state.doc.samples[0], 9000);
 }
 
+// A second Mix in the same opening, after the main window's wait has ended, is shown too.
+TEST_F(MixerWindowTest, EveryMixIsShown) {
+  const std::string one = dir.write(
+      "one.wav", testing::canonicalWav(2, kRate, 16,
+                                       testing::le16(std::vector<std::int16_t>(2 * kRate, 100))));
+  const std::string two = dir.write(
+      "two.wav", testing::canonicalWav(2, kRate, 16,
+                                       testing::le16(std::vector<std::int16_t>(4 * kRate, 200))));
+  openMixer([&] {
+    prompts.choose(one);
+    click(arrayName("LoadFile", 0));
+    click(arrayName("SelectCheck", 0));
+    click("Blend");
+  });
+  EXPECT_EQ(find<QLabel>("Total")->text(), "0:01");
+  ASSERT_TRUE(find<MixerWindow>("Mixer")->isVisible());
+  prompts.choose(two);
+  click(arrayName("LoadFile", 1));
+  click(arrayName("SelectCheck", 1));
+  click("Blend");
+  EXPECT_EQ(state.doc.samples[0], 300);
+  EXPECT_EQ(find<QLabel>("Total")->text(), "0:02");
+  EXPECT_EQ(state.view.spanMs, 2000);
+}
+
 TEST_F(MixerWindowTest, RateMessageUnticksTheNeverLoadedRow) {
   const std::string path =
       dir.write("t.wav", testing::canonicalWav(2, kRate, 16, testing::le16({5, 6, 7, 8})));
