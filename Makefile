@@ -59,6 +59,7 @@ bench: build
 	./bench/info-bench $(BUILD)
 	./$(BUILD)/bench/scope_bench
 	./bench/generate-bench $(BUILD)
+	./bench/mix-bench $(BUILD)
 	KELVORA_AUDIO=null ./$(BUILD)/bench/play-bench
 	./$(BUILD)/bench/edit-bench
 	./$(BUILD)/bench/fx-bench

@@ -38,6 +38,7 @@
 #include "fileio/properties.h"
 #include "generator/create.h"
 #include "generator/settings.h"
+#include "mixer/mixer.h"
 #include "platform/console_prompts.h"
 #include "platform/event_loop.h"
 #include "platform/folders.h"
@@ -455,6 +456,60 @@ int record(AppState& state, platform::Services& services, const RecordOptions& o
 
 }  // namespace
 
+// Track K's levels from "K:L:R" (K 1..16, L and R knob values); nothing when it does not parse.
+struct TrackLevel {
+  int track = 0;
+  double left = 0;
+  double right = 0;
+};
+
+std::optional<TrackLevel> parseTrackLevel(const std::string& text) {
+  TrackLevel t;
+  const auto colon1 = text.find(':');
+  const auto colon2 = colon1 == std::string::npos ? colon1 : text.find(':', colon1 + 1);
+  if (colon2 == std::string::npos) return std::nullopt;
+  const std::string_view k(text.data(), colon1);
+  const auto [end, ec] = std::from_chars(k.data(), k.data() + k.size(), t.track);
+  if (ec != std::errc() || end != k.data() + k.size() || t.track < 1 ||
+      t.track > mixer::kTrackCount)
+    return std::nullopt;
+  const std::string l = text.substr(colon1 + 1, colon2 - colon1 - 1);
+  const std::string r = text.substr(colon2 + 1);
+  for (auto [text, value] : {std::pair{&l, &t.left}, std::pair{&r, &t.right}}) {
+    const char* first = text->data();
+    const auto [last, error] = std::from_chars(first, first + text->size(), *value);
+    if (error != std::errc() || last != first + text->size()) return std::nullopt;
+  }
+  return t;
+}
+
+// The mixer's Load for each input (track 1, 2, ...), the levels as knob drags, Mix, then Save.
+int mixFiles(AppState& state, platform::Services& services, const std::string& out,
+             const std::vector<std::string>& inputs, const std::vector<TrackLevel>& levels) {
+  mixer::Tracks tracks;
+  mixer::Controls controls;
+  for (const TrackLevel& level : levels) {
+    mixer::RowControls& row = controls[static_cast<std::size_t>(level.track - 1)];
+    row.locked = false;
+    if (level.track > static_cast<int>(inputs.size()) ||
+        !mixer::dragKnob(controls, level.track - 1, mixer::Side::Left, level.left) ||
+        !mixer::dragKnob(controls, level.track - 1, mixer::Side::Right, level.right)) {
+      std::cerr << "--level " << level.track << ':' << level.left << ':' << level.right
+                << ": no such track, or a level outside 0..100\n";
+      return kUsageError;
+    }
+  }
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    const auto loaded = mixer::loadTrackFrom(tracks, static_cast<int>(k), services, inputs[k]);
+    printReason(loaded.reason);
+    if (!loaded.loaded) return 1;
+    controls[k].selected = true;
+  }
+  if (mixer::mix(state, services, tracks, controls) != mixer::MixResult::Mixed) return 1;
+  mixer::showMix(state);
+  return saveDocument(state, services, out) ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
   CLI::App app{"Kelvora audio editor, batch commands"};
   app.require_subcommand(1);
@@ -593,6 +648,26 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({8, 16}))
       ->capture_default_str();
 
+  std::string mixOut;
+  std::vector<std::string> mixIn, mixLevelTexts;
+  auto* mixCmd = app.add_subcommand(
+      "mix",
+      "Mix 16-bit stereo WAV or AIF files of one sample rate as the 16 Track Mixer does and save "
+      "the mix (WAV, or AIF by extension); an existing output file is replaced");
+  mixCmd->add_option("out", mixOut, "file to write")->required();
+  mixCmd->add_option("in", mixIn, "input files, tracks 1 to 16 in order")
+      ->required()
+      ->expected(1, mixer::kTrackCount);
+  mixCmd
+      ->add_option("--level", mixLevelTexts,
+                   "K:L:R, repeatable: track K's left and right mix levels in percent, 0 to "
+                   "100 (each 100 unless given)")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return parseTrackLevel(text) ? std::string() : "not K:L:R: " + text;
+          },
+          "K:L:R"));
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -631,6 +706,11 @@ int main(int argc, char** argv) {
       for (const std::string& text : editSteps) steps.push_back(*parseEditStep(text));
       return editFile(state, services, editIn, editOut, steps,
                       platform::locateFolders(argv[0]).data);
+    }
+    if (*mixCmd) {
+      std::vector<TrackLevel> levels;
+      for (const std::string& text : mixLevelTexts) levels.push_back(*parseTrackLevel(text));
+      return mixFiles(state, services, mixOut, mixIn, levels);
     }
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';

@@ -17,6 +17,7 @@
 #include "ui/effects_bar.h"
 #include "ui/frm_about.h"
 #include "ui/fx_form.h"
+#include "ui/mixer_window.h"
 #include "ui/note_panel.h"
 #include "ui/oscilloscope_frame.h"
 #include "ui/panels.h"
@@ -72,6 +73,17 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   undoForm_ = new UndoForm(state_, this);
   connect(canvas, &TwipsCanvas::rescaled, undoForm_, &UndoForm::setPixelsPerTwip);
   connect(effectsBar_, &EffectsBar::undoRequested, this, &MainWindow::showUndoWindow);
+  mixerTracks_ = std::make_unique<mixer::Tracks>();
+  mixer_ = new MixerWindow(state_, services_, *mixerTracks_, this);
+  connect(canvas, &TwipsCanvas::rescaled, mixer_, &MixerWindow::setPixelsPerTwip);
+  connect(effectsBar_->findChild<PictureButton*>("Mix"), &QAbstractButton::released, this,
+          &MainWindow::showMixer);
+  // A mix after the one the opening waited for shows too, rather than leave the scope stale.
+  connect(mixer_, &MixerWindow::mixed, this, [this] {
+    if (mixerWaiting_) return;
+    mixer::showMix(state_);
+    redrawScope();
+  });
 
   for (const auto& [name, which] : {std::pair{"WinPlayVol", shell::VolumeControl::Playback},
                                     std::pair{"WinRecVol", shell::VolumeControl::Recording}}) {
@@ -279,6 +291,22 @@ void MainWindow::showUndoWindow() {
   redrawScope();
 }
 
+void MainWindow::showMixer() {
+  if (mixer_->isVisible()) {
+    mixer_->raise();
+    mixer_->activateWindow();
+    return;
+  }
+  mixerWaiting_ = true;
+  const mixer::OpenResult result = mixer::openMixer(state_, services_, mixer_->waitable());
+  mixerWaiting_ = false;
+  if (result == mixer::OpenResult::Mixed) {
+    redrawScope();
+    return;
+  }
+  refresh();
+}
+
 void MainWindow::refresh() {
   showState(false);
 }
@@ -309,6 +337,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   // each wait the way the user's close would.
   if (editPalette_->isVisible()) editPalette_->close();
   if (undoForm_->isVisible()) undoForm_->close();
+  if (mixer_->isVisible()) mixer_->close();
   event->accept();
 }
 

@@ -14,6 +14,7 @@
 
 #include "core/app_state.h"
 #include "generator/settings.h"
+#include "mixer/mixer.h"
 #include "platform/services.h"
 #include "scope/frame.h"
 #include "scope/selection.h"
@@ -33,6 +34,7 @@ class EditControlBox;
 class EffectsBar;
 class FrmAbout;
 class FxForm;
+class MixerWindow;
 class OscilloscopeFrame;
 class Panels;
 class PropForm;
@@ -72,6 +74,10 @@ class MainWindow : public QMainWindow {
   // The surface the layout is drawn on, scaled to the window.
   TwipsCanvas* canvas() const;
 
+  // The Effects bar's Mix button: shows the mixer window and waits until a mix replaces the
+  // document (then shows it) or the window is closed. A click while it is open brings it up.
+  void showMixer();
+
   // The Properties window, made on first use and again after its close box destroyed it.
   PropForm* showProperties();
 
@@ -108,6 +114,9 @@ class MainWindow : public QMainWindow {
   FxForm* fxForm_ = nullptr;
   RecPanel* recPanel_ = nullptr;
   UndoForm* undoForm_ = nullptr;
+  std::unique_ptr<mixer::Tracks> mixerTracks_;  // kept for the whole run, across visits
+  MixerWindow* mixer_ = nullptr;
+  bool mixerWaiting_ = false;
   std::function<bool()> closeHandler_;
   QPointer<PropForm> propForm_;
   QPointer<FrmAbout> help_;

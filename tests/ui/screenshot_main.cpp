@@ -106,6 +106,17 @@ int main(int argc, char** argv) {
   QTest::mousePress(undo, Qt::LeftButton);
   QTest::mouseRelease(undo, Qt::LeftButton);
 
+  // The mixer window, opened by the Mix button and closed again.
+  auto* mixer = window.findChild<QWidget*>("Mixer");
+  QTimer::singleShot(0, [&] {
+    QApplication::processEvents();
+    ok = savePicture(mixer->grab(), "mixer.png") && ok;
+    mixer->close();
+  });
+  auto* mix = window.findChild<QWidget*>("Mix");
+  QTest::mousePress(mix, Qt::LeftButton);
+  QTest::mouseRelease(mix, Qt::LeftButton);
+
   // A floating panel over the scaled window, to show the panels' own controls.
   window.showPanel("Music");
   ok = save("panel-1600x1000.png") && ok;

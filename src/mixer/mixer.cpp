@@ -1,0 +1,246 @@
+#include "mixer/mixer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "core/numeric.h"
+#include "fileio/aif_reader.h"
+#include "fileio/commands.h"
+#include "fileio/wav_reader.h"
+#include "platform/paced_yield.h"
+
+namespace kelvora::mixer {
+
+namespace {
+
+constexpr std::int64_t kBlockFrames = 4096;
+// Twips per level step and the knob's offset on its scale.
+constexpr double kTwipsPerStep = 15;
+constexpr double kKnobOffset = 55;
+
+// Round to nearest, ties to even, for |x| < 2^51: adding 1.5 × 2^52 leaves no fraction bits, so
+// the sum is rounded by the FPU's own mode (nearest, ties to even). Unlike std::nearbyint it is
+// no library call, so the mix loop vectorises.
+inline double roundEven(double x) {
+  constexpr double kShift = 6755399441055744.0;
+  return (x + kShift) - kShift;
+}
+
+// Adds round(level × word / 100) of `count` words (left/right pairs) to `sums`. Cloned for AVX2
+// where the processor has it: the division is most of the mix's work.
+__attribute__((target_clones("avx2", "default"))) void addScaled(
+    std::int32_t* __restrict sums, const std::int16_t* __restrict words, std::int64_t count,
+    double left, double right) {
+  for (std::int64_t i = 0; i < count; i += 2) {
+    sums[i] += static_cast<std::int32_t>(roundEven(left * words[i] / 100));
+    sums[i + 1] += static_cast<std::int32_t>(roundEven(right * words[i + 1] / 100));
+  }
+}
+
+// A level as the mix reads it from its label. The knobs give 0 to under 1510 / 15; a text beyond
+// that is held to it, so that no sum can leave 32 bits.
+double levelOf(const std::string& text) {
+  return std::clamp(valueOfText(text), 0.0, 1510 / kTwipsPerStep);
+}
+
+struct Input {
+  // A share of the track's words: a Load during the mix's yields cannot free them.
+  std::shared_ptr<const std::int16_t> words;
+  std::int64_t frames;
+  double level[2];
+};
+
+}  // namespace
+
+std::string Track::fileName() const {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Track::lengthText() const {
+  if (!loaded || sampleRate <= 0) return "0";
+  return std::to_string(roundToInt64(static_cast<double>(frames) / sampleRate));
+}
+
+std::string Track::rateText() const {
+  return loaded ? std::to_string(sampleRate) : std::string();
+}
+
+bool dragKnob(Controls& controls, int row, Side side, double x) {
+  const double twips = kTwipsPerStep * x;
+  if (!(twips > -5 && twips < 1510)) return false;
+  RowControls& r = controls.at(static_cast<std::size_t>(row));
+  const std::string text = formatNumber(std::max(x, 0.0));
+  (side == Side::Left ? r.lMixVal : r.rMixVal) = text;
+  if (r.locked) (side == Side::Left ? r.rMixVal : r.lMixVal) = text;
+  return true;
+}
+
+double knobLeftTwips(const std::string& levelText) {
+  return kTwipsPerStep * valueOfText(levelText) + kKnobOffset;
+}
+
+LoadOutcome loadTrack(Tracks& tracks, int k, platform::Services& services) {
+  platform::FileDialog dialog{kTrackFilter, 1};
+  const auto chosen = services.prompts.openFile(dialog);
+  if (!chosen || chosen->empty()) return {};
+  return loadTrackFrom(tracks, k, services, *chosen);
+}
+
+LoadOutcome loadTrackFrom(Tracks& tracks, int k, platform::Services& services,
+                          const std::string& path) {
+  fileio::FileSource src(path);
+  fileio::PcmLayout pcm;
+  std::string error;
+  std::string reason;
+  if (fileKindOf(path) == "aif") {
+    const fileio::AifInfo info = fileio::readAifInfo(src);
+    pcm = info.pcm;
+    error = info.error;
+    reason = info.reason;
+  } else {
+    const fileio::WavInfo info = fileio::readWavInfo(src);
+    pcm = info.pcm;
+    error = info.error;
+    reason = info.reason;
+  }
+  if (!error.empty()) {
+    services.prompts.message(error);
+    return {false, src.isOpen() ? reason : src.failure()};
+  }
+  const bool sixteenBit =
+      pcm.encoding == fileio::Encoding::S16LE || pcm.encoding == fileio::Encoding::S16BE;
+  if (!sixteenBit || pcm.channels != 2) {
+    services.prompts.message(kNot16BitStereo);
+    return {false, std::to_string(fileio::containerBytes(pcm.encoding) * 8) + "-bit, " +
+                       std::to_string(pcm.channels) + " channel(s)"};
+  }
+
+  Track loaded;
+  try {
+    const std::uint64_t bytes = fileio::decodedBytes(pcm);
+    loaded.frames = static_cast<std::int64_t>(bytes / 4);
+    if (bytes > 0) {
+      const auto words = static_cast<std::int64_t>((bytes + 1) / 2);
+      loaded.words.dimension(words - 1);
+      loaded.words.prepareToFill(static_cast<std::size_t>(words));
+      fileio::decodePcm(src, pcm, loaded.words.data());
+    }
+  } catch (const std::bad_alloc&) {
+    services.prompts.message("There is not enough memory to open " + path + ".",
+                             platform::Buttons::Ok, platform::Icon::Critical);
+    return {false, std::strerror(ENOMEM)};
+  }
+  loaded.sampleRate = static_cast<std::int32_t>(pcm.sampleRate);
+  loaded.path = path;
+  loaded.loaded = true;
+  tracks[k] = std::move(loaded);
+  return {true, {}};
+}
+
+MixResult mix(AppState& state, platform::Services& services, const Tracks& tracks,
+              Controls& controls) {
+  std::int64_t longest = 0;
+  std::int32_t rate = 0;
+  bool refused = false;
+  for (int k = 0; k < kTrackCount; ++k) {
+    RowControls& row = controls[static_cast<std::size_t>(k)];
+    if (!row.selected) continue;
+    const Track& t = tracks[k];
+    const std::int32_t trackRate = t.loaded ? t.sampleRate : 0;
+    longest = std::max(longest, t.loaded ? t.frames : 0);
+    if (rate == 0) {
+      rate = trackRate;
+    } else if (trackRate != rate) {
+      services.prompts.message(kRatesDiffer);
+      refused = true;
+    }
+    if (!t.loaded || t.frames == 0) row.selected = false;
+  }
+  if (refused) return MixResult::Refused;
+
+  std::vector<Input> inputs;
+  for (int k = 0; k < kTrackCount; ++k) {
+    const RowControls& row = controls[static_cast<std::size_t>(k)];
+    if (!row.selected) continue;
+    const Track& t = tracks[k];
+    inputs.push_back({t.words.share(), t.frames, {levelOf(row.lMixVal), levelOf(row.rMixVal)}});
+  }
+  if (inputs.empty()) return MixResult::NothingSelected;
+
+  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+  // The new store is made before the document is touched, so a mix that does not fit leaves it.
+  SampleStore store;
+  try {
+    store.dimension(2 * longest);
+    store.prepareToFill(static_cast<std::size_t>(2 * longest));
+  } catch (const std::bad_alloc&) {
+    services.prompts.message(kNoMemoryToMix, platform::Buttons::Ok, platform::Icon::Critical);
+    return MixResult::OutOfMemory;
+  }
+
+  std::int16_t* out = store.data();
+  std::vector<std::int32_t> sums(2 * kBlockFrames);
+  platform::PacedYield pace(services.loop);
+  platform::inPacedBlocks(longest, kBlockFrames, pace, [&](std::int64_t begin, std::int64_t end) {
+    std::int32_t* acc = sums.data();
+    std::fill(acc, acc + 2 * (end - begin), 0);
+    for (const Input& in : inputs) {
+      const std::int64_t stop = std::min(end, in.frames);
+      if (stop <= begin) continue;
+      addScaled(acc, in.words.get() + 2 * begin, 2 * (stop - begin), in.level[0], in.level[1]);
+    }
+    std::int16_t* o = out + 2 * begin;
+    for (std::int64_t i = 0; i < 2 * (end - begin); ++i)
+      o[i] = static_cast<std::int16_t>(std::clamp(acc[i], -kMixLimit, kMixLimit));
+  });
+
+  Document& doc = state.doc;
+  doc.samples = std::move(store);
+  doc.overflow = SampleStore();
+  doc.largeFile = false;
+  doc.sampleRate = rate;
+  doc.bitsPerSample = 16;
+  doc.channels = 2;
+  doc.lastWord = 2 * longest;
+  doc.audioBytes = 4 * longest;
+  doc.dataBytes = doc.audioBytes;
+  doc.lengthSeconds = static_cast<float>(static_cast<double>(longest) / rate);
+  doc.lengthTicks = doc.lengthSeconds;
+  // A new, unnamed WAV document: Play and Save must not take it for the file it replaced.
+  doc.fileKind = "wav";
+  doc.filePath.clear();
+  doc.sourceFile = "Untitled.wav";
+  doc.docName = "untitled.wav";
+  doc.resetTags();
+  state.sel.lBoxVisible = state.sel.rBoxVisible = false;
+  state.texts.caption = "Kelvora  | " + doc.docName;
+  showFormat(state);
+  doc.modified = true;
+  state.sel.editCommand = "mixed";
+  return MixResult::Mixed;
+}
+
+void showMix(AppState& state) {
+  showLength(state);
+  state.playback.playTicks = 0;
+  resetView(state);
+}
+
+OpenResult openMixer(AppState& state, platform::Services& services, MixerWindow& window) {
+  fileio::saveChangesPrompt(state, services);
+  if (state.doc.closeCancelled) return OpenResult::Cancelled;
+  window.show();
+  std::string& word = state.sel.editCommand;
+  word.clear();
+  while (word.empty() && window.isOpen()) services.loop.waitForEvents();
+  if (word != "mixed") return OpenResult::Closed;
+  showMix(state);
+  return OpenResult::Mixed;
+}
+
+}  // namespace kelvora::mixer
