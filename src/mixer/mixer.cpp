@@ -30,11 +30,18 @@ inline double roundEven(double x) {
   return (x + kShift) - kShift;
 }
 
+// Function multi-versioning exists for x86-64 only; elsewhere the plain loop serves.
+#if defined(__x86_64__)
+#define KELVORA_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define KELVORA_AVX2_CLONE
+#endif
+
 // Adds round(level × word / 100) of `count` words (left/right pairs) to `sums`. Cloned for AVX2
 // where the processor has it: the division is most of the mix's work.
-__attribute__((target_clones("avx2", "default"))) void addScaled(
-    std::int32_t* __restrict sums, const std::int16_t* __restrict words, std::int64_t count,
-    double left, double right) {
+KELVORA_AVX2_CLONE void addScaled(std::int32_t* __restrict sums,
+                                  const std::int16_t* __restrict words, std::int64_t count,
+                                  double left, double right) {
   for (std::int64_t i = 0; i < count; i += 2) {
     sums[i] += static_cast<std::int32_t>(roundEven(left * words[i] / 100));
     sums[i + 1] += static_cast<std::int32_t>(roundEven(right * words[i + 1] / 100));
