@@ -57,9 +57,9 @@ void echoPass(Document& doc, int64_t delay, double gain, bool cross, platform::P
   const int64_t audio = std::min(doc.audioWords(), n + 1);
   doc.samples.resize(n + 2 * delay);
   doc.lastWord = n + 2 * delay;
-  // The pass runs over the audio and the first delay after it; a store longer than its audio
-  // (a loaded file's silent half) adds nothing past that.
-  const int64_t last = std::min(n, audio - 1 + delay);
+  // The pass stops where its echoes would leave the grown audio (two delays past the old one);
+  // a store longer than its audio (a loaded file's silent half) adds nothing past that.
+  const int64_t last = std::min(n, audio + delay);
   std::int16_t* w = doc.samples.data();
   const int64_t frames = last >= 2 ? last / 2 : 0;  // i = 0, 2, ... while i <= last - 2
   platform::inPacedBlocks(frames, 16384, pace, [&](int64_t begin, int64_t end) {
