@@ -29,6 +29,8 @@ class Recorder;
 namespace kelvora::ui {
 
 class ControlPanel;
+class ConversionPanel;
+class EchoPanel;
 class EditControlBox;
 class EffectsBar;
 class FrmAbout;
@@ -107,6 +109,8 @@ class MainWindow : public QMainWindow {
   EditControlBox* editPalette_ = nullptr;
   FxForm* fxForm_ = nullptr;
   RecPanel* recPanel_ = nullptr;
+  ConversionPanel* conversionPanel_ = nullptr;
+  EchoPanel* echoPanel_ = nullptr;
   UndoForm* undoForm_ = nullptr;
   std::function<bool()> closeHandler_;
   QPointer<PropForm> propForm_;
