@@ -124,6 +124,8 @@ void EchoPanel::buildKnob(Knob& knob, QWidget* body, int index) {
     const int top = dsp::enterEchoValue(echo, which, box->text().toStdString());
     const QSignalBlocker block(slider);
     slider->setValue(dsp::kKnobLowest - top);
+    // The box shows what was stored: a typed value beyond the knob's range is limited to it.
+    box->setText(QString::number(which == dsp::EchoKnob::Amplitude ? echo.echoAmp : echo.echoDist));
   });
 }
 

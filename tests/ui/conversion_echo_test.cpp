@@ -192,6 +192,7 @@ TEST_F(PanelsTest, EchoBoxesTakeEnterLimitedToTheKnobsRanges) {
   EXPECT_EQ(dsp::kKnobLowest - ampKnob->value(), dsp::knobTopFor(dsp::EchoKnob::Amplitude, 45));
   typeEnter("EchoAmpVal", "150");
   EXPECT_EQ(state.echo.echoAmp, 99);
+  EXPECT_EQ(amp->text(), "99");
   typeEnter("EchoDistValue", "600");
   EXPECT_EQ(state.echo.echoDist, 495);
   EXPECT_EQ(dsp::kKnobLowest - distKnob->value(), dsp::kKnobHighest);
