@@ -91,7 +91,7 @@ void swapChannels(Document& doc, platform::PacedYield& pace) {
   }
 }
 
-// Reverses `count` units of `unitWords` words (or bytes) from `base`.
+// Reverses the order of `count` units of `unit` elements (words or bytes) from `base`.
 template <class T>
 void reverseUnits(T* base, int64_t count, int unit, platform::PacedYield& pace) {
   platform::inPacedBlocks(count / 2, kBlock, pace, [&](int64_t begin, int64_t end) {
