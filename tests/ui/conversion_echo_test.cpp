@@ -9,8 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <string>
 #include <vector>
@@ -201,31 +199,24 @@ TEST_F(PanelsTest, EchoBoxesTakeEnterLimitedToTheKnobsRanges) {
   EXPECT_EQ(state.echo.echoDist, 495);
 }
 
+// The knob held down and moved, as a drag does: each place shows its value in the box, the value
+// is taken when the knob is let go.
 TEST_F(PanelsTest, DraggingAKnobShowsAndStoresItsValue) {
   press("EchoButt");
   auto* knob = find<QSlider>("EchoAmpSlider_track");
-  QStyleOptionSlider opt;
-  opt.initFrom(knob);
-  opt.orientation = knob->orientation();
-  opt.minimum = knob->minimum();
-  opt.maximum = knob->maximum();
-  opt.sliderPosition = knob->sliderPosition();
-  opt.sliderValue = knob->value();
-  opt.upsideDown = !knob->invertedAppearance();
-  const QRect handle =
-      knob->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, knob);
-  const QPoint from = handle.center();
-  const QPoint to(from.x(), knob->height() / 2);
-  QTest::mousePress(knob, Qt::LeftButton, {}, from);
-  QMouseEvent move(QEvent::MouseMove, QPointF(to), knob->mapToGlobal(QPointF(to)), Qt::NoButton,
-                   Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(knob, &move);
+  knob->setSliderDown(true);
+  knob->setSliderPosition(600);
+  knob->setSliderPosition(758);  // top 742: 100 - 742 / 15 = 50.53 %
+  EXPECT_EQ(find<QLineEdit>("EchoAmpVal")->text(), "50.53333");
   EXPECT_EQ(state.echo.echoAmp, 0) << "taken only when the knob is let go";
-  QTest::mouseRelease(knob, Qt::LeftButton, {}, to);
-  const double shown = find<QLineEdit>("EchoAmpVal")->text().toDouble();
-  EXPECT_GT(shown, 20);
-  EXPECT_LT(shown, 80);
-  EXPECT_EQ(state.echo.echoAmp, dsp::limitEchoValue(dsp::EchoKnob::Amplitude, shown));
+  knob->setSliderDown(false);
+  EXPECT_EQ(state.echo.echoAmp, 51);
+  auto* dist = find<QSlider>("EchoDistSlider_track");
+  dist->setSliderDown(true);
+  dist->setSliderPosition(300);  // top 1200: 100 ft
+  dist->setSliderDown(false);
+  EXPECT_EQ(find<QLineEdit>("EchoDistValue")->text(), "100");
+  EXPECT_EQ(state.echo.echoDist, 100);
 }
 
 TEST_F(PanelsTest, ApplyEchoesAndUndoBringsTheDocumentBack) {
