@@ -31,6 +31,8 @@
 #include "core/app_state.h"
 #include "core/document.h"
 #include "core/numeric.h"
+#include "dsp/conversion.h"
+#include "dsp/echo.h"
 #include "edit/engine.h"
 #include "edit/undo.h"
 #include "fileio/atomic_file.h"
@@ -409,6 +411,77 @@ int editFile(AppState& state, platform::Services& services, const std::string& i
   return saveDocument(state, services, out) ? 0 : 1;
 }
 
+// One conversion of the panel's six; the text after --rate goes to the rate box as typed.
+struct ConvertOptions {
+  std::string in, out;
+  std::optional<std::string> rate;
+  bool mono = false, stereo = false, swap = false, reverse = false, invert = false;
+  std::optional<int> bits;
+};
+
+// The panel's option for the request, or nothing (said on stderr) when the document is already
+// in the format asked for: the channel and bit options convert either way.
+std::optional<Conversion> conversionFor(const Document& doc, const ConvertOptions& o) {
+  if (o.mono || o.stereo) {
+    if (doc.channels == (o.stereo ? 2 : 1)) {
+      std::cerr << "The waveform is already " << (o.stereo ? "stereo" : "mono") << ".\n";
+      return std::nullopt;
+    }
+    return Conversion::Channels;
+  }
+  if (o.bits) {
+    if (doc.bitsPerSample == *o.bits) {
+      std::cerr << "The waveform is already " << *o.bits << " bit.\n";
+      return std::nullopt;
+    }
+    return Conversion::Bits;
+  }
+  if (o.rate) return Conversion::Rate;
+  if (o.swap) return Conversion::Swap;
+  if (o.reverse) return Conversion::Reverse;
+  return Conversion::Invert;
+}
+
+// Open, the conversion panel's Apply with the one option ticked, Save; a refused setting writes
+// nothing.
+int convert(AppState& state, platform::Services& services, const ConvertOptions& o) {
+  if (!openDocument(state, services, o.in)) return 1;
+  const auto option = conversionFor(state.doc, o);
+  if (!option) return 1;
+  state.conversion.ticked = option;
+  if (o.rate) state.conversion.convertRate = *o.rate;
+  if (dsp::applyConversion(state, services) == dsp::ConversionResult::Refused) {
+    printReason(state.doc.bitsPerSample == 8 ? "Convert it to 16 bit first (--bits 16)."
+                                             : "The rate must be a whole number of Hz from " +
+                                                   std::to_string(dsp::kMinRate) + " to " +
+                                                   std::to_string(dsp::kMaxRate) + ".");
+    return 1;
+  }
+  return saveDocument(state, services, o.out) ? 0 : 1;
+}
+
+struct EchoOptions {
+  std::string in, out;
+  double amp = 0;
+  double dist = 0;
+  bool cross = false, backwards = false;
+};
+
+// Open, the echo panel's Apply, Save. Only 16-bit stereo is echoed: the window's offer to
+// convert is answered No here, so the user converts first and knows it.
+int echo(AppState& state, platform::Services& services, const EchoOptions& o) {
+  if (!openDocument(state, services, o.in)) return 1;
+  state.echo.echoAmp = dsp::limitEchoValue(dsp::EchoKnob::Amplitude, o.amp);
+  state.echo.echoDist = dsp::limitEchoValue(dsp::EchoKnob::Distance, o.dist);
+  state.echo.echoCross = o.cross;
+  state.echo.echoBack = o.backwards;
+  if (dsp::applyEcho(state, services) != dsp::EchoResult::Done) {
+    printReason("Convert it first (convert --stereo, convert --bits 16).");
+    return 1;
+  }
+  return saveDocument(state, services, o.out) ? 0 : 1;
+}
+
 struct RecordOptions {
   std::string out;
   double seconds = 5;
@@ -416,19 +489,6 @@ struct RecordOptions {
   bool mono = false;
   int bits = 16;
 };
-
-// 16-bit samples to unsigned 8-bit bytes (128 silence), two to a word.
-void toEightBit(Document& doc) {
-  const std::int64_t samples = doc.audioBytes / 2;
-  std::int16_t* words = doc.samples.data();
-  auto* bytes = reinterpret_cast<std::uint8_t*>(words);
-  for (std::int64_t i = 0; i < samples; ++i)
-    bytes[i] = static_cast<std::uint8_t>(
-        std::clamp<std::int64_t>(roundToInt64(words[i] / 256.0) + 128, 0, 255));
-  doc.bitsPerSample = 8;
-  doc.audioBytes = samples;
-  doc.dataBytes = samples;
-}
 
 // Records from the default input as the recorder's Start and Stop Recording do, for `seconds`
 // of captured audio (Ctrl-C ends it early), then saves as Save does.
@@ -448,7 +508,10 @@ int record(AppState& state, platform::Services& services, const RecordOptions& o
   int signal = 0;
   while (recorder.capturedFrames() < wanted && signal == 0) signal = signals.wait(20);
   recorder.stop(state, scope, services, wanted);
-  if (options.bits == 8) toEightBit(state.doc);
+  if (options.bits == 8) {
+    state.conversion.ticked = Conversion::Bits;
+    dsp::applyConversion(state, services);
+  }
   if (!saveDocument(state, services, options.out)) return 1;
   if (signal != 0) StopSignals::endAs(signal);
   return 0;
@@ -667,6 +730,43 @@ int main(int argc, char** argv) {
             return parseTrackLevel(text) ? std::string() : "not K:L:R: " + text;
           },
           "K:L:R"));
+  ConvertOptions convertOptions;
+  auto* convertCmd = app.add_subcommand(
+      "convert",
+      "Open a WAV or AIF file, convert it as the conversion panel's Apply does with one option "
+      "ticked, then save it; a refused setting writes nothing");
+  convertCmd->add_option("in", convertOptions.in, "WAV or AIF file to open")->required();
+  convertCmd->add_option("out", convertOptions.out, "file to write")->required();
+  auto* conversionChoice = convertCmd->add_option_group("conversion", "the one conversion");
+  conversionChoice->add_option("--rate", convertOptions.rate,
+                               "Convert Sample Rate to R Hz (a whole number, 1000 to 192000)");
+  conversionChoice->add_flag("--mono", convertOptions.mono, "Convert Stereo to Mono");
+  conversionChoice->add_flag("--stereo", convertOptions.stereo, "Convert Mono to Stereo");
+  conversionChoice->add_flag("--swap", convertOptions.swap, "Swap Channels");
+  conversionChoice->add_flag("--reverse", convertOptions.reverse, "Reverse");
+  conversionChoice->add_flag("--invert", convertOptions.invert, "Invert");
+  conversionChoice->add_option("--bits", convertOptions.bits, "Convert to 8 or 16 bit")
+      ->check(CLI::IsMember({8, 16}));
+  conversionChoice->require_option(1);
+
+  EchoOptions echoOptions;
+  auto* echoCmd = app.add_subcommand(
+      "echo",
+      "Open a 16-bit stereo WAV or AIF file, add the echo panel's echo, then save it; undo is off");
+  echoCmd->add_option("in", echoOptions.in, "WAV or AIF file to open")->required();
+  echoCmd->add_option("out", echoOptions.out, "file to write")->required();
+  echoCmd
+      ->add_option("--amp", echoOptions.amp,
+                   "Echo Amplitude in percent, 0 to " + std::to_string(dsp::kEchoAmpMax))
+      ->required()
+      ->check(CLI::Range(0.0, static_cast<double>(dsp::kEchoAmpMax)));
+  echoCmd
+      ->add_option("--dist", echoOptions.dist,
+                   "Echo Distance in feet, 0 to " + std::to_string(dsp::kEchoDistMax))
+      ->required()
+      ->check(CLI::Range(0.0, static_cast<double>(dsp::kEchoDistMax)));
+  echoCmd->add_flag("--cross", echoOptions.cross, "Echo across channels");
+  echoCmd->add_flag("--backwards", echoOptions.backwards, "Backwards Echo");
 
   try {
     app.parse(argc, argv);
@@ -701,6 +801,8 @@ int main(int argc, char** argv) {
       if (outcome.signal != 0) StopSignals::endAs(outcome.signal);
       return outcome.status;
     }
+    if (*convertCmd) return convert(state, services, convertOptions);
+    if (*echoCmd) return echo(state, services, echoOptions);
     if (*editCmd) {
       std::vector<EditStep> steps;
       for (const std::string& text : editSteps) steps.push_back(*parseEditStep(text));

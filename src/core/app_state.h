@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/conversion_state.h"
 #include "core/document.h"
 #include "core/effects_state.h"
 
@@ -112,6 +113,8 @@ struct AppState {
   PlaylistState playlist;
   WindowTexts texts;
   EffectsState effects;           // the effects window (FXform)
+  ConversionPanel conversion;     // ConversionFrame
+  EchoSettings echo;              // EchoWin
   bool waitPanelVisible = false;  // "One moment please..." / "Working..."
   int fileDialogFilterIndex = 1;  // the one file dialog keeps its filter index between uses
 };

@@ -13,6 +13,8 @@
 #include "scope/render.h"
 #include "shell/volume_launcher.h"
 #include "ui/control_panel.h"
+#include "ui/conversion_panel.h"
+#include "ui/echo_panel.h"
 #include "ui/edit_control_box.h"
 #include "ui/effects_bar.h"
 #include "ui/frm_about.h"
@@ -63,6 +65,8 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
     findChild<QLineEdit*>(arrayName("FreqDisplay", side))->setText(text);
   });
   buildPlaylistPanel((*panels_)["Playlistframe"]);
+  conversionPanel_ = new ConversionPanel((*panels_)["ConversionFrame"], commands);
+  echoPanel_ = new EchoPanel((*panels_)["EchoWin"], commands);
   connect(effectsBar_, &EffectsBar::panelRequested, this, &MainWindow::showPanel);
   connect(effectsBar_->findChild<PictureButton*>("Prop"), &QAbstractButton::released, this,
           &MainWindow::showProperties);
@@ -248,6 +252,7 @@ void MainWindow::showPanel(const QString& name) {
     fxForm_->open();
     return;
   }
+  if (name == "ConversionFrame") conversionPanel_->open();
   panels_->show(name);
 }
 
@@ -315,6 +320,8 @@ void MainWindow::showState(bool scopeBoxes) {
   setWindowTitle(QString::fromStdString(state_.texts.caption));
   controlPanel_->showState(state_);
   if (recPanel_ != nullptr) recPanel_->showState();
+  if (conversionPanel_ != nullptr) conversionPanel_->showState();
+  if (echoPanel_ != nullptr) echoPanel_->showState();
   effectsBar_->showTexts(state_.texts);
   effectsBar_->showUndoTooltip(state_.undo.undoTooltip);
   oscilloscope_->setCopySize(state_.texts.copySize);

@@ -30,6 +30,8 @@ class Recorder;
 namespace kelvora::ui {
 
 class ControlPanel;
+class ConversionPanel;
+class EchoPanel;
 class EditControlBox;
 class EffectsBar;
 class FrmAbout;
@@ -113,6 +115,8 @@ class MainWindow : public QMainWindow {
   EditControlBox* editPalette_ = nullptr;
   FxForm* fxForm_ = nullptr;
   RecPanel* recPanel_ = nullptr;
+  ConversionPanel* conversionPanel_ = nullptr;
+  EchoPanel* echoPanel_ = nullptr;
   UndoForm* undoForm_ = nullptr;
   std::unique_ptr<mixer::Tracks> mixerTracks_;  // kept for the whole run, across visits
   MixerWindow* mixer_ = nullptr;

@@ -1,7 +1,7 @@
 // kelvora-screenshot FILE OUTDIR: opens FILE in the main window, marks a region on the left view
 // with the mouse as a user would, and saves pictures of the window at the design size and at
-// 1600 x 1000 (the layout scaled to fill it), and the Edit palette open over the marked region,
-// for reviews and the README.
+// 1600 x 1000 (the layout scaled to fill it), the Edit palette open over the marked region and
+// the echo and conversion panels, for reviews and the README.
 
 #include <QApplication>
 #include <QDir>
@@ -120,6 +120,10 @@ int main(int argc, char** argv) {
   // A floating panel over the scaled window, to show the panels' own controls.
   window.showPanel("Music");
   ok = save("panel-1600x1000.png") && ok;
+  window.showPanel("EchoWin");
+  ok = save("echo-1600x1000.png") && ok;
+  window.showPanel("ConversionFrame");
+  ok = save("conversion-1600x1000.png") && ok;
   // A message box, to show that dialogs share the window's dark look.
   QMessageBox box(QMessageBox::Warning, "Kelvora", "Invalid settings", QMessageBox::Ok, &window);
   box.show();
