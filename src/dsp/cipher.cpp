@@ -1,0 +1,91 @@
+#include "dsp/cipher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+#include "core/numeric.h"
+#include "dsp/whole_document.h"
+#include "platform/paced_yield.h"
+
+namespace kelvora::dsp {
+
+namespace {
+
+constexpr float kSmallestDivisor = 0.00002f;  // below it a value was scaled to about nothing
+
+// The number typed, or nothing when the box was left empty or cancelled. The generator is reset
+// before the question so a cancelled command leaves it as any other command would.
+std::optional<double> askCipher(platform::Services& services, platform::Random& random,
+                                const char* prompt) {
+  random.draw(-1);
+  const std::optional<std::string> text = services.prompts.input(prompt, kCipherTitle, "");
+  if (!text || text->empty()) return std::nullopt;
+  return valueOfText(*text);
+}
+
+// Runs `step(word, r)` over the words in order with one value of the generator each. Playback
+// stops first: a playing buffer reads the store this changes.
+template <class Step>
+void overWords(AppState& state, platform::Services& services, platform::Random& random,
+               double cipher, Step&& step) {
+  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+  random.seed(cipher);
+  Document& doc = state.doc;
+  std::int16_t* w = doc.samples.data();
+  platform::PacedYield pace(services.loop);
+  platform::inPacedBlocks(processedWords(doc), kBlockWords, pace,
+                          [&](std::int64_t begin, std::int64_t end) {
+                            for (std::int64_t i = begin; i < end; ++i)
+                              w[i] = static_cast<std::int16_t>(step(w[i], random.draw()));
+                          });
+  doc.modified = true;
+  state.texts.caption = "Kelvora  | " + doc.docName;
+}
+
+}  // namespace
+
+int fold(int e, int prev) {
+  if (prev > 0 && e >= 0) return 32767 - e;
+  if (prev >= -2999 && prev <= 0 && e < 0) return -32767 - e;
+  return e;
+}
+
+CipherResult encrypt(AppState& state, platform::Services& services, platform::Random& random) {
+  if (state.doc.bitsPerSample != 16) {
+    services.prompts.message(kOnly16BitEncrypted);
+    return CipherResult::Refused;
+  }
+  const std::optional<double> cipher = askCipher(services, random, kEncryptPrompt);
+  if (!cipher) return CipherResult::Cancelled;
+  std::int32_t prev = 0;
+  overWords(state, services, random, *cipher, [&prev](int w, float r) {
+    const int v = r >= 0.5f && w != -32768 ? -w : w;
+    const float product = r * static_cast<float>(v);
+    int e = static_cast<int>(std::nearbyint(product));
+    if (e == -32768) e = -32767;
+    e = fold(e, prev);
+    prev = e;
+    return e;
+  });
+  return CipherResult::Done;
+}
+
+CipherResult decrypt(AppState& state, platform::Services& services, platform::Random& random) {
+  const std::optional<double> cipher = askCipher(services, random, kDecryptPrompt);
+  if (!cipher) return CipherResult::Cancelled;
+  std::int32_t prev = 0;
+  overWords(state, services, random, *cipher, [&prev](int c, float r) {
+    double x = fold(c, prev);
+    prev = c;
+    if (r > kSmallestDivisor && r < 0.5f)
+      x = std::nearbyint(x / static_cast<double>(r));
+    else if (r >= 0.5f)
+      x = std::nearbyint(-x / static_cast<double>(r));
+    return static_cast<int>(std::clamp(x, -32767.0, 32767.0));
+  });
+  return CipherResult::Done;
+}
+
+}  // namespace kelvora::dsp
