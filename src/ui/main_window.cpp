@@ -12,6 +12,8 @@
 #include "fileio/commands.h"
 #include "scope/render.h"
 #include "shell/volume_launcher.h"
+#include "ui/amp_panel.h"
+#include "ui/cipher_panel.h"
 #include "ui/control_panel.h"
 #include "ui/edit_control_box.h"
 #include "ui/effects_bar.h"
@@ -23,6 +25,7 @@
 #include "ui/playlist_panel.h"
 #include "ui/prop_form.h"
 #include "ui/rec_panel.h"
+#include "ui/stretch_box.h"
 #include "ui/undo_form.h"
 
 namespace kelvora::ui {
@@ -63,6 +66,11 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   });
   buildPlaylistPanel((*panels_)["Playlistframe"]);
   connect(effectsBar_, &EffectsBar::panelRequested, this, &MainWindow::showPanel);
+  ampPanel_ = new AmpPanel((*panels_)["AmpWin"], commands);
+  stretchBox_ = new StretchBox((*panels_)["StretchBox"]);
+  cipherPanel_ = new CipherPanel((*panels_)["Frame6"], commands, controlPanel_->random());
+  connect(effectsBar_->findChild<PictureButton*>("Extract"), &QAbstractButton::released, this,
+          &MainWindow::stretch);
   connect(effectsBar_->findChild<PictureButton*>("Prop"), &QAbstractButton::released, this,
           &MainWindow::showProperties);
 
@@ -276,6 +284,15 @@ void MainWindow::showUndoWindow() {
   undoForm_->showVisit(QString::fromStdString(edit::openUndoWindow(state_)));
   while (undoForm_->isVisible()) services_.loop.waitForEvents();
   edit::finishUndoWindow(state_, services_);
+  redrawScope();
+}
+
+void MainWindow::stretch() {
+  if (stretchBox_->isOpen()) {
+    stretchBox_->raise();
+    return;
+  }
+  dsp::stretchCommand(state_, services_, *stretchBox_);
   redrawScope();
 }
 

@@ -28,6 +28,8 @@ class Recorder;
 
 namespace kelvora::ui {
 
+class AmpPanel;
+class CipherPanel;
 class ControlPanel;
 class EditControlBox;
 class EffectsBar;
@@ -37,6 +39,7 @@ class OscilloscopeFrame;
 class Panels;
 class PropForm;
 class RecPanel;
+class StretchBox;
 class UndoForm;
 
 class MainWindow : public QMainWindow {
@@ -64,6 +67,9 @@ class MainWindow : public QMainWindow {
   // The Undo button: shows the undo window, waits until it is hidden, then undoes if its button
   // was pressed. A click while the window is open only brings it to the front.
   void showUndoWindow();
+  // The Extract button: the time stretch, which shows its panel and waits on it. A click while
+  // the panel waits only brings it to the front.
+  void stretch();
 
   // Shows a panel by name as its opening button does, hiding the panels that button hides;
   // "FXform" opens the effects window.
@@ -107,6 +113,9 @@ class MainWindow : public QMainWindow {
   EditControlBox* editPalette_ = nullptr;
   FxForm* fxForm_ = nullptr;
   RecPanel* recPanel_ = nullptr;
+  AmpPanel* ampPanel_ = nullptr;
+  StretchBox* stretchBox_ = nullptr;
+  CipherPanel* cipherPanel_ = nullptr;
   UndoForm* undoForm_ = nullptr;
   std::function<bool()> closeHandler_;
   QPointer<PropForm> propForm_;

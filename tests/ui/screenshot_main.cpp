@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
   // A floating panel over the scaled window, to show the panels' own controls.
   window.showPanel("Music");
   ok = save("panel-1600x1000.png") && ok;
+  window.panel("Music")->hide();
+  window.showPanel("AmpWin");
+  ok = save("amplitude-1600x1000.png") && ok;
   // A message box, to show that dialogs share the window's dark look.
   QMessageBox box(QMessageBox::Warning, "Kelvora", "Invalid settings", QMessageBox::Ok, &window);
   box.show();
