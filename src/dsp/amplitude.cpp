@@ -89,22 +89,32 @@ struct Peaks {
   int odd = 0;   // words 1, 3, 5, ... (or high bytes)
 };
 
-Peaks peaks16(const std::int16_t* w, std::int64_t count) {
+// Measured in blocks with the pacer between them, like the sweep that follows.
+Peaks peaks16(const std::int16_t* w, std::int64_t count, platform::PacedYield& pace) {
   Peaks p;
-  for (std::int64_t i = 0; i < count; ++i) {
-    int& peak = i % 2 == 0 ? p.even : p.odd;
-    peak = std::max(peak, std::abs(static_cast<int>(w[i])));
-  }
+  platform::inPacedBlocks(count, kBlockWords, pace, [&](std::int64_t begin, std::int64_t end) {
+    int even = p.even, odd = p.odd;
+    std::int64_t i = begin;
+    for (; i + 1 < end; i += 2) {
+      even = std::max(even, std::abs(static_cast<int>(w[i])));
+      odd = std::max(odd, std::abs(static_cast<int>(w[i + 1])));
+    }
+    if (i < end) even = std::max(even, std::abs(static_cast<int>(w[i])));
+    p.even = even;
+    p.odd = odd;
+  });
   return p;
 }
 
-Peaks peaks8(const std::int16_t* w, std::int64_t count) {
+Peaks peaks8(const std::int16_t* w, std::int64_t count, platform::PacedYield& pace) {
   Peaks p;
-  for (std::int64_t i = 0; i < count; ++i) {
-    const auto u = static_cast<std::uint16_t>(w[i]);
-    p.even = std::max(p.even, std::abs((u & 0xFF) - 128));
-    p.odd = std::max(p.odd, std::abs((u >> 8) - 128));
-  }
+  platform::inPacedBlocks(count, kBlockWords, pace, [&](std::int64_t begin, std::int64_t end) {
+    for (std::int64_t i = begin; i < end; ++i) {
+      const auto u = static_cast<std::uint16_t>(w[i]);
+      p.even = std::max(p.even, std::abs((u & 0xFF) - 128));
+      p.odd = std::max(p.odd, std::abs((u >> 8) - 128));
+    }
+  });
   return p;
 }
 
@@ -134,7 +144,7 @@ void amplify(Document& doc, const AmpSettings& s, platform::PacedYield& pace) {
   const bool stereo = doc.channels == 2;
   if (doc.bitsPerSample == 16) {
     if (s.equalize) {
-      const Peaks p = peaks16(w, count);
+      const Peaks p = peaks16(w, count, pace);
       const int left = stereo ? p.even : std::max(p.even, p.odd);
       const Table16 l = equalizeTable16(left);
       apply16(w, count, l, stereo ? equalizeTable16(p.odd) : l, pace);
@@ -147,7 +157,7 @@ void amplify(Document& doc, const AmpSettings& s, platform::PacedYield& pace) {
   }
   if (doc.bitsPerSample != 8 || (doc.channels != 1 && doc.channels != 2)) return;
   if (s.equalize) {
-    const Peaks p = peaks8(w, count);
+    const Peaks p = peaks8(w, count, pace);
     if (stereo) {
       apply8(w, count, equalizeTable8(p.even), equalizeTable8(p.odd), pace);
     } else {

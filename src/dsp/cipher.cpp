@@ -46,12 +46,6 @@ void overWords(AppState& state, platform::Services& services, platform::Random& 
 
 }  // namespace
 
-int fold(int e, int prev) {
-  if (prev > 0 && e >= 0) return 32767 - e;
-  if (prev >= -2999 && prev <= 0 && e < 0) return -32767 - e;
-  return e;
-}
-
 CipherResult encrypt(AppState& state, platform::Services& services, platform::Random& random) {
   if (state.doc.bitsPerSample != 16) {
     services.prompts.message(kOnly16BitEncrypted);
@@ -63,11 +57,9 @@ CipherResult encrypt(AppState& state, platform::Services& services, platform::Ra
   overWords(state, services, random, *cipher, [&prev](int w, float r) {
     const int v = r >= 0.5f && w != -32768 ? -w : w;
     const float product = r * static_cast<float>(v);
-    int e = static_cast<int>(std::nearbyint(product));
-    if (e == -32768) e = -32767;
-    e = fold(e, prev);
-    prev = e;
-    return e;
+    const int e = std::max(static_cast<int>(roundEvenInline(product)), -32767);
+    prev = fold(e, prev);
+    return prev;
   });
   return CipherResult::Done;
 }
@@ -77,13 +69,12 @@ CipherResult decrypt(AppState& state, platform::Services& services, platform::Ra
   if (!cipher) return CipherResult::Cancelled;
   std::int32_t prev = 0;
   overWords(state, services, random, *cipher, [&prev](int c, float r) {
-    double x = fold(c, prev);
+    const int unfolded = fold(c, prev);
     prev = c;
-    if (r > kSmallestDivisor && r < 0.5f)
-      x = std::nearbyint(x / static_cast<double>(r));
-    else if (r >= 0.5f)
-      x = std::nearbyint(-x / static_cast<double>(r));
-    return static_cast<int>(std::clamp(x, -32767.0, 32767.0));
+    if (r <= kSmallestDivisor) return unfolded;  // rare: a branch that is always predicted
+    const double x = r >= 0.5f ? -unfolded : unfolded;
+    return static_cast<int>(
+        std::clamp(roundEvenInline(x / static_cast<double>(r)), -32767.0, 32767.0));
   });
   return CipherResult::Done;
 }

@@ -25,8 +25,14 @@ enum class CipherResult {
   Cancelled,  // the input box was left empty or cancelled: nothing changed
 };
 
-// The fold of a scrambled sample by the scrambled sample before it; its own inverse.
-int fold(int e, int prev);
+// The fold of a scrambled sample by the scrambled sample before it; its own inverse. Written as
+// selects rather than branches: the signs it tests are random.
+inline int fold(int e, int prev) {
+  const bool up = prev > 0 && e >= 0;
+  const bool down = prev >= -2999 && prev <= 0 && e < 0;
+  const int mirror = up ? 32767 : -32767;
+  return up || down ? mirror - e : e;
+}
 
 // The buttons `Encrypt` and `Decrypt`: ask for the number, then run over the whole document in
 // place, set `modified` and the caption. The caller redraws.
