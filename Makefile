@@ -63,6 +63,8 @@ bench: build
 	./$(BUILD)/bench/edit-bench
 	./$(BUILD)/bench/fx-bench
 	KELVORA_AUDIO=null ./$(BUILD)/bench/media-bench
+	./bench/process-bench $(BUILD)
+	./$(BUILD)/bench/process-bench
 
 screenshot: build
 	./scripts/screenshot $(BUILD) screenshots

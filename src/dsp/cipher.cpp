@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/numeric.h"
 #include "dsp/whole_document.h"
@@ -35,10 +36,15 @@ void overWords(AppState& state, platform::Services& services, platform::Random& 
   Document& doc = state.doc;
   std::int16_t* w = doc.samples.data();
   platform::PacedYield pace(services.loop);
+  // The block's values are drawn first, so the arithmetic loop makes no call.
+  std::vector<float> r(static_cast<std::size_t>(kBlockWords));
   platform::inPacedBlocks(processedWords(doc), kBlockWords, pace,
                           [&](std::int64_t begin, std::int64_t end) {
-                            for (std::int64_t i = begin; i < end; ++i)
-                              w[i] = static_cast<std::int16_t>(step(w[i], random.draw()));
+                            const std::int64_t n = end - begin;
+                            for (std::int64_t k = 0; k < n; ++k) r[k] = random.draw();
+                            std::int16_t* b = w + begin;
+                            for (std::int64_t k = 0; k < n; ++k)
+                              b[k] = static_cast<std::int16_t>(step(b[k], r[k]));
                           });
   doc.modified = true;
   state.texts.caption = "Kelvora  | " + doc.docName;
@@ -71,10 +77,11 @@ CipherResult decrypt(AppState& state, platform::Services& services, platform::Ra
   overWords(state, services, random, *cipher, [&prev](int c, float r) {
     const int unfolded = fold(c, prev);
     prev = c;
-    if (r <= kSmallestDivisor) return unfolded;  // rare: a branch that is always predicted
+    // Selects throughout, no branch: a value at or below the smallest divisor keeps the word.
+    const bool kept = r <= kSmallestDivisor;
     const double x = r >= 0.5f ? -unfolded : unfolded;
-    return static_cast<int>(
-        std::clamp(roundEvenInline(x / static_cast<double>(r)), -32767.0, 32767.0));
+    const double q = roundEvenInline(x / (kept ? 1.0 : static_cast<double>(r)));
+    return kept ? unfolded : static_cast<int>(std::min(std::max(q, -32767.0), 32767.0));
   });
   return CipherResult::Done;
 }
