@@ -676,7 +676,12 @@ int main(int argc, char** argv) {
       ->add_option("--value", stretchValue,
                    "the stretch slider: -30 (slower) to 200 (faster), 0 unchanged; 51 halves the "
                    "length, -25.5 doubles it")
-      ->required();
+      ->required()
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return std::isfinite(std::strtod(text.c_str(), nullptr)) ? "" : "not a number: " + text;
+          },
+          "NUMBER"));
 
   std::string cipherIn, cipherOut, cipherNumber;
   auto* encryptCmd = app.add_subcommand(

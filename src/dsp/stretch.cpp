@@ -63,8 +63,9 @@ StretchResult stretch(AppState& state, platform::Services& services,
     services.prompts.message(kOnly16BitStretched);
     result = StretchResult::Not16Bit;
   } else if (doc.bitsPerSample == 16) {
+    // A value that is not a number (none the slider can give) changes nothing, as 0 does.
     const float value = chooseValue();
-    if (value != 0) {
+    if (value != 0 && std::isfinite(value)) {
       const WaitPanelGuard wait = platform::showWaitPanel(state, services);
       try {
         resample(state, services, stretchStep(value, doc.lengthSeconds));

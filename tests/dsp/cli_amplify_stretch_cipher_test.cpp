@@ -142,13 +142,15 @@ INSTANTIATE_TEST_SUITE_P(
                 kOnly16BitStretched}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ProcessingCli, LevelsOutsideTheSliderAreAUsageError) {
+TEST(ProcessingCli, ValuesNoControlCanGiveAreAUsageError) {
   ScratchDir dir;
   const std::string in = soxFile(dir, "in.wav", kStereo16);
   const std::string out = dir.path("out.wav").string();
   std::string err;
   EXPECT_EQ(run(dir, {"amplify", in, out, "--left", "101"}, err), 2);
   EXPECT_EQ(run(dir, {"encrypt", in, out, "--cipher", ""}, err), 2);
+  EXPECT_EQ(run(dir, {"stretch", in, out, "--value", "nan"}, err), 2);
+  EXPECT_EQ(run(dir, {"stretch", in, out, "--value", "inf"}, err), 2);
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
