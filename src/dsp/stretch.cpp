@@ -98,6 +98,9 @@ float stretchStep(float value, float lengthSeconds) {
 
 StretchResult stretchCommand(AppState& state, platform::Services& services, StretchWindow& window) {
   return stretch(state, services, [&] {
+    // Only an Apply of this visit stretches: a panel hidden some other way (the main window
+    // closing) must not run an earlier visit's value again.
+    window.stretchValue = 0;
     window.show();
     while (window.isOpen()) services.loop.waitForEvents();
     return window.stretchValue;

@@ -165,5 +165,17 @@ TEST_F(Stretch, CancelChangesNoSample) {
   EXPECT_FALSE(state.doc.modified);
 }
 
+TEST_F(Stretch, APanelHiddenWithoutAButtonDoesNotRepeatTheLastApply) {
+  loadFrames(1000, 1000);
+  const Words before = store();
+  testing::WatchingLoop watching;
+  platform::Services waiting{prompts, watching};
+  FakeStretchBox box;
+  box.stretchValue = 51;  // from an earlier Apply
+  watching.onYield = [&] { box.open = false; };
+  EXPECT_EQ(stretchCommand(state, waiting, box), StretchResult::Unchanged);
+  EXPECT_EQ(store(), before);
+}
+
 }  // namespace
 }  // namespace kelvora::dsp
