@@ -66,6 +66,8 @@ bench: build
 	./bench/convert-cli-bench $(BUILD)
 	./$(BUILD)/bench/fx-bench
 	KELVORA_AUDIO=null ./$(BUILD)/bench/media-bench
+	./bench/process-bench $(BUILD)
+	./$(BUILD)/bench/process-bench
 
 screenshot: build
 	./scripts/screenshot $(BUILD) screenshots

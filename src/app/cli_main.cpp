@@ -33,6 +33,9 @@
 #include "core/numeric.h"
 #include "dsp/conversion.h"
 #include "dsp/echo.h"
+#include "dsp/amplitude.h"
+#include "dsp/cipher.h"
+#include "dsp/stretch.h"
 #include "edit/engine.h"
 #include "edit/undo.h"
 #include "fileio/atomic_file.h"
@@ -517,6 +520,57 @@ int record(AppState& state, platform::Services& services, const RecordOptions& o
   return 0;
 }
 
+// Processing commands: open IN, run the command as its panel does (undo is off), save OUT. A
+// refused command has printed the panel's message and writes nothing.
+int amplifyFile(AppState& state, platform::Services& services, const std::string& in,
+                const std::string& out, const dsp::AmpSettings& settings) {
+  if (!openDocument(state, services, in)) return 1;
+  dsp::applyAmplitude(state, services, settings);
+  return saveDocument(state, services, out) ? 0 : 1;
+}
+
+int stretchFile(AppState& state, platform::Services& services, const std::string& in,
+                const std::string& out, float value) {
+  if (!openDocument(state, services, in)) return 1;
+  const dsp::StretchResult result = dsp::stretchBy(state, services, value);
+  if (result == dsp::StretchResult::NotWav || result == dsp::StretchResult::Not16Bit) return 1;
+  return saveDocument(state, services, out) ? 0 : 1;
+}
+
+// The cipher's input box answered with the number given on the command line; every other prompt
+// goes to the console as before.
+class CipherAnswer final : public platform::Prompts {
+ public:
+  CipherAnswer(platform::Prompts& console, std::string cipher)
+      : console_(console), cipher_(std::move(cipher)) {}
+  platform::Answer message(const std::string& text, platform::Buttons buttons, platform::Icon icon,
+                           const std::string& title) override {
+    return console_.message(text, buttons, icon, title);
+  }
+  std::optional<std::string> input(const std::string&, const std::string&,
+                                   const std::string&) override {
+    return cipher_;
+  }
+  std::optional<std::string> openFile(platform::FileDialog&) override { return std::nullopt; }
+  std::optional<std::string> saveFile(platform::FileDialog&) override { return std::nullopt; }
+
+ private:
+  platform::Prompts& console_;
+  std::string cipher_;
+};
+
+int cipherFile(AppState& state, platform::Services& services, const std::string& in,
+               const std::string& out, const std::string& cipher, bool encrypting) {
+  if (!openDocument(state, services, in)) return 1;
+  CipherAnswer prompts(services.prompts, cipher);
+  platform::Services asked{prompts, services.loop, services.stopPlayback, services.media};
+  platform::Random random;
+  const dsp::CipherResult result =
+      encrypting ? dsp::encrypt(state, asked, random) : dsp::decrypt(state, asked, random);
+  if (result != dsp::CipherResult::Done) return 1;
+  return saveDocument(state, services, out) ? 0 : 1;
+}
+
 }  // namespace
 
 // Track K's levels from "K:L:R" (K 1..16, L and R knob values); nothing when it does not parse.
@@ -767,6 +821,56 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(0.0, static_cast<double>(dsp::kEchoDistMax)));
   echoCmd->add_flag("--cross", echoOptions.cross, "Echo across channels");
   echoCmd->add_flag("--backwards", echoOptions.backwards, "Backwards Echo");
+  std::string ampIn, ampOut;
+  dsp::AmpSettings amp;
+  auto* ampCmd = app.add_subcommand(
+      "amplify",
+      "Open a WAV or AIF file, change its amplitude as the amplitude panel's Apply does, then "
+      "save it");
+  ampCmd->add_option("in", ampIn, "WAV or AIF file to open")->required();
+  ampCmd->add_option("out", ampOut, "file to write")->required();
+  ampCmd->add_option("--left", amp.left, "Left level, 0 to 100 (50 is unchanged, 100 doubles)")
+      ->check(CLI::Range(0, 100))
+      ->capture_default_str();
+  ampCmd->add_option("--right", amp.right, "Right level, 0 to 100 (a mono 16-bit file uses --left)")
+      ->check(CLI::Range(0, 100))
+      ->capture_default_str();
+  ampCmd->add_flag("--equalize", amp.equalize,
+                   "scale each channel so its largest sample reaches full scale (levels ignored)");
+
+  std::string stretchIn, stretchOut;
+  float stretchValue = 0;
+  auto* stretchCmd = app.add_subcommand(
+      "stretch",
+      "Open a 16-bit WAV file, make it play slower or faster as the stretch panel's Apply does "
+      "(pitch and length change together), then save it");
+  stretchCmd->add_option("in", stretchIn, "16-bit WAV file to open")->required();
+  stretchCmd->add_option("out", stretchOut, "file to write")->required();
+  stretchCmd
+      ->add_option("--value", stretchValue,
+                   "the stretch slider: -30 (slower) to 200 (faster), 0 unchanged; 51 halves the "
+                   "length, -25.5 doubles it")
+      ->required()
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return std::isfinite(std::strtod(text.c_str(), nullptr)) ? "" : "not a number: " + text;
+          },
+          "NUMBER"));
+
+  std::string cipherIn, cipherOut, cipherNumber;
+  auto* encryptCmd = app.add_subcommand(
+      "encrypt", "Open a 16-bit WAV or AIF file, scramble it with a cipher number, then save it");
+  auto* decryptCmd = app.add_subcommand(
+      "decrypt",
+      "Open a WAV or AIF file, unscramble it with the number it was encrypted with, then save it");
+  for (auto* cmd : {encryptCmd, decryptCmd}) {
+    cmd->add_option("in", cipherIn, "WAV or AIF file to open")->required();
+    cmd->add_option("out", cipherOut, "file to write")->required();
+    cmd->add_option("--cipher", cipherNumber, "the cipher number, 1 to 16000000")
+        ->required()
+        ->check(CLI::Validator(
+            [](std::string& text) { return text.empty() ? "the cipher is empty" : ""; }, "NUMBER"));
+  }
 
   try {
     app.parse(argc, argv);
@@ -803,6 +907,10 @@ int main(int argc, char** argv) {
     }
     if (*convertCmd) return convert(state, services, convertOptions);
     if (*echoCmd) return echo(state, services, echoOptions);
+    if (*ampCmd) return amplifyFile(state, services, ampIn, ampOut, amp);
+    if (*stretchCmd) return stretchFile(state, services, stretchIn, stretchOut, stretchValue);
+    if (*encryptCmd) return cipherFile(state, services, cipherIn, cipherOut, cipherNumber, true);
+    if (*decryptCmd) return cipherFile(state, services, cipherIn, cipherOut, cipherNumber, false);
     if (*editCmd) {
       std::vector<EditStep> steps;
       for (const std::string& text : editSteps) steps.push_back(*parseEditStep(text));

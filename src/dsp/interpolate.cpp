@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/whole_document.h"
+
 namespace kelvora::dsp {
 
 std::int64_t interpolatePairs(std::span<const std::int16_t> in, std::int64_t lastWord, float step,
@@ -18,15 +20,16 @@ std::int64_t interpolatePairs(std::span<const std::int16_t> in, std::int64_t las
   std::int64_t k = 0;
   int untilPace = kBlock;
   while (stop > static_cast<double>(j) && k + 1 < outWords) {
-    const auto i = static_cast<std::int64_t>(std::floor(pos));
+    // pos never goes below 0, so truncation is the floor, without a call.
+    const auto i = static_cast<std::int64_t>(pos);
     const auto frac = static_cast<float>(pos - static_cast<double>(i));
     j = 2 * i;
     if (j + 3 > lastWord) break;
     for (int c = 0; c < 2; ++c) {
       const int a = in[static_cast<std::size_t>(j + c)];
       const int b = in[static_cast<std::size_t>(j + 2 + c)];
-      const float d =
-          std::clamp(std::nearbyint(frac * static_cast<float>(b - a)), -32767.0f, 32767.0f);
+      const float product = frac * static_cast<float>(b - a);
+      const double d = std::clamp(roundEvenInline(product), -32767.0, 32767.0);
       out[static_cast<std::size_t>(k + c)] = static_cast<std::int16_t>(a + static_cast<int>(d));
     }
     k += 2;

@@ -40,6 +40,8 @@ class ControlPanel : public QGroupBox {
   void setRecorder(audio::Recorder* recorder);
   // Starts, restarts or stops Timer1 as the player asks.
   void syncTimer();
+  // The program's one pseudo-random generator: Create's noise and the waveform cipher draw from it.
+  platform::Random& random() { return random_; }
   // The generator's controls as the generator reads them.
   generator::Settings generatorSettings() const;
 

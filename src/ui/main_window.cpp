@@ -12,6 +12,8 @@
 #include "fileio/commands.h"
 #include "scope/render.h"
 #include "shell/volume_launcher.h"
+#include "ui/amp_panel.h"
+#include "ui/cipher_panel.h"
 #include "ui/control_panel.h"
 #include "ui/conversion_panel.h"
 #include "ui/echo_panel.h"
@@ -26,6 +28,7 @@
 #include "ui/playlist_panel.h"
 #include "ui/prop_form.h"
 #include "ui/rec_panel.h"
+#include "ui/stretch_box.h"
 #include "ui/undo_form.h"
 
 namespace kelvora::ui {
@@ -68,6 +71,11 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   conversionPanel_ = new ConversionPanel((*panels_)["ConversionFrame"], commands);
   echoPanel_ = new EchoPanel((*panels_)["EchoWin"], commands);
   connect(effectsBar_, &EffectsBar::panelRequested, this, &MainWindow::showPanel);
+  ampPanel_ = new AmpPanel((*panels_)["AmpWin"], commands);
+  stretchBox_ = new StretchBox((*panels_)["StretchBox"]);
+  cipherPanel_ = new CipherPanel((*panels_)["Frame6"], commands, controlPanel_->random());
+  connect(effectsBar_->findChild<PictureButton*>("Extract"), &QAbstractButton::released, this,
+          &MainWindow::stretch);
   connect(effectsBar_->findChild<PictureButton*>("Prop"), &QAbstractButton::released, this,
           &MainWindow::showProperties);
 
@@ -310,6 +318,15 @@ void MainWindow::showMixer() {
     return;
   }
   refresh();
+}
+
+void MainWindow::stretch() {
+  if (stretchBox_->isOpen()) {
+    stretchBox_->raise();
+    return;
+  }
+  dsp::stretchCommand(state_, services_, *stretchBox_);
+  redrawScope();
 }
 
 void MainWindow::refresh() {

@@ -29,6 +29,8 @@ class Recorder;
 
 namespace kelvora::ui {
 
+class AmpPanel;
+class CipherPanel;
 class ControlPanel;
 class ConversionPanel;
 class EchoPanel;
@@ -41,6 +43,7 @@ class OscilloscopeFrame;
 class Panels;
 class PropForm;
 class RecPanel;
+class StretchBox;
 class UndoForm;
 
 class MainWindow : public QMainWindow {
@@ -68,6 +71,9 @@ class MainWindow : public QMainWindow {
   // The Undo button: shows the undo window, waits until it is hidden, then undoes if its button
   // was pressed. A click while the window is open only brings it to the front.
   void showUndoWindow();
+  // The Extract button: the time stretch, which shows its panel and waits on it. A click while
+  // the panel waits only brings it to the front.
+  void stretch();
 
   // Shows a panel by name as its opening button does, hiding the panels that button hides;
   // "FXform" opens the effects window.
@@ -117,6 +123,9 @@ class MainWindow : public QMainWindow {
   RecPanel* recPanel_ = nullptr;
   ConversionPanel* conversionPanel_ = nullptr;
   EchoPanel* echoPanel_ = nullptr;
+  AmpPanel* ampPanel_ = nullptr;
+  StretchBox* stretchBox_ = nullptr;
+  CipherPanel* cipherPanel_ = nullptr;
   UndoForm* undoForm_ = nullptr;
   std::unique_ptr<mixer::Tracks> mixerTracks_;  // kept for the whole run, across visits
   MixerWindow* mixer_ = nullptr;

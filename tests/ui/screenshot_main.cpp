@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
   ok = save("echo-1600x1000.png") && ok;
   window.showPanel("ConversionFrame");
   ok = save("conversion-1600x1000.png") && ok;
+  window.panel("Music")->hide();
+  window.showPanel("AmpWin");
+  ok = save("amplitude-1600x1000.png") && ok;
   // A message box, to show that dialogs share the window's dark look.
   QMessageBox box(QMessageBox::Warning, "Kelvora", "Invalid settings", QMessageBox::Ok, &window);
   box.show();

@@ -1,0 +1,129 @@
+// Whole-document processing in memory, run by hand (make bench): amplify (levels and equalize),
+// stretch (faster and slower), encrypt and decrypt on a 10-minute 16-bit stereo document held as
+// a WAV load holds it, undo off. Prints the best of 5 in wall and CPU time and the longest stretch
+// of work between two yields to the event loop, which says how responsive the window stays.
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "core/app_state.h"
+#include "dsp/amplitude.h"
+#include "dsp/cipher.h"
+#include "dsp/stretch.h"
+#include "platform/random.h"
+#include "platform/scripted_prompts.h"
+
+namespace {
+
+using namespace kelvora;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRuns = 5;
+
+double msBetween(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double cpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// Notes the longest time between two yields, as the window would wait for its next paint.
+class GapLoop final : public platform::EventLoop {
+ public:
+  void yield() override {
+    const auto now = Clock::now();
+    longest = std::max(longest, msBetween(last, now));
+    last = now;
+  }
+  void start() {
+    last = Clock::now();
+    longest = 0;
+  }
+  Clock::time_point last = Clock::now();
+  double longest = 0;
+};
+
+void loadTenMinutes(Document& doc) {
+  doc = Document();
+  const std::int64_t frames = std::int64_t{600} * 44100;
+  doc.audioBytes = frames * 4;
+  doc.lastWord = doc.audioBytes;  // a WAV load counts bytes; the second half is silent
+  doc.dataBytes = doc.audioBytes;
+  doc.lengthSeconds = 600;
+  doc.samples.dimension(doc.lastWord);
+  std::int16_t* w = doc.samples.data();
+  for (std::int64_t i = 0; i < 2 * frames; ++i)
+    w[i] = static_cast<std::int16_t>(20000 * std::sin(static_cast<double>(i) * 0.0123));
+}
+
+struct Row {
+  const char* name;
+  std::function<void(AppState&, platform::Services&, platform::ScriptedPrompts&)> run;
+};
+
+}  // namespace
+
+int main() {
+  AppState state;
+  platform::ScriptedPrompts prompts;
+  GapLoop loop;
+  platform::Services services{prompts, loop};
+  platform::Random random;
+  loadTenMinutes(state.doc);
+  const Document original = state.doc;
+
+  const Row rows[] = {
+      {"amplify 100/25",
+       [](AppState& s, platform::Services& sv, auto&) {
+         dsp::applyAmplitude(s, sv, {100, 25, false});
+       }},
+      {"amplify equalize",
+       [](AppState& s, platform::Services& sv, auto&) {
+         dsp::applyAmplitude(s, sv, {50, 50, true});
+       }},
+      {"stretch 51 (step 2)",
+       [](AppState& s, platform::Services& sv, auto&) { dsp::stretchBy(s, sv, 51); }},
+      {"stretch -20 (step 0.61)",
+       [](AppState& s, platform::Services& sv, auto&) { dsp::stretchBy(s, sv, -20); }},
+      {"encrypt",
+       [&random](AppState& s, platform::Services& sv, platform::ScriptedPrompts& p) {
+         p.enter("8675309");
+         dsp::encrypt(s, sv, random);
+       }},
+      {"decrypt",
+       [&random](AppState& s, platform::Services& sv, platform::ScriptedPrompts& p) {
+         p.enter("8675309");
+         dsp::decrypt(s, sv, random);
+       }},
+  };
+
+  std::printf("10 min 16-bit stereo 44100 Hz in memory, undo off; best of %d\n\n", kRuns);
+  std::printf("%-26s %10s %10s %16s\n", "command", "wall (ms)", "cpu (ms)", "longest gap (ms)");
+  for (const Row& row : rows) {
+    double wall = 1e18, cpu = 1e18, gap = 0;
+    for (int k = 0; k < kRuns; ++k) {
+      state.doc = original;
+      loop.start();
+      const double c0 = cpuMs();
+      const auto t0 = Clock::now();
+      row.run(state, services, prompts);
+      const auto t1 = Clock::now();
+      const double c1 = cpuMs();
+      loop.yield();
+      wall = std::min(wall, msBetween(t0, t1));
+      cpu = std::min(cpu, c1 - c0);
+      gap = std::max(gap, loop.longest);
+    }
+    std::printf("%-26s %10.1f %10.1f %16.1f\n", row.name, wall, cpu, gap);
+  }
+  return 0;
+}
