@@ -53,8 +53,12 @@ struct UndoState {
   bool undoEnabled = false;
   bool enableUndoChecked = true;  // the "Enable Undo" check box of the undo window, ticked at first
   std::string undoLabel = "Can't Undo";
-  std::int64_t undoLength = 0;                   // `lastWord` at the last snapshot
-  std::int64_t undoAudioBytes = 0;               // the audio extent at the last snapshot
+  std::int64_t undoLength = 0;      // `lastWord` at the last snapshot
+  std::int64_t undoAudioBytes = 0;  // the audio extent at the last snapshot
+  // The format at the last snapshot: a conversion's Undo gives back samples of that format.
+  int undoBitsPerSample = 16;
+  int undoChannels = 2;
+  std::int32_t undoSampleRate = 44100;
   std::string undoTooltip = "Undo Last Action";  // tooltip of the Undo button
   std::string undoRequest;       // "undo" once the undo window's button was pressed during a visit
   std::string undoFile;          // where snapshots go; empty when there is no place to write one

@@ -199,6 +199,9 @@ void takeUndoSnapshot(AppState& state, platform::Services& services, const char*
   undo.undoLabel = label;
   undo.undoLength = state.doc.lastWord;
   undo.undoAudioBytes = state.doc.audioBytes;
+  undo.undoBitsPerSample = state.doc.bitsPerSample;
+  undo.undoChannels = state.doc.channels;
+  undo.undoSampleRate = state.doc.sampleRate;
   undo.undoTooltip = label;
 }
 
@@ -223,7 +226,15 @@ UndoResult undo(AppState& state, platform::Services& services) {
   doc.samples = std::move(restored);
   doc.lastWord = undo.undoLength;
   doc.audioBytes = std::min<std::int64_t>(undo.undoAudioBytes, 2 * (doc.lastWord + 1));
+  // The samples are read as the format they were written in; a conversion changed it since.
+  const bool formatChanged = doc.bitsPerSample != undo.undoBitsPerSample ||
+                             doc.channels != undo.undoChannels ||
+                             doc.sampleRate != undo.undoSampleRate;
+  doc.bitsPerSample = undo.undoBitsPerSample;
+  doc.channels = undo.undoChannels;
+  doc.sampleRate = undo.undoSampleRate;
   lengthFromExtent(state);
+  if (formatChanged) showFormat(state);
   undo.undoLabel = kCantUndo;
   undo.undoTooltip = kCantUndo;
   return UndoResult::Restored;

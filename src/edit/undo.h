@@ -67,7 +67,7 @@ enum class UndoResult {
 };
 
 // Undo (the undo window's button): restores words 0..undoLength and `lastWord` from the file,
-// the audio extent with them, and sets `undoLabel` to "Can't Undo". The wait panel shows meanwhile.
+// the audio extent and the format (bits, channels, rate) with them, and sets `undoLabel` to "Can't Undo". The wait panel shows meanwhile.
 // The caller redraws the scope.
 UndoResult undo(AppState& state, platform::Services& services);
 

@@ -330,7 +330,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeepCase{"8-bit mono to stereo", 8, 1, Conversion::Channels, ""}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// Undo after each conversion that takes a snapshot brings back the samples and `lastWord`.
+// Undo after each conversion that takes a snapshot brings back the samples, `lastWord` and the
+// format the samples were in: stereo samples labelled mono would play as noise.
 class UndoesTheConversion : public Convert,
                             public ::testing::WithParamInterface<std::pair<Conversion, int>> {};
 
@@ -345,6 +346,12 @@ TEST_P(UndoesTheConversion, UndoRestoresTheSamples) {
   ASSERT_EQ(edit::undo(state, services), edit::UndoResult::Restored);
   EXPECT_EQ(store(), before);
   EXPECT_EQ(state.doc.lastWord, 63);
+  EXPECT_EQ(state.doc.bitsPerSample, bits);
+  EXPECT_EQ(state.doc.channels, 2);
+  if (option == Conversion::Channels || option == Conversion::Bits) {
+    EXPECT_EQ(state.texts.channels, "Stereo");
+    EXPECT_EQ(state.texts.bitRate, std::to_string(bits) + " BITS");
+  }
   EXPECT_EQ(state.copy.words, (Words{7, 8, 9}));
 }
 
