@@ -177,7 +177,10 @@ void startPlaying(AppState& state, platform::Services& services, TrackPlayer& pl
       state.doc.pendingPath = path;
       // A track Open could not load has been reported by Open; the list goes on.
       if (fileio::open(state, services).result == fileio::OpenResult::Failed) break;
-      // Open stopped the track before, and the player's Stop ends the list: this one has begun.
+      // Next or Previous during Open: the list moves on to that row.
+      if (list.playingRow != t) continue;
+      // Open's Stop of the track before ends the list as the player's Stop does; this track has
+      // begun.
       pb.playlistActive = true;
       if (!player.play()) break;
       while ((pb.paused && pb.playlistActive) || player.playing()) {

@@ -61,7 +61,8 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   buildNotePanel((*panels_)["Music"], generatorFields_, [this](int side, const QString& text) {
     findChild<QLineEdit*>(arrayName("FreqDisplay", side))->setText(text);
   });
-  buildPlaylistPanel((*panels_)["Playlistframe"]);
+  playlistPanel_ = new PlaylistPanel((*panels_)["Playlistframe"], commands, player_,
+                                     [this] { controlPanel_->syncTimer(); });
   connect(effectsBar_, &EffectsBar::panelRequested, this, &MainWindow::showPanel);
   connect(effectsBar_->findChild<PictureButton*>("Prop"), &QAbstractButton::released, this,
           &MainWindow::showProperties);
@@ -237,6 +238,11 @@ void MainWindow::showPanel(const QString& name) {
     return;
   }
   panels_->show(name);
+}
+
+void MainWindow::openPlaylist(const std::string& path) {
+  showPanel("Playlistframe");
+  playlistPanel_->openFromCommandLine(path);
 }
 
 void MainWindow::handOff(scope::View view, QPointF t) {

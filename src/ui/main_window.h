@@ -35,6 +35,7 @@ class FrmAbout;
 class FxForm;
 class OscilloscopeFrame;
 class Panels;
+class PlaylistPanel;
 class PropForm;
 class RecPanel;
 class UndoForm;
@@ -69,6 +70,8 @@ class MainWindow : public QMainWindow {
   // "FXform" opens the effects window.
   void showPanel(const QString& name);
   FloatingPanel* panel(const QString& name) const;
+  // The command-line start with a play list: shows the playlist panel and opens `path` there.
+  void openPlaylist(const std::string& path);
   // The surface the layout is drawn on, scaled to the window.
   TwipsCanvas* canvas() const;
 
@@ -107,6 +110,7 @@ class MainWindow : public QMainWindow {
   EditControlBox* editPalette_ = nullptr;
   FxForm* fxForm_ = nullptr;
   RecPanel* recPanel_ = nullptr;
+  PlaylistPanel* playlistPanel_ = nullptr;
   UndoForm* undoForm_ = nullptr;
   std::function<bool()> closeHandler_;
   QPointer<PropForm> propForm_;

@@ -15,6 +15,7 @@
 #include "playlist/list_file.h"
 #include "playlist/playlist.h"
 #include "shell/startup.h"
+#include "watching_loop.h"
 
 namespace kelvora::playlist {
 namespace {
@@ -32,7 +33,7 @@ class PlaylistTest : public ::testing::Test {
 
   AppState state;
   platform::ScriptedPrompts prompts;
-  platform::NoEventLoop loop;
+  testing::WatchingLoop loop;
   platform::Services services{prompts, loop};
   testing::ScratchDir dir;
 };
@@ -299,6 +300,24 @@ TEST_F(PlayThroughTest, NextAndPreviousMoveWithinTheList) {
   play();
   EXPECT_EQ(started, (std::vector<int>{1, 2, 3, 2, 3}));
   EXPECT_EQ(state.playlist.playingRow, 0);
+}
+
+TEST_F(PlayThroughTest, NextWhileATrackOpensMovesOnWithoutPlayingIt) {
+  state.playlist.tracks = {wav("1.wav"), wav("2.wav"), wav("3.wav")};
+  // As after an MP3: stopping it leaves the list going, so Next still counts while Open runs.
+  state.doc.fileKind = "mp3";
+  bool pressed = false;
+  loop.onYield = [&] {
+    if (state.waitPanelVisible && state.playlist.playingRow == 1 && !pressed) {
+      pressed = true;
+      next();
+    }
+  };
+  play();
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(started, (std::vector<int>{1, 2, 3}));
+  // Two seconds of sound: rows 2 and 3, not row 1.
+  EXPECT_LT(waits, 15);
 }
 
 TEST_F(PlayThroughTest, StopPlayingAndThePlayersStopEndTheList) {
