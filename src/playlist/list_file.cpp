@@ -45,8 +45,9 @@ std::vector<std::string> parseList(std::string_view text) {
 std::string formatList(const std::vector<std::string>& tracks) {
   std::string text;
   for (const std::string& path : tracks) {
-    const bool guard =
-        !path.empty() && (kBlanks.find(path.front()) != std::string_view::npos || inQuotes(path));
+    // A mark at the start of the file would be taken for the file's byte order mark.
+    const bool guard = !path.empty() && (kBlanks.find(path.front()) != std::string_view::npos ||
+                                         inQuotes(path) || path.starts_with(kByteOrderMark));
     text += guard ? '"' + path + '"' : path;
     text += "\r\n";
   }

@@ -49,8 +49,9 @@ TEST(WriteList, EachPathEndsInCrLf) {
 }
 
 TEST(WriteList, PathsTheReaderWouldChangeSurviveARoundTrip) {
-  const Tracks tracks{"/m/x,y.wav",    " /m/lead.wav",     "\t/m/tab.wav", "\"/m/q.wav\"",
-                      "/m/trail.wav ", "/m/\"inner\".wav", "\"",           "/m/ü.mp3"};
+  const Tracks tracks{"/m/x,y.wav",   " /m/lead.wav",  "\t/m/tab.wav",
+                      "\"/m/q.wav\"", "/m/trail.wav ", "/m/\"inner\".wav",
+                      "\"",           "/m/ü.mp3",      "\xEF\xBB\xBFm/bom.mp3"};
   EXPECT_EQ(parseList(formatList(tracks)), tracks);
 }
 
