@@ -77,8 +77,10 @@ PlaylistPanel::PlaylistPanel(FloatingPanel* panel, const Commands& commands, aud
 
   AppState& state = commands_.state;
   platform::Services& services = commands_.services;
-  connect(newList, &QPushButton::clicked, this,
-          [this, &state, &services] { run([&] { playlist::newList(state, services); }); });
+  connect(newList, &QPushButton::clicked, this, [this, &state, &services] {
+    run([&] { playlist::newList(state, services); });
+    showGridHeight();  // two rows, 500 twips
+  });
   connect(open, &QPushButton::clicked, this,
           [this, &state, &services] { run([&] { playlist::openList(state, services); }); });
   connect(save, &QPushButton::clicked, this,

@@ -201,6 +201,8 @@ TEST_F(PlaylistPanelTest, BuildSaveReopenAndPlayThroughWithNextAndPrevious) {
   prompts.enter("scratch");
   click("Command9");
   EXPECT_EQ(find<QTableWidget>("GridList")->rowCount(), 2);
+  EXPECT_EQ(find<QTableWidget>("GridList")->height(), px(500));
+  EXPECT_EQ(find<QLabel>("PlaylistName")->text(), "scratch");
   find("Playlistframe")->hide();
   NoAssociation association;
   const auto started = shell::startUp(state, services, settings, association, "\"" + saved + "\"");
