@@ -23,6 +23,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/effects.h"
@@ -327,6 +328,29 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
   return {0};
 }
 
+// A CD track plays on into the disc's next one, and a window's user presses Next to leave it;
+// without a window the entry ends where its own track ends, or with the disc.
+class CliTracks final : public playlist::EngineTrackPlayer {
+ public:
+  template <typename... Args>
+  CliTracks(const AppState& state, platform::GstMediaLayer& media, Args&&... args)
+      : EngineTrackPlayer(std::forward<Args>(args)...), state_(state), media_(media) {}
+
+  bool play() override {
+    track_ = state_.playback.trackNumber;
+    return EngineTrackPlayer::play();
+  }
+  bool playing() override {
+    if (state_.doc.fileKind != "cda") return EngineTrackPlayer::playing();
+    return state_.playback.timerOn && media_.active() && state_.playback.trackNumber == track_;
+  }
+
+ private:
+  const AppState& state_;
+  platform::GstMediaLayer& media_;
+  int track_ = 0;
+};
+
 // Plays a list through as the panel's Start Playing does, saying each entry as it starts; an
 // entry that is not there is said and skipped. Returns as play does.
 PlayOutcome playList(AppState& state, platform::Services& services, const std::string& path,
@@ -354,8 +378,8 @@ PlayOutcome playList(AppState& state, platform::Services& services, const std::s
   playlist::openList(state, services);
   signals.tidyFromNow();
   int stoppedBy = 0;
-  playlist::EngineTrackPlayer tracks(
-      state, scope, services, player,
+  CliTracks tracks(
+      state, media, state, scope, services, player,
       [&] {
         if (const int signal = signals.wait(state.playback.timerIntervalMs)) {
           stoppedBy = signal;

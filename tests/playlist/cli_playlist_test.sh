@@ -31,6 +31,24 @@ grep -qF "$work/gone.wav" "$work/err" || fail "the missing entry is not named: $
 [ "$took" -ge 1400 ] || fail "the list took only ${took} ms"
 echo "ok: two entries played, the missing one named and skipped (${took} ms)"
 
+# A CD entry ends where its own track does, not where the disc does: a 2 s track 1 before a 20 s
+# track 2.
+sox -n -r 44100 -c 2 -b 16 -e signed-integer -L -t raw "$work/disc.bin" synth 22 sine 500
+printf 'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n' >"$work/disc.cue"
+printf '  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n' >>"$work/disc.cue"
+printf '%s\r\n' "$work/Track01.cda" "$work/three.wav" >"$work/cd.plf"
+start=$(date +%s%3N)
+status=0
+KELVORA_CD_DEVICE="$work/disc.cue" KELVORA_MEDIA_SINK="fakesink sync=true" \
+  timeout 60 "$cli" playlist "$work/cd.plf" >"$work/out" 2>"$work/err" || status=$?
+took=$(($(date +%s%3N) - start))
+[ "$status" -eq 0 ] || fail "CD list: status $status: $(cat "$work/err")"
+expected=$(printf 'Playing 1: %s\nPlaying 2: %s' "$work/Track01.cda" "$work/three.wav")
+[ "$(cat "$work/out")" = "$expected" ] || fail "CD list played: $(cat "$work/out")"
+[ ! -s "$work/err" ] || fail "CD list said: $(cat "$work/err")"
+[ "$took" -ge 2000 ] && [ "$took" -lt 10000 ] || fail "CD list took ${took} ms"
+echo "ok: a CD entry ends with its track (${took} ms)"
+
 # SIGINT and SIGTERM end the list at any moment with the signal's own status.
 set -m
 sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 20 sine 440
