@@ -134,7 +134,7 @@ bool requestExit(AppState& state, platform::Services& services, platform::Settin
   // Play stops before the prompts, and stays stopped when the user cancels the close.
   services.stopPlayback();
   fileio::saveChangesPrompt(state, services);
-  // Asked whatever the answer to the document's prompt; only that prompt can keep the window
+  // Asked whatever the answer to the document's prompt; either prompt's Cancel keeps the window
   // open.
   const bool listSettled = askToSavePlaylist(state, services);
   if (state.doc.closeCancelled || !listSettled) return false;
