@@ -7,6 +7,7 @@
 #include <map>
 
 #include "audio/player.h"
+#include "fileio/commands.h"
 #include "fileio/test_files.h"
 #include "platform/memory_settings.h"
 #include "platform/mixer/null_sound_device.h"
@@ -159,6 +160,24 @@ TEST_F(PlaylistTest, AddAppendsAndDeleteMovesTheLaterRowsUp) {
     deleteTrack(state);
     EXPECT_EQ(state.playlist.tracks, r.after) << r.currentRow;
   }
+}
+
+TEST_F(PlaylistTest, ListCommandsLeaveTheDocumentAlone) {
+  // An edited document: adding to the list or opening one must not throw it away.
+  state.doc.pendingPath =
+      dir.write("take.wav", testing::canonicalWav(2, 8000, 16, testing::Bytes(4000, 7)));
+  ASSERT_EQ(fileio::open(state, services).result, fileio::OpenResult::Loaded);
+  state.doc.modified = true;
+  const std::string list = dir.path("list.plf");
+  ASSERT_EQ(writeList(list, {"/m/a.wav"}), "");
+  prompts.choose("/m/b.mp3");
+  addTrack(state, services);
+  prompts.choose(list);
+  openList(state, services);
+  EXPECT_TRUE(state.doc.modified);
+  EXPECT_EQ(state.doc.filePath, dir.path("take.wav").string());
+  EXPECT_EQ(state.doc.fileKind, "wav");
+  EXPECT_EQ(state.doc.audioBytes, 4000);
 }
 
 TEST_F(PlaylistTest, GridHeightAndScrollBarFollowTheRows) {
