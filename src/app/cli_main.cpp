@@ -23,6 +23,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "audio/effects.h"
@@ -51,6 +52,9 @@
 #include "platform/media_layer.h"
 #include "platform/portaudio/portaudio_device.h"
 #include "platform/random.h"
+#include "playlist/engine_player.h"
+#include "playlist/list_file.h"
+#include "playlist/playlist.h"
 #include "scope/selection.h"
 
 namespace {
@@ -328,6 +332,76 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
   }
   media.releaseAll();
   return {0};
+}
+
+// A CD track plays on into the disc's next one, and a window's user presses Next to leave it;
+// without a window the entry ends where its own track ends, or with the disc.
+class CliTracks final : public playlist::EngineTrackPlayer {
+ public:
+  template <typename... Args>
+  CliTracks(const AppState& state, platform::GstMediaLayer& media, Args&&... args)
+      : EngineTrackPlayer(std::forward<Args>(args)...), state_(state), media_(media) {}
+
+  bool play() override {
+    track_ = state_.playback.trackNumber;
+    return EngineTrackPlayer::play();
+  }
+  bool playing() override {
+    if (state_.doc.fileKind != "cda") return EngineTrackPlayer::playing();
+    return state_.playback.timerOn && media_.active() && state_.playback.trackNumber == track_;
+  }
+
+ private:
+  const AppState& state_;
+  platform::GstMediaLayer& media_;
+  int track_ = 0;
+};
+
+// Plays a list through as the panel's Start Playing does, saying each entry as it starts; an
+// entry that is not there is said and skipped. Returns as play does.
+PlayOutcome playList(AppState& state, platform::Services& services, const std::string& path,
+                     StopSignals& signals) {
+  if (!playlist::readList(path)) {
+    std::cerr << "The play list " << path << " cannot be read.\n";
+    return {1};
+  }
+  platform::GstMediaLayer media(platform::mediaOptionsFromEnvironment());
+  services.media = &media;
+  std::unique_ptr<platform::SoundDevice> device;
+  try {
+    device = platform::openSoundDevice();
+  } catch (const std::bad_alloc&) {
+    std::cerr << kNoMemoryToPlay << '\n';
+    return {1};
+  } catch (const std::system_error& e) {
+    std::cerr << platform::kNoSoundDevice << '\n' << e.what() << '\n';
+    return {1};
+  }
+  audio::Player player(*device, media);
+  scope::ScopeState scope;
+  services.stopPlayback = [&] { player.stop(state, services); };
+  state.doc.pendingPath = path;
+  playlist::openList(state, services);
+  signals.tidyFromNow();
+  int stoppedBy = 0;
+  CliTracks tracks(
+      state, media, state, scope, services, player,
+      [&] {
+        if (const int signal = signals.wait(state.playback.timerIntervalMs)) {
+          stoppedBy = signal;
+          playlist::stopPlaying(state);
+          player.stop(state, services);
+          return;
+        }
+        if (state.playback.timerOn) player.tick(state, scope, services);
+      },
+      [](int row, const std::string& entry) {
+        std::cout << "Playing " << row << ": " << entry << std::endl;
+      });
+  playlist::startPlaying(state, services, tracks);
+  player.stop(state, services);
+  media.releaseAll();
+  return {0, stoppedBy};
 }
 
 // One step of `edit`: a marking, a palette word or "undo".
@@ -715,6 +789,13 @@ int main(int argc, char** argv) {
   playCmd->add_option("--length-ms", playOptions.lengthMs, "length of the region (ms)")
       ->check(CLI::NonNegativeNumber);
 
+  std::string listPath;
+  auto* listCmd = app.add_subcommand(
+      "playlist",
+      "Play the tracks of a play list (.plf) one after the other as Start Playing does, saying "
+      "each as it starts; a track that is not there is said and skipped");
+  listCmd->add_option("file", listPath, "play list file, one track path per line")->required();
+
   std::string editIn, editOut;
   std::vector<std::string> editSteps;
   auto* editCmd = app.add_subcommand(
@@ -911,6 +992,12 @@ int main(int argc, char** argv) {
     if (*stretchCmd) return stretchFile(state, services, stretchIn, stretchOut, stretchValue);
     if (*encryptCmd) return cipherFile(state, services, cipherIn, cipherOut, cipherNumber, true);
     if (*decryptCmd) return cipherFile(state, services, cipherIn, cipherOut, cipherNumber, false);
+    if (*listCmd) {
+      StopSignals signals;
+      const PlayOutcome outcome = playList(state, services, listPath, signals);
+      if (outcome.signal != 0) StopSignals::endAs(outcome.signal);
+      return outcome.status;
+    }
     if (*editCmd) {
       std::vector<EditStep> steps;
       for (const std::string& text : editSteps) steps.push_back(*parseEditStep(text));

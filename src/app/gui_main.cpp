@@ -100,11 +100,12 @@ int main(int argc, char** argv) {
   if (auto created = device->createBuffer(startBuffer); !created.result)
     startupErrors.push_back(created.result.error());
 
+  state.playlist.folder = platform::locateFolders(shell::currentExecutable()).data.string();
   state.undo.undoFile =
       edit::undoFilePath(platform::locateFolders(shell::currentExecutable()).data).string();
   const auto started =
       shell::startUp(state, services, settings, association, commandLine, startupErrors);
-  if (started.showPlaylistPanel) window.showPanel("Playlistframe");
+  if (started.showPlaylistPanel) window.openPlaylist(started.playlistPath);
   window.redrawScope();
   return app.exec();
 }

@@ -613,10 +613,27 @@ void Player::seekTo(AppState& state, std::int64_t position) {
   state.playback.playTicks = position * 5 / bytesPerSecond(doc);
 }
 
+namespace {
+
+// Next and Previous while the list plays a track: the list moves to the neighbouring row, never
+// before the first nor past the last. The list keeps its row apart from `trackNumber`, which a CD
+// entry's Open sets to the disc's track.
+void stepPlaylist(AppState& state, int step) {
+  Playback& pb = state.playback;
+  PlaylistState& list = state.playlist;
+  const int row = list.playingRow + step;
+  if (!pb.playlistActive || row < 1 || row > static_cast<int>(list.tracks.size())) return;
+  list.playingRow = row;
+  pb.playlistActive = false;
+}
+
+}  // namespace
+
 void Player::next(AppState& state, platform::Services& services) {
   Document& doc = state.doc;
   Playback& pb = state.playback;
-  if (doc.fileKind == "cda") {
+  // While the list plays, Next moves to its next row, not to the disc's next track.
+  if (doc.fileKind == "cda" && !pb.playlistActive) {
     if (pb.trackNumber < pb.trackCount) {
       const std::string n = std::to_string(pb.trackNumber + 1);
       mediaCommand("stop cd wait", true, services);
@@ -634,16 +651,13 @@ void Player::next(AppState& state, platform::Services& services) {
         roundToInt64(static_cast<double>(doc.bitsPerSample) * doc.sampleRate * doc.channels / 17.6);
     seekTo(state, heardBytes(state) + jump);
   }
-  if (pb.trackNumber < pb.trackCount && pb.playlistActive) {
-    pb.trackNumber += 1;
-    pb.playlistActive = false;
-  }
+  stepPlaylist(state, +1);
 }
 
 void Player::previous(AppState& state, platform::Services& services) {
   Document& doc = state.doc;
   Playback& pb = state.playback;
-  if (doc.fileKind == "cda") {
+  if (doc.fileKind == "cda" && !pb.playlistActive) {
     if (pb.trackNumber > 1) {
       const std::string n = std::to_string(pb.trackNumber - 1);
       mediaCommand("stop cd wait", true, services);
@@ -658,10 +672,7 @@ void Player::previous(AppState& state, platform::Services& services) {
         roundToInt64(static_cast<double>(doc.bitsPerSample) * doc.sampleRate * doc.channels / 17.6);
     seekTo(state, heardBytes(state) - jump);
   }
-  if (pb.trackNumber > 1 && pb.playlistActive) {
-    pb.trackNumber -= 1;
-    pb.playlistActive = false;
-  }
+  stepPlaylist(state, -1);
 }
 
 }  // namespace kelvora::audio

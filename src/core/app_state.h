@@ -69,6 +69,15 @@ struct UndoState {
 struct PlaylistState {
   std::string playlistName = "untitled";
   bool playlistChanged = false;
+  std::vector<std::string> tracks;  // the grid's rows 1..n, one path each
+  int currentRow = 0;               // the grid's current row (0 is the header)
+  // The row playing while the list plays, 0 otherwise. Kept apart from `trackNumber`, which
+  // opening a CD entry sets to the disc's track.
+  int playingRow = 0;
+  bool startEnabled = true;       // "Start Playing"; "Stop Playing" is enabled when it is not
+  bool editFrameVisible = false;  // PlayEditFrame
+  bool scrollBar = false;         // the grid's vertical scroll bar
+  std::string folder;             // where lists are saved and the open dialog starts
 };
 
 // The playback fields: what the player, the window and the other commands (the recorder, the CD

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace kelvora::platform {
 
@@ -17,8 +18,13 @@ inline constexpr const char* kDefaultTitle = "Kelvora";
 // A file dialog's filter in the "Description|pattern|Description|pattern" form, and the
 // 1-based index of the filter shown first; the dialog writes back the index the user chose.
 struct FileDialog {
+  FileDialog() = default;
+  FileDialog(std::string filter, int filterIndex = 1, std::string startPath = {})
+      : filter(std::move(filter)), filterIndex(filterIndex), startPath(std::move(startPath)) {}
+
   std::string filter;
   int filterIndex = 1;
+  std::string startPath;  // the file proposed first, in its folder; empty: the dialog chooses
 };
 
 class Prompts {

@@ -5,6 +5,7 @@
 
 #include "core/numeric.h"
 #include "fileio/commands.h"
+#include "playlist/playlist.h"
 
 namespace kelvora::shell {
 
@@ -58,9 +59,11 @@ StartUpResult openCommandLine(AppState& state, platform::Services& services,
   return result;
 }
 
-// The playlist's own save prompt. The playlist commands do not exist yet, so there is no
-// playlist that could hold unsaved changes and nothing to ask.
-void askToSavePlaylist(AppState&, platform::Services&) {}
+// The playlist's own save prompt. Its Cancel, or a save that did not happen, keeps the program
+// open: closing would lose the list.
+bool askToSavePlaylist(AppState& state, platform::Services& services) {
+  return playlist::askToSave(state, services, true);
+}
 
 }  // namespace
 
@@ -131,10 +134,12 @@ bool requestExit(AppState& state, platform::Services& services, platform::Settin
   // Play stops before the prompts, and stays stopped when the user cancels the close.
   services.stopPlayback();
   fileio::saveChangesPrompt(state, services);
-  // Asked whatever the answer to the document's prompt; only that prompt can keep the window
+  // Asked whatever the answer to the document's prompt; either prompt's Cancel keeps the window
   // open.
-  askToSavePlaylist(state, services);
-  if (state.doc.closeCancelled) return false;
+  const bool listSettled = askToSavePlaylist(state, services);
+  if (state.doc.closeCancelled || !listSettled) return false;
+  // A list still playing ends with the window.
+  playlist::stopPlaying(state);
   settings.save(kSettingsApp, kSettingsSection, kUndoEnabledKey,
                 state.undo.enableUndoChecked ? "1" : "0");
   // "close all": no stream or drive stays open once the window has gone.

@@ -67,9 +67,10 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   buildNotePanel((*panels_)["Music"], generatorFields_, [this](int side, const QString& text) {
     findChild<QLineEdit*>(arrayName("FreqDisplay", side))->setText(text);
   });
-  buildPlaylistPanel((*panels_)["Playlistframe"]);
   conversionPanel_ = new ConversionPanel((*panels_)["ConversionFrame"], commands);
   echoPanel_ = new EchoPanel((*panels_)["EchoWin"], commands);
+  playlistPanel_ = new PlaylistPanel((*panels_)["Playlistframe"], commands, player_,
+                                     [this] { controlPanel_->syncTimer(); });
   connect(effectsBar_, &EffectsBar::panelRequested, this, &MainWindow::showPanel);
   ampPanel_ = new AmpPanel((*panels_)["AmpWin"], commands);
   stretchBox_ = new StretchBox((*panels_)["StretchBox"]);
@@ -262,6 +263,11 @@ void MainWindow::showPanel(const QString& name) {
   }
   if (name == "ConversionFrame") conversionPanel_->open();
   panels_->show(name);
+}
+
+void MainWindow::openPlaylist(const std::string& path) {
+  showPanel("Playlistframe");
+  playlistPanel_->openFromCommandLine(path);
 }
 
 void MainWindow::handOff(scope::View view, QPointF t) {

@@ -41,6 +41,7 @@ class FxForm;
 class MixerWindow;
 class OscilloscopeFrame;
 class Panels;
+class PlaylistPanel;
 class PropForm;
 class RecPanel;
 class StretchBox;
@@ -79,6 +80,8 @@ class MainWindow : public QMainWindow {
   // "FXform" opens the effects window.
   void showPanel(const QString& name);
   FloatingPanel* panel(const QString& name) const;
+  // The command-line start with a play list: shows the playlist panel and opens `path` there.
+  void openPlaylist(const std::string& path);
   // The surface the layout is drawn on, scaled to the window.
   TwipsCanvas* canvas() const;
 
@@ -126,6 +129,7 @@ class MainWindow : public QMainWindow {
   AmpPanel* ampPanel_ = nullptr;
   StretchBox* stretchBox_ = nullptr;
   CipherPanel* cipherPanel_ = nullptr;
+  PlaylistPanel* playlistPanel_ = nullptr;
   UndoForm* undoForm_ = nullptr;
   std::unique_ptr<mixer::Tracks> mixerTracks_;  // kept for the whole run, across visits
   MixerWindow* mixer_ = nullptr;

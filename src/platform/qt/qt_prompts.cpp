@@ -39,6 +39,7 @@ std::optional<std::string> runDialog(QWidget* parent, FileDialog& dialog, bool s
   box.setNameFilters(filters);
   if (dialog.filterIndex >= 1 && dialog.filterIndex <= filters.size())
     box.selectNameFilter(filters[dialog.filterIndex - 1]);
+  if (!dialog.startPath.empty()) box.selectFile(q(dialog.startPath));
   if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return std::nullopt;
   dialog.filterIndex = static_cast<int>(filters.indexOf(box.selectedNameFilter())) + 1;
   return box.selectedFiles().first().toStdString();

@@ -1,0 +1,82 @@
+#include "playlist/list_file.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "fileio/atomic_file.h"
+
+namespace kelvora::playlist {
+
+namespace {
+
+constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool inQuotes(std::string_view s) {
+  return s.size() >= 2 && s.front() == '"' && s.back() == '"';
+}
+
+// The entry of one line, or nothing for a blank line.
+std::optional<std::string> entryOf(std::string_view line) {
+  const auto first = line.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return std::nullopt;
+  line.remove_prefix(first);
+  if (inQuotes(line)) line = line.substr(1, line.size() - 2);
+  if (line.empty()) return std::nullopt;
+  return std::string(line);
+}
+
+}  // namespace
+
+std::vector<std::string> parseList(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  std::vector<std::string> tracks;
+  while (!text.empty()) {
+    const auto end = text.find_first_of("\r\n");
+    if (auto entry = entryOf(text.substr(0, end))) tracks.push_back(std::move(*entry));
+    if (end == std::string_view::npos) break;
+    const std::size_t lineEnd = text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+    text.remove_prefix(end + lineEnd);
+  }
+  return tracks;
+}
+
+std::string formatList(const std::vector<std::string>& tracks) {
+  std::string text;
+  for (const std::string& path : tracks) {
+    // A mark at the start of the file would be taken for the file's byte order mark.
+    const bool guard = !path.empty() && (kBlanks.find(path.front()) != std::string_view::npos ||
+                                         inQuotes(path) || path.starts_with(kByteOrderMark));
+    text += guard ? '"' + path + '"' : path;
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::optional<std::string> unwritableTrack(const std::vector<std::string>& tracks) {
+  for (const std::string& path : tracks)
+    if (path.find_first_of("\r\n") != std::string::npos) return path;
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> readList(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return parseList(text.str());
+}
+
+std::string writeList(const std::filesystem::path& path, const std::vector<std::string>& tracks) {
+  if (const auto bad = unwritableTrack(tracks))
+    return "A play list cannot hold a path with a line break: " + *bad;
+  if (std::string problem = fileio::targetProblem(path.string()); !problem.empty()) return problem;
+  fileio::AtomicFile file(path.string());
+  const std::string text = formatList(tracks);
+  if (!file.write(text.data(), text.size()) || !file.commit()) return file.error();
+  return {};
+}
+
+}  // namespace kelvora::playlist

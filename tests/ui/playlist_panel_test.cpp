@@ -1,0 +1,268 @@
+// The "Play List" panel as a user meets it: a list of a WAV, an MP3 and a CD track built in the
+// grid, saved, opened again from the command line and played through with Next and Previous,
+// on the null device and the real media layer streaming into a clocked fake sink.
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "audio/player.h"
+#include "fileio/test_files.h"
+#include "platform/gstreamer/gst_media_layer.h"
+#include "platform/media_files.h"
+#include "platform/memory_settings.h"
+#include "platform/mixer/null_sound_device.h"
+#include "platform/scripted_prompts.h"
+#include "playlist/list_file.h"
+#include "playlist/playlist.h"
+#include "shell/startup.h"
+#include "ui/main_window.h"
+#include "ui/widgets.h"
+#include "watching_loop.h"
+
+namespace kelvora::ui {
+namespace {
+
+using platform::Answer;
+
+struct NoAssociation final : platform::FileAssociation {
+  void writePlaylistAssociation() override { ADD_FAILURE() << "not a first run"; }
+};
+
+class PlaylistPanelTest : public ::testing::Test {
+ protected:
+  PlaylistPanelTest() {
+    services.media = &media;
+    std::filesystem::create_directories(dir.path("data"));
+    state.playlist.folder = dir.path("data").string();
+    settings.save(shell::kSettingsApp, shell::kSettingsSection, shell::kRegLoadedKey, "TRUE");
+    loop.onYield = [this] {
+      window.refresh();
+      if (state.playlist.playingRow != 0) duringList();
+      QApplication::processEvents();
+    };
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+
+  template <typename T = QWidget>
+  T* find(const char* name) {
+    auto* w = window.findChild<T*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  void click(const char* name) {
+    auto* b = find<QPushButton>(name);
+    ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  void release(const char* name) {
+    auto* b = find<PictureButton>(name);
+    QTest::mousePress(b, Qt::LeftButton);
+    QTest::mouseRelease(b, Qt::LeftButton);
+  }
+  void doubleClickGrid() {
+    auto* grid = find<QTableWidget>("GridList");
+    const QRect cell = grid->visualRect(grid->model()->index(1, 1));
+    // A double click is a click, then the second press.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  }
+  QString cell(int row, int column) {
+    const QTableWidgetItem* item = find<QTableWidget>("GridList")->item(row, column);
+    return item != nullptr ? item->text() : QString();
+  }
+
+  // Each yield while the list plays: the sound device moves on 20 ms, and the k-th track started
+  // gets `actions[k]` on its third yield.
+  void duringList() {
+    const int row = state.playlist.playingRow;
+    if (row != lastRow) {
+      rows.push_back(row);
+      lastRow = row;
+      yieldsOfTrack = 0;
+      kinds.push_back("");
+    }
+    kinds.back() = state.doc.fileKind;
+    device.advanceMs(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Open's own yields, with the wait panel showing, come before the track plays.
+    if (!state.waitPanelVisible && ++yieldsOfTrack == 3 && rows.size() <= actions.size())
+      actions[rows.size() - 1]();
+    // A list that does not end is ended, so the failure shows.
+    if (++yields == 5000) {
+      ADD_FAILURE() << "the list does not end";
+      playlist::stopPlaying(state);
+      player.stop(state, services);
+    }
+  }
+
+  testing::ScratchDir dir;
+  AppState state;
+  platform::ScriptedPrompts prompts;
+  testing::WatchingLoop loop;
+  platform::Services services{prompts, loop};
+  platform::MemorySettings settings;
+  platform::NullSoundDevice device{platform::NullSoundDevice::Clock::Manual, 8000};
+  // Two CD tracks of two seconds.
+  platform::GstMediaLayer media{{testing::discImage(dir, {150, 150}), "fakesink sync=true"}};
+  audio::Player player{device, media};
+  MainWindow window{state, services, &player};
+
+  std::vector<std::function<void()>> actions;
+  std::vector<int> rows;           // the rows played, in order
+  std::vector<std::string> kinds;  // the document's kind while each played
+  int lastRow = 0;
+  int yieldsOfTrack = 0;
+  int yields = 0;
+};
+
+TEST_F(PlaylistPanelTest, ControlsAndTheirStartState) {
+  release("PlayList");
+  EXPECT_TRUE(find("Playlistframe")->isVisible());
+  for (const auto& [name, caption] :
+       {std::pair{"Command9", "Start a New Play List."}, std::pair{"Command3", "Open A Play List"},
+        std::pair{"SavePlay", "Save Play List"}, std::pair{"PlayPlay", "Start Playing"},
+        std::pair{"Command13", "Stop Playing"}, std::pair{"AddTrack", "Add Track"},
+        std::pair{"DeleteTrack", "Delete Track"}, std::pair{"EditDone", "Done"}})
+    EXPECT_EQ(find<QPushButton>(name)->text(), caption) << name;
+  EXPECT_FALSE(find<QPushButton>("Command13")->isEnabled());
+  EXPECT_FALSE(find("PlayEditFrame")->isVisible());
+  EXPECT_EQ(find<QGroupBox>("PlayEditFrame")->title(), "Edit Play List");
+  EXPECT_EQ(find<QLabel>("PlaylistName")->text(), "Untitled Play List");
+  EXPECT_EQ(find<QTableWidget>("GridList")->toolTip(), "Double Click to Edit");
+
+  doubleClickGrid();
+  EXPECT_TRUE(find("PlayEditFrame")->isVisible());
+  EXPECT_TRUE(state.playlist.playlistChanged);
+  click("EditDone");
+  EXPECT_FALSE(find("PlayEditFrame")->isVisible());
+}
+
+TEST_F(PlaylistPanelTest, GridGrowsToTenRowsThenScrolls) {
+  release("PlayList");
+  auto* grid = find<QTableWidget>("GridList");
+  for (int i = 1; i <= 10; ++i) {
+    doubleClickGrid();
+    prompts.choose("/m/" + std::to_string(i) + ".wav");
+    click("AddTrack");
+    EXPECT_EQ(grid->rowCount(), i + 2);
+    EXPECT_EQ(grid->verticalScrollBarPolicy(),
+              i + 2 > 10 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff)
+        << i;
+  }
+  grid->setCurrentCell(4, 1);
+  EXPECT_EQ(grid->height(), px(3000));
+  // Row 2 deleted: the later paths move up, the numbers stay 1..n.
+  grid->setCurrentCell(2, 1);
+  doubleClickGrid();
+  grid->setCurrentCell(2, 1);
+  click("DeleteTrack");
+  EXPECT_EQ(grid->rowCount(), 11);
+  EXPECT_EQ(cell(2, 1), "/m/3.wav");
+  EXPECT_EQ(cell(9, 0), "9");
+  EXPECT_EQ(cell(10, 0), "");
+}
+
+TEST_F(PlaylistPanelTest, BuildSaveReopenAndPlayThroughWithNextAndPrevious) {
+  const std::string wav =
+      dir.write("one.wav", testing::canonicalWav(2, 8000, 16, testing::Bytes(8000 * 4 * 1, 0)));
+  const std::string mp3 = testing::encodedTone(dir, "two, three.mp3", 1.0);
+  ASSERT_FALSE(mp3.empty());
+  const std::string cd = dir.path("Track02.cda").string();
+
+  release("PlayList");
+  for (const std::string& path : {wav, mp3, cd}) {
+    doubleClickGrid();
+    prompts.choose(path);
+    click("AddTrack");
+  }
+  EXPECT_EQ(cell(1, 0), "1");
+  EXPECT_EQ(cell(2, 1), QString::fromStdString(mp3));
+  EXPECT_EQ(cell(3, 0), "3");
+
+  prompts.enter("trip");
+  prompts.answer(Answer::Ok);
+  click("SavePlay");
+  EXPECT_EQ(prompts.messages().back(), "Playlist saved");
+  EXPECT_EQ(find<QLabel>("PlaylistName")->text(), "trip");
+  const std::string saved = dir.path("data/trip.plf").string();
+  EXPECT_EQ(playlist::readList(saved), (std::vector<std::string>{wav, mp3, cd}));
+
+  // A new, empty list; then the saved one from the command line.
+  prompts.enter("scratch");
+  click("Command9");
+  EXPECT_EQ(find<QTableWidget>("GridList")->rowCount(), 2);
+  EXPECT_EQ(find<QTableWidget>("GridList")->height(), px(500));
+  EXPECT_EQ(find<QLabel>("PlaylistName")->text(), "scratch");
+  find("Playlistframe")->hide();
+  NoAssociation association;
+  const auto started = shell::startUp(state, services, settings, association, "\"" + saved + "\"");
+  ASSERT_TRUE(started.showPlaylistPanel);
+  window.openPlaylist(started.playlistPath);
+  EXPECT_TRUE(find("Playlistframe")->isVisible());
+  EXPECT_EQ(cell(3, 1), QString::fromStdString(cd));
+
+  bool mp3Sounded = false, cdSounded = false;
+  actions = {
+      [this] { release("NextBut"); },  // row 1 (WAV) -> row 2
+      [&] {
+        mp3Sounded = QTest::qWaitFor([this] { return media.active(); }, 3000);
+        release("Prev");  // row 2 (MP3) -> row 1
+      },
+      [] {},  // row 1 plays to its end
+      [] {},  // row 2 plays to its end
+      [&] {
+        cdSounded = QTest::qWaitFor([this] { return media.active(); }, 3000);
+        release("Prev");  // row 3 (CD) -> row 2
+      },
+      [this] { release("NextBut"); },  // row 2 -> row 3
+      [this] {
+        release("NextBut");  // the last row: the list stays on it
+        EXPECT_TRUE(state.playback.playlistActive);
+        EXPECT_TRUE(find<QPushButton>("Command13")->isEnabled());
+        EXPECT_FALSE(find<QPushButton>("PlayPlay")->isEnabled());
+        click("Command13");
+      },
+  };
+  click("PlayPlay");
+  EXPECT_EQ(rows, (std::vector<int>{1, 2, 1, 2, 3, 2, 3}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{"wav", "mp3", "wav", "mp3", "cda", "mp3", "cda"}));
+  EXPECT_TRUE(mp3Sounded);
+  EXPECT_TRUE(cdSounded);
+  EXPECT_TRUE(find<QPushButton>("PlayPlay")->isEnabled());
+  EXPECT_FALSE(find<QPushButton>("Command13")->isEnabled());
+  EXPECT_EQ(state.playlist.playingRow, 0);
+  EXPECT_EQ(prompts.unexpected(), 0);
+  // Stop Playing leaves the CD sounding; the player's Stop ends it.
+  release("StopPlay");
+  EXPECT_FALSE(media.active());
+}
+
+TEST_F(PlaylistPanelTest, ClosingWithAChangedListAsksAndCancelKeepsTheWindowOpen) {
+  window.setCloseHandler([this] { return shell::requestExit(state, services, settings); });
+  release("PlayList");
+  doubleClickGrid();
+  prompts.choose("/m/a.wav");
+  click("AddTrack");
+  prompts.answer(Answer::Cancel);
+  EXPECT_FALSE(window.close());
+  EXPECT_TRUE(window.isVisible());
+  ASSERT_FALSE(prompts.shown().empty());
+  EXPECT_EQ(prompts.shown().back().text, "Save changes to playlist untitled?");
+  EXPECT_EQ(prompts.shown().back().buttons, platform::Buttons::YesNoCancel);
+
+  prompts.answer(Answer::No);
+  EXPECT_TRUE(window.close());
+}
+
+}  // namespace
+}  // namespace kelvora::ui
