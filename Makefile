@@ -62,8 +62,6 @@ bench: build
 	./bench/mix-bench $(BUILD)
 	KELVORA_AUDIO=null ./$(BUILD)/bench/play-bench
 	./$(BUILD)/bench/edit-bench
-	./$(BUILD)/bench/convert-bench
-	./bench/convert-cli-bench $(BUILD)
 	./$(BUILD)/bench/fx-bench
 	KELVORA_AUDIO=null ./$(BUILD)/bench/media-bench
 	./bench/process-bench $(BUILD)

@@ -1,7 +1,8 @@
-// Whole-document processing in memory, run by hand (make bench): amplify (levels and equalize),
-// stretch (faster and slower), encrypt and decrypt on a 10-minute 16-bit stereo document held as
-// a WAV load holds it, undo off. Prints the best of 5 in wall and CPU time and the longest stretch
-// of work between two yields to the event loop, which says how responsive the window stays.
+// Whole-document processing in memory, run by hand (make bench): each conversion, the echo,
+// amplify (levels and equalize), stretch (faster and slower), encrypt and decrypt on a 10-minute
+// 16-bit stereo document held as a WAV load holds it, undo off. Prints the best of 5 in wall and
+// CPU time and the longest stretch of work between two yields to the event loop, which says how
+// responsive the window stays.
 
 #include <time.h>
 
@@ -15,6 +16,8 @@
 #include "core/app_state.h"
 #include "dsp/amplitude.h"
 #include "dsp/cipher.h"
+#include "dsp/conversion.h"
+#include "dsp/echo.h"
 #include "dsp/stretch.h"
 #include "platform/random.h"
 #include "platform/scripted_prompts.h"
@@ -70,6 +73,21 @@ struct Row {
   std::function<void(AppState&, platform::Services&, platform::ScriptedPrompts&)> run;
 };
 
+Row conversion(const char* name, Conversion option, std::string rate = "44100") {
+  return {name, [option, rate](AppState& s, platform::Services& sv, auto&) {
+            s.conversion.ticked = option;
+            s.conversion.convertRate = rate;
+            dsp::applyConversion(s, sv);
+          }};
+}
+
+Row echo(const char* name, EchoSettings settings) {
+  return {name, [settings](AppState& s, platform::Services& sv, auto&) {
+            s.echo = settings;
+            dsp::applyEcho(s, sv);
+          }};
+}
+
 }  // namespace
 
 int main() {
@@ -82,6 +100,15 @@ int main() {
   const Document original = state.doc;
 
   const Row rows[] = {
+      conversion("swap", Conversion::Swap),
+      conversion("rate 44100 -> 48000", Conversion::Rate, "48000"),
+      conversion("rate 44100 -> 22050", Conversion::Rate, "22050"),
+      conversion("stereo to mono", Conversion::Channels),
+      conversion("reverse", Conversion::Reverse),
+      conversion("invert", Conversion::Invert),
+      conversion("16 to 8 bit", Conversion::Bits),
+      echo("echo 50 % 100 ft", {50, 100, false, false}),
+      echo("echo backwards, across", {50, 100, true, true}),
       {"amplify 100/25",
        [](AppState& s, platform::Services& sv, auto&) {
          dsp::applyAmplitude(s, sv, {100, 25, false});
