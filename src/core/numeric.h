@@ -12,6 +12,15 @@ namespace kelvora {
 double roundHalfEven(double x);
 std::int64_t roundToInt64(double x);
 
+// The same rounding for a value well inside +-2^51, inline, for per-sample loops: adding and
+// taking away 1.5 x 2^52 leaves no fraction bits, so the addition itself rounds, under the one
+// rounding mode the program uses. The library's nearbyint is a call per sample, and a loop with
+// a call does not vectorise.
+inline double roundHalfEvenInline(double x) {
+  constexpr double kShift = 6755399441055744.0;  // 1.5 x 2^52
+  return (x + kShift) - kShift;
+}
+
 // Round to `decimals` places, ties to even on the scaled value.
 double roundDecimals(double x, int decimals);
 

@@ -63,7 +63,7 @@ CipherResult encrypt(AppState& state, platform::Services& services, platform::Ra
   overWords(state, services, random, *cipher, [&prev](int w, float r) {
     const int v = r >= 0.5f && w != -32768 ? -w : w;
     const float product = r * static_cast<float>(v);
-    const int e = std::max(static_cast<int>(roundEvenInline(product)), -32767);
+    const int e = std::max(static_cast<int>(roundHalfEvenInline(product)), -32767);
     prev = fold(e, prev);
     return prev;
   });
@@ -80,7 +80,7 @@ CipherResult decrypt(AppState& state, platform::Services& services, platform::Ra
     // Selects throughout, no branch: a value at or below the smallest divisor keeps the word.
     const bool kept = r <= kSmallestDivisor;
     const double x = r >= 0.5f ? -unfolded : unfolded;
-    const double q = roundEvenInline(x / (kept ? 1.0 : static_cast<double>(r)));
+    const double q = roundHalfEvenInline(x / (kept ? 1.0 : static_cast<double>(r)));
     return kept ? unfolded : static_cast<int>(std::min(std::max(q, -32767.0), 32767.0));
   });
   return CipherResult::Done;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/numeric.h"
 #include "dsp/whole_document.h"
 
 namespace kelvora::dsp {
@@ -29,7 +30,7 @@ std::int64_t interpolatePairs(std::span<const std::int16_t> in, std::int64_t las
       const int a = in[static_cast<std::size_t>(j + c)];
       const int b = in[static_cast<std::size_t>(j + 2 + c)];
       const float product = frac * static_cast<float>(b - a);
-      const double d = std::clamp(roundEvenInline(product), -32767.0, 32767.0);
+      const double d = std::clamp(roundHalfEvenInline(product), -32767.0, 32767.0);
       out[static_cast<std::size_t>(k + c)] = static_cast<std::int16_t>(a + static_cast<int>(d));
     }
     k += 2;

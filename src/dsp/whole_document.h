@@ -20,12 +20,4 @@ inline std::int64_t processedWords(const Document& doc) {
   return std::max<std::int64_t>(count, 0);
 }
 
-// Round to nearest, ties to even, of a value well inside +-2^51, inline: adding and taking away
-// 1.5 x 2^52 leaves no fraction bits, so the addition itself rounds, under the one rounding mode
-// the program uses. The library's nearbyint is a call per sample in the hottest loops.
-inline double roundEvenInline(double x) {
-  constexpr double kShift = 6755399441055744.0;  // 1.5 x 2^52
-  return (x + kShift) - kShift;
-}
-
 }  // namespace kelvora::dsp

@@ -22,14 +22,6 @@ constexpr std::int64_t kBlockFrames = 4096;
 constexpr double kTwipsPerStep = 15;
 constexpr double kKnobOffset = 55;
 
-// Round to nearest, ties to even, for |x| < 2^51: adding 1.5 × 2^52 leaves no fraction bits, so
-// the sum is rounded by the FPU's own mode (nearest, ties to even). Unlike std::nearbyint it is
-// no library call, so the mix loop vectorises.
-inline double roundEven(double x) {
-  constexpr double kShift = 6755399441055744.0;
-  return (x + kShift) - kShift;
-}
-
 // Function multi-versioning exists for x86-64 only; elsewhere the plain loop serves.
 #if defined(__x86_64__)
 #define KELVORA_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
@@ -43,8 +35,8 @@ KELVORA_AVX2_CLONE void addScaled(std::int32_t* __restrict sums,
                                   const std::int16_t* __restrict words, std::int64_t count,
                                   double left, double right) {
   for (std::int64_t i = 0; i < count; i += 2) {
-    sums[i] += static_cast<std::int32_t>(roundEven(left * words[i] / 100));
-    sums[i + 1] += static_cast<std::int32_t>(roundEven(right * words[i + 1] / 100));
+    sums[i] += static_cast<std::int32_t>(roundHalfEvenInline(left * words[i] / 100));
+    sums[i + 1] += static_cast<std::int32_t>(roundHalfEvenInline(right * words[i + 1] / 100));
   }
 }
 

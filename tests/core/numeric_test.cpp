@@ -15,6 +15,14 @@ TEST(Numeric, RoundingIsHalfToEven) {
   EXPECT_DOUBLE_EQ(roundDecimals(10.0, 2), 10.0);
 }
 
+// The inline form used in per-sample loops agrees with the library's, ties and signs included.
+TEST(Numeric, InlineRoundingAgreesWithTheLibrary) {
+  for (const double x :
+       {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 32767.5, -32767.5, 0.49999999999999994, 1e-300, -0.0,
+        123456.75, -98765.25, 2251799813685247.5, -2251799813685246.5})
+    EXPECT_EQ(roundHalfEvenInline(x), roundHalfEven(x)) << x;
+}
+
 TEST(Numeric, ValueOfTextReadsTheLeadingNumber) {
   struct Case {
     const char* text;
