@@ -173,8 +173,9 @@ void stereoToMono16(Document& doc, platform::PacedYield& pace) {
   int16_t* w = doc.samples.data();
   platform::inPacedBlocks(frames, kBlock, pace, [&](int64_t begin, int64_t end) {
     for (int64_t f = begin; f < end; ++f) {
-      // The mean of two samples is a sample: nothing to clip.
-      const float m = static_cast<float>(w[2 * f] + w[2 * f + 1]) / 2.0f;
+      // The mean of the frame's two samples, limited to +-32760 as the 16-bit commands limit.
+      const float m =
+          std::clamp(static_cast<float>(w[2 * f] + w[2 * f + 1]) / 2.0f, -32760.0f, 32760.0f);
       w[f] = static_cast<int16_t>(std::nearbyint(m));
     }
   });
