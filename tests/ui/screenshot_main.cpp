@@ -120,11 +120,11 @@ int main(int argc, char** argv) {
   // A floating panel over the scaled window, to show the panels' own controls.
   window.showPanel("Music");
   ok = save("panel-1600x1000.png") && ok;
+  window.panel("Music")->hide();
   window.showPanel("EchoWin");
   ok = save("echo-1600x1000.png") && ok;
   window.showPanel("ConversionFrame");
   ok = save("conversion-1600x1000.png") && ok;
-  window.panel("Music")->hide();
   window.showPanel("AmpWin");
   ok = save("amplitude-1600x1000.png") && ok;
   // A message box, to show that dialogs share the window's dark look.
