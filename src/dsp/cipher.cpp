@@ -41,7 +41,7 @@ void overWords(AppState& state, platform::Services& services, platform::Random& 
   platform::inPacedBlocks(processedWords(doc), kBlockWords, pace,
                           [&](std::int64_t begin, std::int64_t end) {
                             const std::int64_t n = end - begin;
-                            for (std::int64_t k = 0; k < n; ++k) r[k] = random.draw();
+                            random.fill(r.data(), static_cast<std::size_t>(n));
                             std::int16_t* b = w + begin;
                             for (std::int64_t k = 0; k < n; ++k)
                               b[k] = static_cast<std::int16_t>(step(b[k], r[k]));

@@ -35,4 +35,13 @@ float Random::draw(double argument) {
   return static_cast<float>(mix(state_) >> 40) * 0x1p-24f;
 }
 
+void Random::fill(float* values, std::size_t count) {
+  std::uint64_t s = state_;
+  for (std::size_t i = 0; i < count; ++i) {
+    s += kGamma;
+    values[i] = static_cast<float>(mix(s) >> 40) * 0x1p-24f;
+  }
+  state_ = s;
+}
+
 }  // namespace kelvora::platform

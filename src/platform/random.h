@@ -21,6 +21,7 @@
 // A value is the top 24 bits of the mixed state scaled by 2^-24: exact in a 32-bit float, so
 // every value is one of the 2^24 multiples of 2^-24 in [0, 1), each equally likely.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kelvora::platform {
@@ -32,6 +33,8 @@ class Random {
   // The next value in [0, 1). A negative argument resets the generator from that argument first,
   // so the same negative argument always gives the same value and the same sequence after it.
   float draw(double argument = 1.0);
+  // The next `count` values, as `count` draws would give them, without a call per value.
+  void fill(float* values, std::size_t count);
 
   // Starts the sequence that belongs to `seed`; the same seed always gives the same sequence.
   void seed(double seed);

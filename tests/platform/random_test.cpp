@@ -91,6 +91,21 @@ TEST(GeneratorRandom, StartsAsIfSeededWithZero) {
   for (int i = 0; i < 10; ++i) ASSERT_EQ(minusZero.draw(), zero.draw());
 }
 
+// A block filled at once continues the sequence exactly where single draws leave it, and single
+// draws continue after the block.
+TEST(GeneratorRandom, FillGivesTheValuesThatDrawsWould) {
+  Random drawn, filled;
+  drawn.seed(8675309);
+  filled.seed(8675309);
+  std::vector<float> block(1000);
+  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{999}}) {
+    ASSERT_EQ(filled.draw(), drawn.draw());
+    filled.fill(block.data(), n);
+    for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(block[i], drawn.draw()) << n << " " << i;
+  }
+  EXPECT_EQ(filled.draw(), drawn.draw());
+}
+
 TEST(GeneratorRandom, NegativeArgumentResets) {
   Random a, b;
   for (int i = 0; i < 57; ++i) a.draw();
