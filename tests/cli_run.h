@@ -1,12 +1,13 @@
 #pragma once
-// Running kelvora-cli and sox from a test: the exit status, standard error, and a file's samples
-// as sox decodes them.
+// Running kelvora-cli and sox from a test: the exit status, standard error, and a file's audio
+// as sox decodes it.
 
 #include <sys/wait.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -46,14 +47,31 @@ inline int runCli(const std::string& cli, const std::vector<std::string>& args,
   return status;
 }
 
-// The 16-bit samples of a file as sox decodes them (interleaved).
-inline std::vector<std::int16_t> soxSamples16(const std::string& path) {
-  std::vector<std::int16_t> out;
-  FILE* p = popen(("sox -D " + shellQuoted(path) + " -t raw -e signed -b 16 -").c_str(), "r");
+// A file's audio as sox decodes it to raw bytes: in its own encoding, or in the one `encoding`
+// names ("-e signed -b 16").
+inline std::vector<std::uint8_t> soxRaw(const std::string& path, const std::string& encoding = "") {
+  std::vector<std::uint8_t> out;
+  FILE* p = popen(("sox -D " + shellQuoted(path) + " -t raw " + encoding + " -").c_str(), "r");
   if (p == nullptr) return out;
-  std::int16_t v;
-  while (std::fread(&v, 2, 1, p) == 1) out.push_back(v);
+  char buf[1 << 16];
+  std::size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
   pclose(p);
+  return out;
+}
+
+// The samples as sox decodes them (interleaved): signed 16-bit values, or unsigned 8-bit ones.
+inline std::vector<int> soxSamples(const std::string& path, int bits = 16) {
+  const std::vector<std::uint8_t> raw =
+      soxRaw(path, bits == 8 ? "-e unsigned -b 8" : "-e signed -b 16");
+  std::vector<int> out;
+  if (bits == 8) return {raw.begin(), raw.end()};
+  out.reserve(raw.size() / 2);
+  for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+    std::int16_t v;
+    std::memcpy(&v, &raw[i], 2);
+    out.push_back(v);
+  }
   return out;
 }
 

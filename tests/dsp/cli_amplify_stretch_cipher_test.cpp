@@ -45,9 +45,9 @@ TEST(ProcessingCli, HalfLevelsEqualSoxVolHalfWithinTheFloor) {
   ASSERT_EQ(run(dir, {"amplify", in, out, "--left", "25", "--right", "25"}, err), 0) << err;
   ASSERT_EQ(testing::runShell("sox -D " + shellQuoted(in) + " " + shellQuoted(ref) + " vol 0.5"),
             0);
-  const auto source = testing::soxSamples16(in);
-  const auto ours = testing::soxSamples16(out);
-  const auto sox = testing::soxSamples16(ref);
+  const auto source = testing::soxSamples(in);
+  const auto ours = testing::soxSamples(out);
+  const auto sox = testing::soxSamples(ref);
   ASSERT_EQ(ours.size(), source.size());
   ASSERT_EQ(sox.size(), source.size());
   ASSERT_EQ(source.size(), 8000u * 21);
@@ -65,9 +65,9 @@ TEST(ProcessingCli, EncryptThenDecryptRestoresTheFile) {
   std::string err;
   ASSERT_EQ(run(dir, {"encrypt", in, scrambled, "--cipher", "8675309"}, err), 0) << err;
   ASSERT_EQ(run(dir, {"decrypt", scrambled, back, "--cipher", "8675309"}, err), 0) << err;
-  const auto source = testing::soxSamples16(in);
-  const auto mid = testing::soxSamples16(scrambled);
-  const auto restored = testing::soxSamples16(back);
+  const auto source = testing::soxSamples(in);
+  const auto mid = testing::soxSamples(scrambled);
+  const auto restored = testing::soxSamples(back);
   ASSERT_EQ(mid.size(), source.size());
   ASSERT_EQ(restored.size(), source.size());
   double scrambledError = 0, restoredError = 0;
@@ -88,7 +88,7 @@ TEST(ProcessingCli, StretchKeepsAllOfTheAudio) {
   std::string err;
   ASSERT_EQ(run(dir, {"stretch", in, out, "--value", "51"}, err), 0) << err;
   // 10.5 s at step 2: 5.25 s, 42000 frames of two words.
-  EXPECT_EQ(testing::soxSamples16(out).size(), 2u * 42000);
+  EXPECT_EQ(testing::soxSamples(out).size(), 2u * 42000);
 }
 
 struct Refusal {

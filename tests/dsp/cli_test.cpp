@@ -5,17 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "dsp/conversion.h"
 #include "dsp/echo.h"
 #include "fileio/test_files.h"
@@ -23,52 +20,14 @@
 namespace kelvora::dsp {
 namespace {
 
+using testing::runShell;
 using testing::ScratchDir;
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  q += s;
-  q += '\'';
-  return q;
-}
-
-int runShell(const std::string& cmd) {
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::shellQuoted;
+using testing::soxSamples;
 
 // Runs kelvora-cli with `args`; returns the status and leaves standard error in `err`.
 int runCli(const ScratchDir& dir, const std::vector<std::string>& args, std::string& err) {
-  std::string cmd = quoted(KELVORA_CLI);
-  for (const auto& a : args) {
-    cmd += ' ';
-    cmd += quoted(a);
-  }
-  const std::string errPath = dir.path("stderr").string();
-  cmd += " >/dev/null 2>";
-  cmd += quoted(errPath);
-  const int status = runShell(cmd);
-  std::ifstream in(errPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  err = text.str();
-  return status;
-}
-
-// The samples as sox decodes them, as signed 16-bit or unsigned 8-bit values.
-std::vector<int> soxSamples(const std::string& path, int bits) {
-  std::vector<int> out;
-  const std::string enc = bits == 8 ? "-e unsigned -b 8" : "-e signed -b 16";
-  FILE* p = popen(("sox -D " + quoted(path) + " -t raw " + enc + " -").c_str(), "r");
-  if (p == nullptr) return out;
-  if (bits == 8) {
-    for (int c; (c = std::fgetc(p)) != EOF;) out.push_back(c);
-  } else {
-    std::int16_t v;
-    while (std::fread(&v, 2, 1, p) == 1) out.push_back(v);
-  }
-  pclose(p);
-  return out;
+  return testing::runCli(KELVORA_CLI, args, dir.path("stderr").string(), err);
 }
 
 // Loud noise (clipped, so -32768 occurs) made by sox.
@@ -77,14 +36,15 @@ std::string makeInput(const ScratchDir& dir, int bits, int channels, const std::
   const std::string path = dir.path("in.wav").string();
   const std::string cmd = "sox -D -R -n -r " + std::to_string(rate) + " -b " +
                           std::to_string(bits) + " -c " + std::to_string(channels) + " " +
-                          quoted(path) + " synth " + seconds + " whitenoise vol 1.5 2>/dev/null";
+                          shellQuoted(path) + " synth " + seconds +
+                          " whitenoise vol 1.5 2>/dev/null";
   EXPECT_EQ(runShell(cmd), 0) << cmd;
   return path;
 }
 
 std::string soxInfo(const std::string& path, const char* flag) {
   std::string text;
-  FILE* p = popen(("soxi " + std::string(flag) + " " + quoted(path)).c_str(), "r");
+  FILE* p = popen(("soxi " + std::string(flag) + " " + shellQuoted(path)).c_str(), "r");
   if (p == nullptr) return text;
   for (int c; (c = std::fgetc(p)) != EOF;)
     if (c != '\n') text += static_cast<char>(c);
@@ -127,7 +87,8 @@ TEST_P(CliAgainstSox, EqualsSoxsEffect) {
   const std::string ref = dir.path("ref.wav").string();
   std::string err;
   ASSERT_EQ(runCli(dir, {"convert", in, out, c.option}, err), 0) << err;
-  ASSERT_EQ(runShell("sox -D " + quoted(in) + " " + quoted(ref) + " " + c.effect + " 2>/dev/null"),
+  ASSERT_EQ(runShell("sox -D " + shellQuoted(in) + " " + shellQuoted(ref) + " " + c.effect +
+                     " 2>/dev/null"),
             0);
   const auto input = soxSamples(in, c.bits);
   const auto got = soxSamples(out, c.bits);

@@ -4,80 +4,37 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "edit/engine.h"
 #include "fileio/test_files.h"
 
 namespace kelvora::edit {
 namespace {
 
+using testing::runShell;
 using testing::ScratchDir;
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  q += s;
-  q += '\'';
-  return q;
-}
-
-int runShell(const std::string& cmd) {
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::shellQuoted;
+using testing::soxSamples;
 
 // Runs kelvora-cli edit with the data folder in the scratch folder; returns the status and
 // leaves standard error in `err`.
 int runEdit(const ScratchDir& dir, const std::vector<std::string>& args, std::string& err) {
-  // Appended piece by piece: GCC 12 at -O3 takes "literal + string" for an overlapping copy.
-  std::string cmd = "KELVORA_DATA_DIR=";
-  cmd += quoted(dir.path("data").string());
-  cmd += ' ';
-  cmd += quoted(KELVORA_CLI);
-  cmd += " edit";
-  for (const auto& a : args) {
-    cmd += ' ';
-    cmd += quoted(a);
-  }
-  const std::string errPath = dir.path("stderr").string();
-  cmd += " >/dev/null 2>";
-  cmd += quoted(errPath);
-  const int status = runShell(cmd);
-  std::ifstream in(errPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  err = text.str();
-  return status;
-}
-
-// The samples as sox decodes them, as signed 16-bit or unsigned 8-bit values.
-std::vector<int> soxSamples(const std::string& path, int bits) {
-  std::vector<int> out;
-  const std::string enc = bits == 8 ? "-e unsigned -b 8" : "-e signed -b 16";
-  FILE* p = popen(("sox -D " + quoted(path) + " -t raw " + enc + " -").c_str(), "r");
-  if (p == nullptr) return out;
-  if (bits == 8) {
-    for (int c; (c = std::fgetc(p)) != EOF;) out.push_back(c);
-  } else {
-    std::int16_t v;
-    while (std::fread(&v, 2, 1, p) == 1) out.push_back(v);
-  }
-  pclose(p);
-  return out;
+  std::string dataDir = "KELVORA_DATA_DIR=";  // appended: GCC 12 at -O3 misreads "literal + string"
+  dataDir += dir.path("data").string();
+  std::vector<std::string> command = {dataDir, KELVORA_CLI, "edit"};
+  command.insert(command.end(), args.begin(), args.end());
+  return testing::runCli("env", command, dir.path("stderr").string(), err);
 }
 
 std::string makeInput(const ScratchDir& dir, int bits, int channels) {
   const std::string path = dir.path("in.wav").string();
   // Noise, so a sample out of place shows; two seconds at 44100 Hz.
   const std::string cmd = "sox -D -n -r 44100 -b " + std::to_string(bits) + " -c " +
-                          std::to_string(channels) + " " + quoted(path) +
+                          std::to_string(channels) + " " + shellQuoted(path) +
                           " synth 2 whitenoise vol 0.8 2>/dev/null";
   EXPECT_EQ(runShell(cmd), 0) << cmd;
   return path;
@@ -126,8 +83,8 @@ TEST_P(CliCut, EqualsSoxTrimOfTheSameRange) {
     length += length % 2;
   }
   const long e = s + length;
-  ASSERT_EQ(runShell("sox -D " + quoted(in) + " " + quoted(ref) + " trim 0 =" + std::to_string(s) +
-                     "s =" + std::to_string(e) + "s"),
+  ASSERT_EQ(runShell("sox -D " + shellQuoted(in) + " " + shellQuoted(ref) +
+                     " trim 0 =" + std::to_string(s) + "s =" + std::to_string(e) + "s"),
             0);
   const auto got = soxSamples(out, c.bits);
   const auto want = soxSamples(ref, c.bits);

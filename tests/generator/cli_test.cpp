@@ -4,13 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "fileio/commands.h"
 #include "fileio/test_files.h"
 #include "generator_fixture.h"
@@ -26,39 +24,15 @@ struct CliCase {
   Settings settings;  // what the same controls hold in the window
 };
 
+// Runs kelvora-cli; returns its exit status and leaves its standard error in `err`.
+int runCli(const std::vector<std::string>& args, const ScratchDir& dir, std::string& err) {
+  return testing::runCli(KELVORA_CLI, args, dir.path("stderr").string(), err);
+}
+
 Settings with(std::function<void(Settings&)> change) {
   Settings s;
   change(s);
   return s;
-}
-
-std::string quoted(const std::string& s) {
-  return "'" + s + "'";
-}
-
-// Runs kelvora-cli; returns its exit status and leaves its standard error in `err`.
-int runCli(const std::vector<std::string>& args, const ScratchDir& dir, std::string& err) {
-  std::string cmd = quoted(KELVORA_CLI);
-  for (const auto& a : args) cmd += " " + quoted(a);
-  const std::string errPath = dir.path("stderr").string();
-  cmd += " >/dev/null 2>" + quoted(errPath);
-  const int status = std::system(cmd.c_str());
-  std::ifstream in(errPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  err = text.str();
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<std::uint8_t> soxRaw(const std::string& path) {
-  std::vector<std::uint8_t> out;
-  FILE* p = popen(("sox -D " + quoted(path) + " -t raw -").c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[1 << 16];
-  std::size_t n = 0;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
-  pclose(p);
-  return out;
 }
 
 void PrintTo(const CliCase& c, std::ostream* os) {
@@ -94,7 +68,7 @@ TEST_P(GeneratorCli, OutputReadsBackBitExact) {
   ASSERT_EQ(read.doc.audioBytes, made.audioBytes);
   EXPECT_EQ(std::memcmp(read.doc.samples.data(), audio.data(), audio.size()), 0);
 
-  EXPECT_EQ(soxRaw(out), audio);
+  EXPECT_EQ(testing::soxRaw(out), audio);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,59 +3,26 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "fileio/test_files.h"
 #include "mixer/mixer.h"
 
 namespace kelvora::mixer {
 namespace {
 
+using testing::runShell;
 using testing::ScratchDir;
-
-std::string quoted(const std::string& s) {
-  std::string q = "'";
-  q += s;
-  q += '\'';
-  return q;
-}
-
-int runShell(const std::string& cmd) {
-  const int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testing::shellQuoted;
+using testing::soxSamples;
 
 int runMix(const ScratchDir& dir, const std::vector<std::string>& args, std::string& err) {
-  std::string cmd = quoted(KELVORA_CLI);
-  cmd += " mix";
-  for (const auto& a : args) {
-    cmd += ' ';
-    cmd += quoted(a);
-  }
-  const std::string errPath = dir.path("stderr").string();
-  cmd += " >/dev/null 2>";
-  cmd += quoted(errPath);
-  const int status = runShell(cmd);
-  err = testing::readText(errPath);
-  return status;
-}
-
-// Signed 16-bit samples as sox decodes them.
-std::vector<std::int16_t> soxSamples(const std::string& path) {
-  std::vector<std::int16_t> out;
-  FILE* p = popen(("sox -D " + quoted(path) + " -t raw -e signed -b 16 -").c_str(), "r");
-  if (p == nullptr) return out;
-  std::int16_t v;
-  while (std::fread(&v, 2, 1, p) == 1) out.push_back(v);
-  pclose(p);
-  return out;
+  std::vector<std::string> command = {"mix"};
+  command.insert(command.end(), args.begin(), args.end());
+  return testing::runCli(KELVORA_CLI, command, dir.path("stderr").string(), err);
 }
 
 // Repeatable noise of the given colour ("whitenoise", "pinknoise", ...).
@@ -63,7 +30,7 @@ std::string makeNoise(const ScratchDir& dir, const std::string& name, const char
                       int rate = 44100, int bits = 16, const char* colour = "whitenoise") {
   const std::string path = dir.path(name).string();
   std::string cmd = "sox -D -R -n -r " + std::to_string(rate) + " -b " + std::to_string(bits) +
-                    " -c 2 " + quoted(path) + " synth ";
+                    " -c 2 " + shellQuoted(path) + " synth ";
   cmd += seconds;
   cmd += ' ';
   cmd += colour;
@@ -81,7 +48,9 @@ TEST(MixCli, HalfAndHalfEqualsSoxMixWithinOneStep) {
   const std::string theirs = dir.path("theirs.wav").string();
   std::string err;
   ASSERT_EQ(runMix(dir, {ours, a, b, "--level", "1:50:50", "--level", "2:50:50"}, err), 0) << err;
-  ASSERT_EQ(runShell("sox -D -m " + quoted(a) + ' ' + quoted(b) + ' ' + quoted(theirs)), 0);
+  ASSERT_EQ(
+      runShell("sox -D -m " + shellQuoted(a) + ' ' + shellQuoted(b) + ' ' + shellQuoted(theirs)),
+      0);
 
   // We round each track's half (ties to even) and add; sox adds the exact halves and rounds the
   // sum, so the two can differ by one step where both halves are ties, never by more.
