@@ -21,6 +21,15 @@ inline double roundHalfEvenInline(double x) {
   return (x + kShift) - kShift;
 }
 
+// Marks a per-sample loop to be compiled twice, for AVX2 and for any x86-64, with the processor
+// choosing at load time. Function multi-versioning exists for x86-64 only; elsewhere the plain
+// loop serves.
+#if defined(__x86_64__)
+#define KELVORA_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#else
+#define KELVORA_AVX2_CLONE
+#endif
+
 // Round to `decimals` places, ties to even on the scaled value.
 double roundDecimals(double x, int decimals);
 

@@ -26,25 +26,50 @@ std::optional<double> askCipher(platform::Services& services, platform::Random& 
   return valueOfText(*text);
 }
 
-// Runs `step(word, r)` over the words in order with one value of the generator each. Playback
-// stops first: a playing buffer reads the store this changes.
-template <class Step>
+// Encrypt's steps that need no other word: negate where r >= 0.5, scale by r (both as 32-bit
+// floats), round, and keep -32768 out. Cloned for AVX2: with the fold taken out, this vectorises.
+KELVORA_AVX2_CLONE void scaleWords(const std::int16_t* __restrict w, const float* __restrict r,
+                                   std::int32_t* __restrict e, std::int64_t n) {
+  for (std::int64_t k = 0; k < n; ++k) {
+    const int x = w[k];
+    const int v = (r[k] >= 0.5f) & (x != -32768) ? -x : x;
+    const float product = r[k] * static_cast<float>(v);
+    e[k] = std::max(static_cast<int>(roundHalfEvenInline(product)), -32767);
+  }
+}
+
+// Decrypt of `n` words. `c` holds the scrambled word before them (0 before the first word of
+// all) and then the n scrambled words, so every word is unfolded by its own predecessor and the
+// loop carries nothing: it vectorises, and the selects below replace the branches.
+KELVORA_AVX2_CLONE void unscrambleWords(const std::int16_t* __restrict c, const float* __restrict r,
+                                        std::int16_t* __restrict out, std::int64_t n) {
+  for (std::int64_t k = 0; k < n; ++k) {
+    const int unfolded = fold(c[k + 1], c[k]);
+    // A value at or below the smallest divisor keeps the word.
+    const bool kept = r[k] <= kSmallestDivisor;
+    const double x = r[k] >= 0.5f ? -unfolded : unfolded;
+    const double q = roundHalfEvenInline(x / (kept ? 1.0 : static_cast<double>(r[k])));
+    out[k] = static_cast<std::int16_t>(std::min(std::max(q, -32767.0), 32767.0));
+  }
+}
+
+// Runs `block(words, r, n)` over the words in order, blocks of them in place with the block's
+// values of the generator seeded with the cipher. Playback stops first: a playing buffer reads
+// the store this changes.
+template <class Block>
 void overWords(AppState& state, platform::Services& services, platform::Random& random,
-               double cipher, Step&& step) {
+               double cipher, Block&& block) {
   const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
   random.seed(cipher);
   Document& doc = state.doc;
   std::int16_t* w = doc.samples.data();
   platform::PacedYield pace(services.loop);
-  // The block's values are drawn first, so the arithmetic loop makes no call.
   std::vector<float> r(static_cast<std::size_t>(kBlockWords));
   platform::inPacedBlocks(processedWords(doc), kBlockWords, pace,
                           [&](std::int64_t begin, std::int64_t end) {
                             const std::int64_t n = end - begin;
                             random.fill(r.data(), static_cast<std::size_t>(n));
-                            std::int16_t* b = w + begin;
-                            for (std::int64_t k = 0; k < n; ++k)
-                              b[k] = static_cast<std::int16_t>(step(b[k], r[k]));
+                            block(w + begin, r.data(), n);
                           });
   doc.modified = true;
   state.texts.caption = "Kelvora  | " + doc.docName;
@@ -59,13 +84,15 @@ CipherResult encrypt(AppState& state, platform::Services& services, platform::Ra
   }
   const std::optional<double> cipher = askCipher(services, random, kEncryptPrompt);
   if (!cipher) return CipherResult::Cancelled;
+  std::vector<std::int32_t> scaled(static_cast<std::size_t>(kBlockWords));
   std::int32_t prev = 0;
-  overWords(state, services, random, *cipher, [&prev](int w, float r) {
-    const int v = r >= 0.5f && w != -32768 ? -w : w;
-    const float product = r * static_cast<float>(v);
-    const int e = std::max(static_cast<int>(roundHalfEvenInline(product)), -32767);
-    prev = fold(e, prev);
-    return prev;
+  overWords(state, services, random, *cipher, [&](std::int16_t* w, const float* r, std::int64_t n) {
+    scaleWords(w, r, scaled.data(), n);
+    // The fold is the one step that waits for the word before.
+    for (std::int64_t k = 0; k < n; ++k) {
+      prev = fold(scaled[k], prev);
+      w[k] = static_cast<std::int16_t>(prev);
+    }
   });
   return CipherResult::Done;
 }
@@ -73,15 +100,12 @@ CipherResult encrypt(AppState& state, platform::Services& services, platform::Ra
 CipherResult decrypt(AppState& state, platform::Services& services, platform::Random& random) {
   const std::optional<double> cipher = askCipher(services, random, kDecryptPrompt);
   if (!cipher) return CipherResult::Cancelled;
-  std::int32_t prev = 0;
-  overWords(state, services, random, *cipher, [&prev](int c, float r) {
-    const int unfolded = fold(c, prev);
-    prev = c;
-    // Selects throughout, no branch: a value at or below the smallest divisor keeps the word.
-    const bool kept = r <= kSmallestDivisor;
-    const double x = r >= 0.5f ? -unfolded : unfolded;
-    const double q = roundHalfEvenInline(x / (kept ? 1.0 : static_cast<double>(r)));
-    return kept ? unfolded : static_cast<int>(std::min(std::max(q, -32767.0), 32767.0));
+  // The scrambled words of the block with the one before them, as the block is changed in place.
+  std::vector<std::int16_t> scrambled(static_cast<std::size_t>(kBlockWords) + 1, 0);
+  overWords(state, services, random, *cipher, [&](std::int16_t* w, const float* r, std::int64_t n) {
+    std::copy(w, w + n, scrambled.begin() + 1);
+    unscrambleWords(scrambled.data(), r, w, n);
+    scrambled[0] = scrambled[static_cast<std::size_t>(n)];
   });
   return CipherResult::Done;
 }

@@ -25,13 +25,14 @@ enum class CipherResult {
   Cancelled,  // the input box was left empty or cancelled: nothing changed
 };
 
-// The fold of a scrambled sample by the scrambled sample before it; its own inverse. Written as
-// selects rather than branches: the signs it tests are random.
+// The fold of a scrambled sample by the scrambled sample before it; its own inverse. Written with
+// masks rather than branches or selects: the signs it tests are random, so a branch would
+// mispredict half the time, and encrypt's loop waits on each fold for the next.
 inline int fold(int e, int prev) {
-  const bool up = prev > 0 && e >= 0;
-  const bool down = prev >= -2999 && prev <= 0 && e < 0;
-  const int mirror = up ? 32767 : -32767;
-  return up || down ? mirror - e : e;
+  const int up = -static_cast<int>((prev > 0) & (e >= 0));  // all bits set, or none
+  const int down = -static_cast<int>((prev >= -2999) & (prev <= 0) & (e < 0));
+  const int mirror = (up & 32767) | (down & -32767);
+  return e ^ (((mirror - e) ^ e) & (up | down));
 }
 
 // The buttons `Encrypt` and `Decrypt`: ask for the number, then run over the whole document in

@@ -22,13 +22,6 @@ constexpr std::int64_t kBlockFrames = 4096;
 constexpr double kTwipsPerStep = 15;
 constexpr double kKnobOffset = 55;
 
-// Function multi-versioning exists for x86-64 only; elsewhere the plain loop serves.
-#if defined(__x86_64__)
-#define KELVORA_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
-#else
-#define KELVORA_AVX2_CLONE
-#endif
-
 // Adds round(level × word / 100) of `count` words (left/right pairs) to `sums`. Cloned for AVX2
 // where the processor has it: the division is most of the mix's work.
 KELVORA_AVX2_CLONE void addScaled(std::int32_t* __restrict sums,

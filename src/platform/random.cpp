@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "core/numeric.h"
+
 namespace kelvora::platform {
 
 namespace {
@@ -22,6 +24,16 @@ std::uint64_t seedBits(double x) {
   return std::bit_cast<std::uint64_t>(x);
 }
 
+// The values after state `s`, each from its own state s + k x gamma, so the loop carries nothing
+// from one value to the next and vectorises. The 24 bits go through int32, which converts in
+// vector registers, to the same float.
+KELVORA_AVX2_CLONE void fillAfter(std::uint64_t s, float* __restrict values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t z = mix(s + (i + 1) * kGamma);
+    values[i] = static_cast<float>(static_cast<std::int32_t>(z >> 40)) * 0x1p-24f;
+  }
+}
+
 }  // namespace
 
 void Random::seed(double seed) {
@@ -36,12 +48,8 @@ float Random::draw(double argument) {
 }
 
 void Random::fill(float* values, std::size_t count) {
-  std::uint64_t s = state_;
-  for (std::size_t i = 0; i < count; ++i) {
-    s += kGamma;
-    values[i] = static_cast<float>(mix(s) >> 40) * 0x1p-24f;
-  }
-  state_ = s;
+  fillAfter(state_, values, count);
+  state_ += count * kGamma;
 }
 
 }  // namespace kelvora::platform

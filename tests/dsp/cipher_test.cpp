@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,61 @@ class Cipher : public testing::EditTest {
   }
   platform::Random random;
 };
+
+// The rule word by word, as plainly as it reads: the commands work in blocks and vectorise, and
+// must give exactly these words (a scrambled file only comes back with the very same sequence).
+Words encryptedByTheRule(const Words& in, double cipher) {
+  platform::Random draws;
+  draws.seed(cipher);
+  Words out;
+  int prev = 0;
+  for (const std::int16_t w : in) {
+    const float r = draws.draw();
+    const int v = r >= 0.5f && w != -32768 ? -w : w;
+    int e = static_cast<int>(std::nearbyint(r * static_cast<float>(v)));
+    if (e == -32768) e = -32767;
+    prev = fold(e, prev);
+    out.push_back(static_cast<std::int16_t>(prev));
+  }
+  return out;
+}
+
+Words decryptedByTheRule(const Words& in, double cipher) {
+  platform::Random draws;
+  draws.seed(cipher);
+  Words out;
+  int prev = 0;
+  for (const std::int16_t c : in) {
+    double x = fold(c, prev);
+    const float r = draws.draw();
+    if (r > 0.00002f && r < 0.5f) x = std::nearbyint(x / r);
+    if (r >= 0.5f) x = std::nearbyint(-x / r);
+    out.push_back(static_cast<std::int16_t>(std::clamp(x, -32767.0, 32767.0)));
+    prev = c;
+  }
+  return out;
+}
+
+// Over several blocks and a part block, on noise over the whole range (-32768 included), and
+// decrypt also of words no encrypt made.
+TEST_F(Cipher, GivesExactlyTheWordsOfTheRuleAcrossBlocks) {
+  Words loud = noise(40001, 32767);
+  loud[7] = -32768;
+  loud[20000] = 32767;
+  for (const double number : {1.0, 4711.0, 16000000.0}) {
+    const std::string text = std::to_string(static_cast<long>(number));
+    load(16, 1, loud);
+    ASSERT_EQ(encryptWith(text), CipherResult::Done);
+    const Words scrambled = encryptedByTheRule(loud, number);
+    ASSERT_EQ(store(), scrambled) << number;
+    ASSERT_EQ(decryptWith(text), CipherResult::Done);
+    EXPECT_EQ(store(), decryptedByTheRule(scrambled, number)) << number;
+
+    load(16, 1, loud);
+    ASSERT_EQ(decryptWith(text), CipherResult::Done);
+    EXPECT_EQ(store(), decryptedByTheRule(loud, number)) << number;
+  }
+}
 
 TEST_F(Cipher, SilenceStaysSilent) {
   load(16, 2, Words(5000, 0));
