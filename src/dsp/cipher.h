@@ -4,6 +4,7 @@
 // before it. Decrypt with the same number runs the same sequence backwards through each step and
 // restores the samples approximately (the scaling rounds). Neither takes an undo snapshot.
 
+#include <cstdint>
 #include <string>
 
 #include "core/app_state.h"
@@ -25,14 +26,19 @@ enum class CipherResult {
   Cancelled,  // the input box was left empty or cancelled: nothing changed
 };
 
-// The fold of a scrambled sample by the scrambled sample before it; its own inverse. Written with
-// masks rather than branches or selects: the signs it tests are random, so a branch would
-// mispredict half the time, and encrypt's loop waits on each fold for the next.
+// The fold of a scrambled sample by the scrambled sample before it; its own inverse. A sample e
+// >= 0 is mirrored to 32767 - e after a prev above 0, a sample e < 0 to -32767 - e after a prev
+// in -2999..0. Written as one unsigned range test and masks, with no branch or select: the signs
+// are random, so a branch would mispredict half the time, and encrypt's loop waits on each fold
+// for the next, so only the subtraction, the test and the masking lie on its path.
 inline int fold(int e, int prev) {
-  const int up = -static_cast<int>((prev > 0) & (e >= 0));  // all bits set, or none
-  const int down = -static_cast<int>((prev >= -2999) & (prev <= 0) & (e < 0));
-  const int mirror = (up & 32767) | (down & -32767);
-  return e ^ (((mirror - e) ^ e) & (up | down));
+  const std::uint32_t negative = static_cast<std::uint32_t>(e >> 31);  // all bits set, or none
+  const std::uint32_t lo = (negative & static_cast<std::uint32_t>(-2999)) | (~negative & 1u);
+  const std::uint32_t span = (negative & 2999u) | (~negative & 0x7FFFFFFEu);
+  const int mirror =
+      static_cast<int>((negative & static_cast<std::uint32_t>(-32767)) | (~negative & 32767u));
+  const int flips = -static_cast<int>(static_cast<std::uint32_t>(prev) - lo <= span);
+  return e ^ (((mirror - e) ^ e) & flips);
 }
 
 // The buttons `Encrypt` and `Decrypt`: ask for the number, then run over the whole document in
