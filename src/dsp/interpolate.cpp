@@ -2,11 +2,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "core/numeric.h"
 #include "dsp/whole_document.h"
 
 namespace kelvora::dsp {
+
+namespace {
+
+constexpr std::int64_t kBlockPairs = 8192;  // pairs between two looks at the clock
+
+// Limits the step between two words to 32767 either way.
+inline int limited(int d) {
+  return d < -32767 ? -32767 : d > 32767 ? 32767 : d;
+}
+
+// Writes `n` output pairs. `quads` holds, for output pair p, the input pair before its position
+// and the pair after it (left, right, left, right), and `frac` how far between them it lies. The
+// loop carries nothing from pair to pair, so it vectorises; both channels are written out, as an
+// inner loop of two keeps the compiler from it.
+KELVORA_AVX2_CLONE void blendPairs(const std::int16_t* __restrict quads,
+                                   const float* __restrict frac, std::int16_t* __restrict out,
+                                   std::int64_t n) {
+  for (std::int64_t p = 0; p < n; ++p) {
+    const std::int16_t* q = quads + 4 * p;
+    const int a0 = q[0];
+    const int a1 = q[1];
+    const double d0 = roundHalfEvenInline(frac[p] * static_cast<float>(q[2] - a0));
+    const double d1 = roundHalfEvenInline(frac[p] * static_cast<float>(q[3] - a1));
+    out[2 * p] = static_cast<std::int16_t>(a0 + limited(static_cast<int>(d0)));
+    out[2 * p + 1] = static_cast<std::int16_t>(a1 + limited(static_cast<int>(d1)));
+  }
+}
+
+}  // namespace
 
 std::int64_t interpolatePairs(std::span<const std::int16_t> in, std::int64_t lastWord, float step,
                               std::span<std::int16_t> out, platform::PacedYield& pace) {
@@ -15,30 +46,36 @@ std::int64_t interpolatePairs(std::span<const std::int16_t> in, std::int64_t las
   lastWord = std::min<std::int64_t>(lastWord, static_cast<std::int64_t>(in.size()) - 1);
   const double stop = static_cast<double>(lastWord) - 4.0 * static_cast<double>(step) - 4.0;
   const auto outWords = static_cast<std::int64_t>(out.size());
-  constexpr int kBlock = 8192;  // pairs between two looks at the clock
+  // The position adds up pair by pair; a block's positions are found first, in that one serial
+  // pass, and its pairs then blended together.
+  std::vector<std::int16_t> quads(4 * kBlockPairs);
+  std::vector<float> frac(kBlockPairs);
   double pos = 0;
   std::int64_t j = 0;
   std::int64_t k = 0;
-  int untilPace = kBlock;
-  while (stop > static_cast<double>(j) && k + 1 < outWords) {
-    // pos never goes below 0, so truncation is the floor, without a call.
-    const auto i = static_cast<std::int64_t>(pos);
-    const auto frac = static_cast<float>(pos - static_cast<double>(i));
-    j = 2 * i;
-    if (j + 3 > lastWord) break;
-    for (int c = 0; c < 2; ++c) {
-      const int a = in[static_cast<std::size_t>(j + c)];
-      const int b = in[static_cast<std::size_t>(j + 2 + c)];
-      const float product = frac * static_cast<float>(b - a);
-      const double d = std::clamp(roundHalfEvenInline(product), -32767.0, 32767.0);
-      out[static_cast<std::size_t>(k + c)] = static_cast<std::int16_t>(a + static_cast<int>(d));
+  bool more = true;
+  while (more) {
+    std::int64_t n = 0;
+    for (; n < kBlockPairs; ++n) {
+      if (!(stop > static_cast<double>(j) && k + 2 * n + 1 < outWords)) {
+        more = false;
+        break;
+      }
+      // pos never goes below 0, so truncation is the floor, without a call.
+      const auto i = static_cast<std::int64_t>(pos);
+      j = 2 * i;
+      if (j + 3 > lastWord) {
+        more = false;
+        break;
+      }
+      std::memcpy(&quads[static_cast<std::size_t>(4 * n)], &in[static_cast<std::size_t>(j)],
+                  4 * sizeof(std::int16_t));
+      frac[static_cast<std::size_t>(n)] = static_cast<float>(pos - static_cast<double>(i));
+      pos += static_cast<double>(step);
     }
-    k += 2;
-    pos += static_cast<double>(step);
-    if (--untilPace == 0) {
-      untilPace = kBlock;
-      pace();
-    }
+    blendPairs(quads.data(), frac.data(), out.data() + k, n);
+    k += 2 * n;
+    if (n == kBlockPairs) pace();
   }
   return k;
 }

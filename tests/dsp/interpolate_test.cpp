@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "dsp/interpolate.h"
@@ -75,6 +78,49 @@ INSTANTIATE_TEST_SUITE_P(
         if (ch == ' ') ch = '_';
       return name;
     });
+
+// The rule pair by pair, as plainly as it reads: the resampler works in blocks and vectorises,
+// and must give exactly these words, at the seams of its blocks too.
+std::vector<std::int16_t> interpolatedByTheRule(const std::vector<std::int16_t>& in, float step,
+                                                std::size_t room) {
+  std::vector<std::int16_t> out(room, 0);
+  const auto lastWord = static_cast<std::int64_t>(in.size()) - 1;
+  const double stop = static_cast<double>(lastWord) - 4.0 * step - 4.0;
+  double pos = 0;
+  std::int64_t j = 0;
+  std::size_t k = 0;
+  while (stop > static_cast<double>(j) && k + 1 < room) {
+    const auto i = static_cast<std::int64_t>(std::floor(pos));
+    const auto frac = static_cast<float>(pos - static_cast<double>(i));
+    j = 2 * i;
+    for (int c = 0; c < 2; ++c) {
+      const int a = in[static_cast<std::size_t>(j + c)];
+      const int b = in[static_cast<std::size_t>(j + 2 + c)];
+      const double d = std::nearbyint(frac * static_cast<float>(b - a));
+      out[k + static_cast<std::size_t>(c)] =
+          static_cast<std::int16_t>(a + static_cast<int>(std::clamp(d, -32767.0, 32767.0)));
+    }
+    k += 2;
+    pos += step;
+  }
+  return out;
+}
+
+TEST(InterpolatePairsBlocks, GiveExactlyThePairsOfTheRule) {
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<int> word(-32768, 32767);
+  std::vector<std::int16_t> in(2 * 30011);
+  for (auto& w : in) w = static_cast<std::int16_t>(word(gen));
+  // Slower, faster, a rate conversion's step, and one whose output runs out of room first.
+  const struct {
+    float step;
+    std::size_t room;
+  } rows[] = {
+      {0.6078f, 2 * 50000}, {2.0f, 2 * 15010}, {44100.0f / 48000.0f, 2 * 32700}, {0.5f, 2 * 20000}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(run(in, r.step, r.room), interpolatedByTheRule(in, r.step, r.room)) << r.step;
+  }
+}
 
 TEST(InterpolatePairsPacing, LooksAtTheClockOncePerBlockNotPerPair) {
   testing::WatchingLoop loop;
