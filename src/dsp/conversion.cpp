@@ -91,13 +91,14 @@ void swapChannels(Document& doc, platform::PacedYield& pace) {
   }
 }
 
-// Reverses the order of `count` units of `unit` elements (words or bytes) from `base`.
-template <class T>
-void reverseUnits(T* base, int64_t count, int unit, platform::PacedYield& pace) {
+// Reverses the order of `count` units of `Unit` elements (words or bytes) from `base`. The unit
+// is fixed at compile time, so the swaps of a block vectorise.
+template <int Unit, class T>
+void reverseUnits(T* base, int64_t count, platform::PacedYield& pace) {
   platform::inPacedBlocks(count / 2, kBlock, pace, [&](int64_t begin, int64_t end) {
     for (int64_t a = begin; a < end; ++a) {
       const int64_t b = count - 1 - a;
-      for (int c = 0; c < unit; ++c) std::swap(base[a * unit + c], base[b * unit + c]);
+      for (int c = 0; c < Unit; ++c) std::swap(base[a * Unit + c], base[b * Unit + c]);
     }
   });
 }
@@ -105,11 +106,11 @@ void reverseUnits(T* base, int64_t count, int unit, platform::PacedYield& pace) 
 void reverseFrames(Document& doc, platform::PacedYield& pace) {
   const int64_t words = audioWordsOf(doc);
   if (doc.bitsPerSample == 8 && doc.channels == 1)
-    reverseUnits(bytesOf(doc), audioBytesOf(doc), 1, pace);
+    reverseUnits<1>(bytesOf(doc), audioBytesOf(doc), pace);
   else if (doc.bitsPerSample == 16 && doc.channels == 2)
-    reverseUnits(doc.samples.data(), words / 2, 2, pace);
+    reverseUnits<2>(doc.samples.data(), words / 2, pace);
   else
-    reverseUnits(doc.samples.data(), words, 1, pace);
+    reverseUnits<1>(doc.samples.data(), words, pace);
 }
 
 void invert(Document& doc, platform::PacedYield& pace) {
