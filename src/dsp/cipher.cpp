@@ -32,7 +32,8 @@ KELVORA_AVX2_CLONE void scaleWords(const std::int16_t* __restrict w, const float
                                    std::int32_t* __restrict e, std::int64_t n) {
   for (std::int64_t k = 0; k < n; ++k) {
     const int x = w[k];
-    const int v = (r[k] >= 0.5f) & (x != -32768) ? -x : x;
+    const bool negated = (r[k] >= 0.5f) & (x != -32768);
+    const int v = negated ? -x : x;
     const float product = r[k] * static_cast<float>(v);
     e[k] = std::max(static_cast<int>(roundHalfEvenInline(product)), -32767);
   }
