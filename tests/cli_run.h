@@ -64,8 +64,8 @@ inline std::vector<std::uint8_t> soxRaw(const std::string& path, const std::stri
 inline std::vector<int> soxSamples(const std::string& path, int bits = 16) {
   const std::vector<std::uint8_t> raw =
       soxRaw(path, bits == 8 ? "-e unsigned -b 8" : "-e signed -b 16");
-  std::vector<int> out;
   if (bits == 8) return {raw.begin(), raw.end()};
+  std::vector<int> out;
   out.reserve(raw.size() / 2);
   for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
     std::int16_t v;

@@ -1,7 +1,6 @@
 #include "dsp/interpolate.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
