@@ -21,6 +21,7 @@
 #include "ui/effects_bar.h"
 #include "ui/frm_about.h"
 #include "ui/fx_form.h"
+#include "ui/input_gate.h"
 #include "ui/mixer_window.h"
 #include "ui/note_panel.h"
 #include "ui/oscilloscope_frame.h"
@@ -123,6 +124,9 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   if (player_ != nullptr) services_.stopPlayback = [this] { controlPanel_->stopPlayback(); };
 
   addShortcuts();
+  // While a command works (its wait panel up) the window repaints but takes no input, so no
+  // button, key or palette starts a second command inside the first.
+  new InputGate([this] { return state_.waitPanelVisible; }, this);
   closeHandler_ = [this] {
     fileio::saveChangesPrompt(state_, services_);
     return !state_.doc.closeCancelled;

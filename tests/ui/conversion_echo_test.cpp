@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,86 @@ TEST_F(PanelsTest, EchoOfMonoAsksAndCancelLeavesIt) {
   EXPECT_EQ(store(), (Words{1000, 0, 0, 0}));
   EXPECT_EQ(state.doc.channels, 1);
 }
+
+}  // namespace
+}  // namespace kelvora::ui
+
+namespace kelvora::ui {
+namespace {
+
+// A user presses again while a command works: the wait panel is up and the command yields so the
+// window repaints. Whatever the press reaches (the panel's button, the scope's palette, a key),
+// it is dropped: the first command's result stands and nothing runs inside it.
+enum class Hand { LeftClick, RightPress, CtrlX };
+
+struct SecondPress {
+  const char* name;
+  Hand hand;
+  const char* control;  // what the hand reaches; the window for a key
+};
+
+void PrintTo(const SecondPress& p, std::ostream* os) {
+  *os << p.name;
+}
+
+class PressDuringCommand : public PanelsTest, public ::testing::WithParamInterface<SecondPress> {
+ protected:
+  void pressAgain() {
+    const SecondPress& p = GetParam();
+    if (p.hand == Hand::CtrlX) {
+      QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
+      return;
+    }
+    QWidget* w = find(p.control);
+    if (p.hand == Hand::LeftClick)
+      QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
+    else
+      QTest::mousePress(w, Qt::RightButton, {}, QPoint(w->width() / 2, 10));
+  }
+};
+
+const SecondPress kSecondPresses[] = {
+    {"PanelButton", Hand::LeftClick, "ConvApply"},
+    {"Palette", Hand::RightPress, "Frame2"},
+    {"Key", Hand::CtrlX, nullptr},
+};
+
+TEST_P(PressDuringCommand, IsDroppedAndTheFirstResultStands) {
+  load({1, 2, 3, 4});
+  press("Conversion");
+  click("MonoCheck");
+  bool pressed = false;
+  bool paletteSeen = false;
+  loop.onYield = [&] {
+    window.refresh();
+    if (state.waitPanelVisible && !pressed) {
+      pressed = true;
+      // Were the palette to open, its wait would hold the command: close it and note it.
+      QTimer::singleShot(0, [&] {
+        auto* palette = window.findChild<QWidget*>("EditControlBox");
+        if (palette != nullptr && palette->isVisible()) {
+          paletteSeen = true;
+          palette->close();
+        }
+      });
+      pressAgain();
+    }
+    QApplication::processEvents();
+  };
+  click("ConvApply");
+  ASSERT_TRUE(pressed);
+  EXPECT_FALSE(paletteSeen);
+  EXPECT_EQ(store(), (Words{2, 4}));
+  EXPECT_EQ(state.doc.channels, 1);
+  EXPECT_EQ(window.windowTitle(), "Kelvora*");
+  EXPECT_FALSE(state.waitPanelVisible);
+  // Input reaches the window again once the command is over.
+  click("ConvApply");
+  EXPECT_EQ(state.doc.channels, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PressDuringCommand, ::testing::ValuesIn(kSecondPresses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvora::ui
