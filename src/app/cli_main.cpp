@@ -32,10 +32,10 @@
 #include "core/app_state.h"
 #include "core/document.h"
 #include "core/numeric.h"
-#include "dsp/conversion.h"
-#include "dsp/echo.h"
 #include "dsp/amplitude.h"
 #include "dsp/cipher.h"
+#include "dsp/conversion.h"
+#include "dsp/echo.h"
 #include "dsp/stretch.h"
 #include "edit/engine.h"
 #include "edit/undo.h"
@@ -479,6 +479,10 @@ int editFile(AppState& state, platform::Services& services, const std::string& i
       state.sel.editCommand = step.word;
       const edit::EditOutcome outcome = edit::runEditCommand(state, services);
       if (outcome == edit::EditOutcome::Refused) return 1;
+      if (outcome == edit::EditOutcome::Failed) {
+        std::cerr << "The " << step.word << " step could not get the memory it needs.\n";
+        return 1;
+      }
       if (outcome == edit::EditOutcome::BufferEmpty) {
         std::cerr << "Nothing to paste: the copy buffer is empty.\n";
         return 1;

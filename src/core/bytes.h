@@ -23,6 +23,14 @@ inline std::int16_t joinBytes(int highByte, int lowByte) {
   return UnsignedToInteger(highByte * 256 + lowByte);
 }
 
+// The bytes IntegerToUnsigned leaves for a word, without the split.
+inline int highByteOf(std::int16_t word) {
+  return static_cast<std::uint16_t>(word) >> 8;
+}
+inline int lowByteOf(std::int16_t word) {
+  return static_cast<std::uint16_t>(word) & 0xFF;
+}
+
 // The 8-bit sample of a 16-bit sample: trunc(x / 256) + 128.
 int byteOfSample(std::int16_t sample);
 // The 16-bit sample of an 8-bit sample: (b - 128) * 256, with -128 taken as -127.

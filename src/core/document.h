@@ -69,6 +69,13 @@ struct Document {
 
   // Audio extent in whole words (an odd trailing byte still occupies a word).
   std::int64_t audioWords() const { return (audioBytes + 1) / 2; }
+  // Bytes of one frame: a sample of each channel.
+  int bytesPerFrame() const {
+    const int bytes = (bitsPerSample == 8 ? 1 : 2) * channels;
+    return bytes > 0 ? bytes : 1;
+  }
+  // The byte a silent sample is made of: 128 for unsigned 8-bit samples, 0 for 16-bit ones.
+  int silenceByte() const { return bitsPerSample == 8 ? 128 : 0; }
   void resetTags();
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "core/bytes.h"
@@ -16,16 +17,14 @@ namespace {
 
 using std::int64_t;
 
+constexpr const char* kOutOfMemory = "Out of memory";
+
 int highOf(std::int16_t word) {
-  ByteSplit b;
-  IntegerToUnsigned(word, b);
-  return b.highByte;
+  return highByteOf(word);
 }
 
 int lowOf(std::int16_t word) {
-  ByteSplit b;
-  IntegerToUnsigned(word, b);
-  return b.lowByte;
+  return lowByteOf(word);
 }
 
 // The command's view of the document: the store with every position outside it skipped, the
@@ -55,15 +54,18 @@ struct Edit {
   int64_t last() const { return std::min(doc.lastWord, doc.samples.upper()); }
   bool inStore(int64_t i) const { return i >= 0 && i <= last(); }
   std::int16_t get(int64_t i) const { return inStore(i) ? doc.samples[i] : 0; }
+  // A word of audio; past the extent the store holds no sound, and a 16-bit copy reads silence.
+  std::int16_t audio(int64_t i) const {
+    return doc.audioBytes > 0 && 2 * i >= doc.audioBytes ? 0 : get(i);
+  }
   void set(int64_t i, std::int16_t v) {
     if (inStore(i)) doc.samples[i] = v;
   }
-  bool inBuffer(int64_t k) const { return k >= 0 && k < static_cast<int64_t>(copy.words.size()); }
+  int64_t bufferSize() const { return static_cast<int64_t>(copy.words.size()); }
+  bool inBuffer(int64_t k) const { return k >= 0 && k < bufferSize(); }
   std::int16_t buf(int64_t k) const { return inBuffer(k) ? copy.words[k] : 0; }
   // Paste over and paste mix stop at the buffer's end and leave the rest of the region as it is.
-  int64_t withinBuffer(int64_t top) const {
-    return std::min<int64_t>(top, static_cast<int64_t>(copy.words.size()) - 1);
-  }
+  int64_t withinBuffer(int64_t top) const { return std::min<int64_t>(top, bufferSize() - 1); }
   void setBuf(int64_t k, std::int16_t v) {
     if (inBuffer(k)) copy.words[k] = v;
   }
@@ -73,53 +75,101 @@ struct Edit {
   bool sixteen() const { return doc.bitsPerSample == 16; }
   bool eight() const { return doc.bitsPerSample == 8; }
   bool mono() const { return doc.channels == 1; }
-  // A 16-bit mono document's words are consecutive samples of its one channel: the buffer
-  // commands take and write every word of the region, as for both channels of a stereo one.
-  bool wholeWords() const {
-    const std::string tag = toLower(copy.copyTag);
-    return tag == "16s" || (tag == "16m" && mono());
-  }
   bool tagIs(const char* t) const { return toLower(copy.copyTag) == toLower(t); }
 
-  // s + n limited to the store (copy and cut).
+  // s + n limited to the store (copy and cut); in a stereo document to whole frames, so that a
+  // later insert of the buffer keeps the channels apart.
   void limitToStore() {
     if (s + n > last()) {
       n = last() - s;
+      if (!mono()) n -= n % 2;
       sel.selLength = n;
     }
   }
 };
 
-// The first index from `from` on in the channel of word `channelWord`: when `lastWord` is odd the
-// tail of a one-channel cut would otherwise clear the other channel's last samples.
-int64_t sameParity(int64_t from, int64_t channelWord) {
-  return (from - channelWord) % 2 == 0 ? from : from + 1;
-}
+// One channel of a stereo document, or a mono document's one, as a run of samples: the words of
+// a 16-bit document, the bytes (0..255) of an 8-bit one. Sample f of channel `ch` is unit
+// f * channels + ch of the store; a sample outside the store reads as silence and is not written.
+class Channel {
+ public:
+  Channel(Document& doc, int ch)
+      : doc_(doc),
+        ch_(doc.channels == 1 ? 0 : ch),
+        stride_(doc.channels == 1 ? 1 : 2),
+        bytes_(doc.bitsPerSample == 8) {}
 
-void copyWordsToBuffer(Edit& e, int64_t from, int64_t count) {
-  for (int64_t k = 0; k < count; ++k) e.setBuf(k, e.get(from + k));
-}
-
-// The selected channel's samples of a stereo 16-bit region: left words s, s + 2, ... s + n;
-// right words s + 1, ... s + n - 1.
-void copyChannelToBuffer(Edit& e) {
-  if (e.left && e.n > 2)
-    for (int64_t k = 0; k <= e.n / 2; ++k) e.setBuf(k, e.get(e.s + 2 * k));
-  if (e.right && e.n > 2)
-    for (int64_t k = 0; k <= e.n / 2 - 1; ++k) e.setBuf(k, e.get(e.s + 1 + 2 * k));
-}
-
-// One channel's bytes of an 8-bit region into the buffer (stereo), or its words (mono).
-void copyEightMono(Edit& e) {
-  for (int64_t k = 0; k <= e.m(); ++k) {
-    const std::int16_t x = e.get(e.w() + k);
-    if (e.mono())
-      e.setBuf(k, x);
-    else if (e.right)
-      e.setBuf(k, static_cast<std::int16_t>(highOf(x)));
-    else if (e.left)
-      e.setBuf(k, static_cast<std::int16_t>(lowOf(x)));
+  // Whole frames the store holds.
+  int64_t storeFrames() const {
+    const int64_t words = std::min(doc_.lastWord, doc_.samples.upper()) + 1;
+    return std::max<int64_t>((bytes_ ? 2 * words : words) / stride_, 0);
   }
+  // Frames of audio: the extent's whole frames, or the store's when the extent is not known.
+  int64_t audioFrames() const {
+    if (doc_.audioBytes <= 0) return storeFrames();
+    return std::min(doc_.audioBytes / doc_.bytesPerFrame(), storeFrames());
+  }
+  int silence() const { return bytes_ ? 128 : 0; }
+  bool eightBit() const { return bytes_; }
+  int get(int64_t f) const {
+    if (f < 0 || f >= storeFrames()) return silence();
+    const int64_t u = f * stride_ + ch_;
+    if (!bytes_) return doc_.samples[u];
+    const std::int16_t word = doc_.samples[u / 2];
+    return u % 2 != 0 ? highOf(word) : lowOf(word);
+  }
+  void set(int64_t f, int v) {
+    if (f < 0 || f >= storeFrames()) return;
+    const int64_t u = f * stride_ + ch_;
+    if (!bytes_) {
+      doc_.samples[u] = static_cast<std::int16_t>(v);
+      return;
+    }
+    std::int16_t& word = doc_.samples[u / 2];
+    word = u % 2 != 0 ? joinBytes(v, lowOf(word)) : joinBytes(highOf(word), v);
+  }
+  // The audio grows to cover frames 0..end-1, silence between its old end and the new.
+  void coverFrames(int64_t end) { growAudio(doc_, end * doc_.bytesPerFrame()); }
+
+ private:
+  Document& doc_;
+  int ch_;
+  int stride_;
+  bool bytes_;
+};
+
+// The marked samples of one channel (or of a mono document): `first` and how many the
+// selection covers, its end included as the word-level rules have it (a stereo region of n
+// words or bytes covers n/2 + 1 samples of a channel, a mono one n + 1).
+struct ChannelRegion {
+  int64_t first = 0;
+  int64_t count = 0;
+};
+
+ChannelRegion channelRegion(const Edit& e) {
+  if (e.mono()) return {e.s, std::max<int64_t>(e.n, 0) + 1};
+  return {e.s / 2, std::max<int64_t>(e.n / 2, 0) + 1};
+}
+
+// The channel the M tags act on: the right one only when its box alone is marked.
+Channel markedChannel(Edit& e) {
+  return Channel(e.doc, e.right && !e.left ? 1 : 0);
+}
+
+// A buffer from one channel holds one sample per element (an 8-bit sample as 0..255), whatever
+// the layout it came from, so a paste into another layout reads it sample by sample.
+void takeSamples(Edit& e, const Channel& ch, int64_t first, int64_t count) {
+  const int64_t available = std::max<int64_t>(ch.audioFrames() - first, 0);
+  const int64_t taken = std::clamp<int64_t>(count, 0, available);
+  e.copy.words.resize(static_cast<std::size_t>(taken));
+  for (int64_t k = 0; k < taken; ++k)
+    e.copy.words[k] = static_cast<std::int16_t>(ch.get(first + k));
+}
+
+// The samples a one-channel copy or cut takes: the marked samples, but for the right channel of
+// a 16-bit stereo document one fewer.
+int64_t samplesTaken(const Edit& e, const ChannelRegion& r) {
+  return e.sixteen() && !e.mono() && e.right && !e.left ? r.count - 1 : r.count;
 }
 
 void showCopySize(Edit& e) {
@@ -138,41 +188,73 @@ void setCutLength(Edit& e, float fallbackSeconds) {
   lengthFromExtent(e.state);
 }
 
+// 8S: the marked frames exactly, each a word; only frames of audio.
+void takeFrames(Edit& e) {
+  const int64_t available = std::max<int64_t>(Channel(e.doc, 0).audioFrames() - e.w(), 0);
+  const int64_t taken = std::clamp<int64_t>(e.m(), 0, available);
+  e.copy.words.assign(e.doc.samples.data() + e.w(), e.doc.samples.data() + e.w() + taken);
+}
+
+// A one-channel copy: 16-bit stereo takes nothing from a region of two words or fewer.
+void copyOneChannel(Edit& e) {
+  const ChannelRegion r = channelRegion(e);
+  const bool tooShort = e.sixteen() && !e.mono() && e.n <= 2;
+  takeSamples(e, markedChannel(e), r.first, tooShort ? 0 : samplesTaken(e, r));
+}
+
 void copyCommand(Edit& e) {
   setCopyTag(e.state);
   CopyBuffer& cb = e.copy;
-  if (e.wholeWords() && e.sixteen()) {
+  if (e.tagIs("16S")) {
     e.dimensionBuffer(e.n);
     e.limitToStore();
-    if (e.n > 2) copyWordsToBuffer(e, e.s, e.n + 1);
+    if (e.n > 2)
+      for (int64_t k = 0; k <= e.n; ++k) e.setBuf(k, e.audio(e.s + k));
     cb.copyLength = e.n;
   } else if (e.tagIs("16M")) {
-    e.dimensionBuffer(e.n);
     e.limitToStore();
-    copyChannelToBuffer(e);
+    copyOneChannel(e);
     cb.copyLength = e.n;
   } else if (e.tagIs("8S")) {
-    e.dimensionBuffer(e.m());
-    for (int64_t k = 0; k <= e.m() - 2; ++k) e.setBuf(k, e.get(e.w() + 1 + k));
+    takeFrames(e);
     cb.copyLength = e.m();
   } else if (e.tagIs("8M")) {
-    e.dimensionBuffer(e.m());
+    copyOneChannel(e);
     e.sel.selLength = e.m();
-    copyEightMono(e);
     cb.copyLength = e.m() / 2;
   }
   showCopySize(e);
+}
+
+// Removes `count` samples of a mono document from `first` on (whole words: both are even).
+void removeMonoSamples(Edit& e, int64_t first, int64_t count) {
+  if (e.eight())
+    removeWords(e.doc, first / 2, count / 2);
+  else
+    removeWords(e.doc, first, count);
+}
+
+// One channel of a stereo document moves back by `shift` samples from `first` on; its last
+// `shift` samples of audio become silence. The other channel and the length stay.
+void closeChannelGap(Channel& ch, int64_t first, int64_t shift) {
+  const int64_t end = ch.audioFrames();
+  if (shift <= 0 || first >= end) return;
+  for (int64_t f = first; f + shift < end; ++f) ch.set(f, ch.get(f + shift));
+  for (int64_t f = std::max(first, end - shift); f < end; ++f) ch.set(f, ch.silence());
 }
 
 void cutCommand(Edit& e, const UndoSnapshot&) {
   setCopyTag(e.state);
   CopyBuffer& cb = e.copy;
   Document& doc = e.doc;
-  if (e.wholeWords() && e.sixteen()) {
+  if (e.tagIs("16S") || (e.tagIs("16M") && e.mono())) {
     e.dimensionBuffer(e.n);
     e.limitToStore();
     if (e.n > 2) {
-      copyWordsToBuffer(e, e.s, e.n + 1);
+      if (e.mono())
+        copyOneChannel(e);
+      else
+        for (int64_t k = 0; k <= e.n; ++k) e.setBuf(k, e.audio(e.s + k));
       cb.copyLength = e.n;
       // Word 0 keeps its value when the region starts there.
       removeWords(doc, e.s > 0 ? e.s : 1, e.n);
@@ -185,186 +267,40 @@ void cutCommand(Edit& e, const UndoSnapshot&) {
     }
   } else if (e.tagIs("16M")) {
     // One channel of a stereo document moves; the document keeps its length.
-    e.dimensionBuffer(e.n);
     e.limitToStore();
-    const int64_t L = e.last();
-    if (e.left && e.n >= 3) {
-      for (int64_t k = 0; k <= e.n / 2; ++k) e.setBuf(k, e.get(e.s + 2 * k));
-      for (int64_t i = 0; e.s + e.n + 2 * i <= L; ++i) e.set(e.s + 2 * i, e.get(e.s + e.n + 2 * i));
-      for (int64_t j = sameParity(L - e.n, e.s); j <= L; j += 2) e.set(j, 0);
-    }
-    if (e.right && e.n >= 3) {
-      for (int64_t k = 0; k <= e.n / 2 - 1; ++k) e.setBuf(k, e.get(e.s + 1 + 2 * k));
-      for (int64_t i = 0; e.s + e.n - 1 + 2 * i <= L; ++i)
-        e.set(e.s + 1 + 2 * i, e.get(e.s + e.n - 1 + 2 * i));
-      for (int64_t j = sameParity(L - e.n + 1, e.s + 1); j <= L; j += 2) e.set(j, 0);
+    copyOneChannel(e);
+    if (e.n >= 3) {
+      Channel ch = markedChannel(e);
+      closeChannelGap(ch, channelRegion(e).first, samplesTaken(e, channelRegion(e)) - 1);
     }
     cb.copyLength = e.n;
   } else if (e.tagIs("8S")) {
     const int64_t m = e.m();
-    e.dimensionBuffer(m);
-    for (int64_t k = 0; k <= m - 2; ++k) e.setBuf(k, e.get(e.w() + 1 + k));
-    if (e.inStore(e.w())) removeWords(doc, e.w() > 0 ? e.w() : 1, m);
+    takeFrames(e);
+    if (e.inStore(e.w())) removeWords(doc, e.w(), m);
     cb.copyLength = m;
     doc.dataBytes = doc.lastWord;
     setCutLength(e, static_cast<float>((static_cast<double>(doc.lastWord) - 32) / doc.sampleRate));
     e.state.playback.playTicks = 0;
   } else if (e.tagIs("8M") && !e.mono()) {
-    const int64_t m = e.m();
-    const int64_t w = e.w();
-    e.dimensionBuffer(e.n);
-    e.sel.selLength = m;
-    copyEightMono(e);
-    const int64_t L = e.last();
-    for (int64_t j = w; j <= L - m; ++j) {
-      const std::int16_t a = e.get(j);
-      const std::int16_t c = e.get(j + m);
-      e.set(j, e.left ? joinBytes(highOf(a), lowOf(c)) : joinBytes(highOf(c), lowOf(a)));
-    }
-    for (int64_t j = std::max<int64_t>(L - m, 0); j <= L; ++j) {
-      const std::int16_t x = e.get(j);
-      e.set(j, e.left ? joinBytes(highOf(x), 127) : joinBytes(127, lowOf(x)));
-    }
-    cb.copyLength = m / 2;
+    copyOneChannel(e);
+    e.sel.selLength = e.m();
+    Channel ch = markedChannel(e);
+    closeChannelGap(ch, e.w(), e.m());
+    cb.copyLength = e.m() / 2;
   } else if (e.tagIs("8M")) {
     const int64_t m = e.m();
-    const int64_t w = e.w();
-    e.dimensionBuffer(e.n);
+    copyOneChannel(e);
     e.sel.selLength = m;
-    for (int64_t k = 0; k <= m; ++k) e.setBuf(k, e.get(w + k));
-    const int64_t c = m / 2;
-    // Word w stays and the 2c - 1 words after it go; the store's last two words give way to one
-    // zero word, so the document is 2c words shorter. Without a whole word pair nothing moves.
-    if (c >= 1 && e.inStore(w)) {
-      removeWords(doc, w + 1, 2 * c - 1);
-      removeWords(doc, doc.lastWord, 1);
-      doc.samples[doc.lastWord] = 0;
-    }
-    cb.copyLength = c;
+    // The region's words go, the store shrinking with them.
+    if (e.inStore(e.w())) removeMonoSamples(e, e.s, 2 * m);
+    cb.copyLength = m / 2;
     doc.dataBytes = doc.lastWord;
     setCutLength(
         e, static_cast<float>((static_cast<double>(doc.dataBytes) - 32) * 2 / doc.sampleRate));
     e.state.playback.playTicks = 0;
   }
   showCopySize(e);
-}
-
-// Paste over: the buffer written over the region; the length stays.
-void pasteOver(Edit& e, const UndoSnapshot&) {
-  const int64_t c = e.copy.copyLength;
-  if (e.wholeWords() && e.sixteen()) {
-    const int64_t top = e.withinBuffer(std::min(e.n, c));
-    for (int64_t k = 0; k <= top; ++k) e.set(e.s + k, e.buf(k));
-    coverWords(e.doc, std::min(e.s + top, e.last()) + 1);
-  } else if (e.tagIs("16M")) {
-    const int64_t top = e.withinBuffer(std::min(e.n, c) / 2);
-    const bool wide = e.sel.boxWidth > 100;
-    if (e.right && wide)
-      for (int64_t k = 0; k <= top; ++k) e.set(e.s + 1 + 2 * k, e.buf(k));
-    if (e.left && wide)
-      for (int64_t k = 0; k <= top; ++k) e.set(e.s + 2 * k, e.buf(k));
-    coverWords(e.doc, std::min(e.s + 1 + 2 * top, e.last()) + 1);
-  } else if (e.tagIs("8S") || (e.tagIs("8M") && e.mono())) {
-    const int64_t top = e.withinBuffer(e.tagIs("8S") ? std::min(e.m(), c) : std::min(e.m(), 2 * c));
-    for (int64_t k = 0; k <= top; ++k) e.set(e.w() + k, e.buf(k));
-    coverWords(e.doc, std::min(e.w() + top, e.last()) + 1);
-  } else if (e.tagIs("8M")) {
-    if (4 * c < e.n) e.n = e.sel.selLength = 4 * c;
-    for (int64_t k = 0; k <= e.withinBuffer(e.n / 2); ++k) {
-      const std::int16_t x = e.get(e.w() + k);
-      const int b = lowOf(e.buf(k));
-      if (e.right) e.set(e.w() + k, joinBytes(b, lowOf(x)));
-      if (e.left) e.set(e.w() + k, joinBytes(highOf(x), b));
-    }
-    coverWords(e.doc, std::min(e.w() + e.withinBuffer(e.n / 2), e.last()) + 1);
-  }
-}
-
-// Builds a store of L + grow + 1 words through `fill`, and makes it the document's.
-template <class Fill>
-void replaceStore(Edit& e, int64_t grow, Fill&& fill) {
-  const int64_t L = e.last();
-  SampleStore t;
-  t.dimension(L + grow);
-  fill(t, L);
-  e.doc.samples = std::move(t);
-  e.doc.lastWord = L + grow;
-}
-
-// Paste insert: the whole buffer at the region's start; the document grows.
-void pasteInsert(Edit& e, const UndoSnapshot&) {
-  Document& doc = e.doc;
-  const int64_t c = e.copy.copyLength;
-  const int64_t w = e.w();
-  const std::string tag = toLower(e.copy.copyTag);
-  double storeSeconds = 0;  // the length as the store's length counts it
-  if (e.wholeWords() && e.sixteen()) {
-    // The c + 1 buffer words replace word s; the words after it follow.
-    if (e.inStore(e.s)) {
-      insertWords(doc, e.s + 1, c);
-      for (int64_t j = 0; j <= c; ++j) e.set(e.s + j, e.buf(j));
-    }
-    storeSeconds = static_cast<double>(doc.lastWord) / (2.0 * doc.sampleRate);
-  } else if (tag == "16m") {
-    // Only the selected channel moves by c words; the other keeps its place.
-    const int64_t s = e.s;
-    const bool left = e.left;
-    const int64_t before = e.last();
-    replaceStore(e, c, [&](SampleStore& t, int64_t L) {
-      for (int64_t j = 0; j <= std::min(s, L); ++j) t[j] = doc.samples[j];
-      for (int64_t j = s; j <= L - 2; j += 2) {
-        if (j < 0) continue;
-        if (left) {
-          t[j + c] = doc.samples[j];
-          t[j + 1] = doc.samples[j + 1];
-        } else {
-          t[j + c + 1] = doc.samples[j + 1];
-          t[j] = doc.samples[j];
-        }
-      }
-    });
-    const int64_t o = left ? 0 : 1;
-    for (int64_t j = o; j <= c - 2; j += 2) e.set(s + j, e.buf(j / 2));
-    if (s <= before) extendForInsert(doc, s, c);
-    storeSeconds = static_cast<double>(doc.lastWord) / (2.0 * doc.sampleRate);
-  } else if (tag == "8s" || (tag == "8m" && e.mono())) {
-    const int64_t grow = tag == "8s" ? c : 2 * c;
-    if (e.inStore(w)) {
-      insertWords(doc, w + 1, grow);
-      for (int64_t j = 0; j <= grow; ++j) e.set(w + j, e.buf(j));
-    }
-    storeSeconds = static_cast<double>(doc.lastWord) / doc.sampleRate * (tag == "8s" ? 1 : 2);
-  } else if (tag == "8m") {
-    const bool left = e.left;
-    const int64_t before = e.last();
-    const CopyBuffer& cb = e.copy;
-    replaceStore(e, 2 * c, [&](SampleStore& t, int64_t L) {
-      std::fill(t.begin(), t.end(), joinBytes(127, 127));
-      std::copy(doc.samples.data(), doc.samples.data() + L + 1, t.data());
-      const auto b = [&](int64_t k) -> int {
-        return k >= 0 && k < static_cast<int64_t>(cb.words.size()) ? lowOf(cb.words[k]) : 0;
-      };
-      for (int64_t j = std::max<int64_t>(w, 0); j <= L - 2; ++j) {
-        const std::int16_t x = t[j + 2 * c];
-        t[j + 2 * c] = left ? joinBytes(highOf(x), lowOf(doc.samples[j]))
-                            : joinBytes(highOf(doc.samples[j]), lowOf(x));
-      }
-      for (int64_t j = w; j <= w + 2 * c && j <= L + 2 * c; ++j) {
-        const std::int16_t x = t[j];
-        t[j] = left ? joinBytes(highOf(x), b(j - w)) : joinBytes(b(j - w), lowOf(x));
-      }
-    });
-    if (w <= before) extendForInsert(doc, w, 2 * c);
-    storeSeconds = static_cast<double>(doc.lastWord) / doc.sampleRate;
-  } else {
-    return;
-  }
-  // The whole document in view.
-  const float seconds = extentSeconds(doc).value_or(static_cast<float>(storeSeconds));
-  doc.lengthSeconds = seconds;
-  e.state.view.spanMs = roundToInt64(static_cast<double>(seconds) * 1000);
-  doc.lengthTicks = seconds;
-  showLength(e.state);
 }
 
 std::int16_t mixWords(std::int16_t a, std::int16_t b) {
@@ -376,40 +312,129 @@ std::int16_t mixWordBytes(std::int16_t a, std::int16_t b) {
   return joinBytes(mixBytes(highOf(a), highOf(b)), mixBytes(lowOf(a), lowOf(b)));
 }
 
-// Paste mix: the buffer added to the region; the length stays.
-void pasteMix(Edit& e, const UndoSnapshot&) {
-  const int64_t c = e.copy.copyLength;
-  if (e.wholeWords() && e.sixteen()) {
-    const int64_t top = e.withinBuffer(std::min(e.n, c));
-    for (int64_t k = 0; k <= top; ++k) e.set(e.s + k, mixWords(e.get(e.s + k), e.buf(k)));
-    coverWords(e.doc, std::min(e.s + top, e.last()) + 1);
-  } else if (e.tagIs("16M")) {
-    const int64_t top = e.withinBuffer(std::min(e.n, c) / 2);
-    const bool wide = e.sel.boxWidth > 100;
-    for (int64_t k = 0; k <= top; ++k) {
-      if (e.right && wide) e.set(e.s + 1 + 2 * k, mixWords(e.get(e.s + 1 + 2 * k), e.buf(k)));
-      if (e.left && wide) e.set(e.s + 2 * k, mixWords(e.get(e.s + 2 * k), e.buf(k)));
-    }
-    coverWords(e.doc, std::min(e.s + 1 + 2 * top, e.last()) + 1);
-  } else if (e.tagIs("8S")) {
-    const int64_t top = e.withinBuffer(std::min(e.m(), c));
-    for (int64_t k = 0; k <= top; ++k) e.set(e.w() + k, mixWordBytes(e.get(e.w() + k), e.buf(k)));
-    coverWords(e.doc, std::min(e.w() + top, e.last()) + 1);
-  } else if (e.tagIs("8M")) {
-    if (4 * c < e.n) e.n = e.sel.selLength = 4 * c;
-    for (int64_t k = 0; k <= e.withinBuffer(e.n / 2); ++k) {
-      const int64_t i = e.w() + k;
-      const std::int16_t x = e.get(i);
-      if (e.mono()) {
-        e.set(i, mixWordBytes(x, e.buf(k)));
-        continue;
-      }
-      const int v = e.buf(k);
-      if (e.right) e.set(i, joinBytes(mixBytes(v, highOf(x)), lowOf(x)));
-      if (e.left) e.set(i, joinBytes(highOf(e.get(i)), mixBytes(v, lowOf(x))));
-    }
-    coverWords(e.doc, std::min(e.w() + e.withinBuffer(e.n / 2), e.last()) + 1);
+// Paste over or paste mix of a one-channel buffer: as many of its samples as the region covers,
+// from the region's first sample on. The audio grows to cover what is written.
+void pasteSamples(Edit& e, bool mix) {
+  if (e.sixteen() && !e.mono() && e.sel.boxWidth <= 100) return;
+  // 8-bit: the region is limited to four times the buffer's length.
+  if (e.eight() && 4 * e.copy.copyLength < e.n) e.n = e.sel.selLength = 4 * e.copy.copyLength;
+  Channel ch = markedChannel(e);
+  const ChannelRegion r = channelRegion(e);
+  const int64_t count = std::clamp<int64_t>(std::min(r.count, e.bufferSize()), 0,
+                                            std::max<int64_t>(ch.storeFrames() - r.first, 0));
+  if (count == 0) return;
+  ch.coverFrames(r.first + count);
+  for (int64_t k = 0; k < count; ++k) {
+    const int64_t f = r.first + k;
+    const int b = e.copy.words[k];
+    if (!mix)
+      ch.set(f, b);
+    else if (ch.eightBit())
+      ch.set(f, mixBytes(b, ch.get(f)));
+    else
+      ch.set(f, mixWords(static_cast<std::int16_t>(ch.get(f)), static_cast<std::int16_t>(b)));
   }
+}
+
+// Paste over or paste mix of whole frames (16S words, 8S frame words) from `first` on, `count`
+// words at most; the audio grows to cover what is written.
+void pasteWords(Edit& e, int64_t first, int64_t count, bool eightBit, bool mix) {
+  count = std::clamp<int64_t>(std::min(count, e.bufferSize()), 0,
+                              std::max<int64_t>(e.last() + 1 - first, 0));
+  if (count == 0) return;
+  growAudio(e.doc, 2 * (first + count));
+  for (int64_t k = 0; k < count; ++k) {
+    const std::int16_t x = e.get(first + k);
+    const std::int16_t b = e.copy.words[k];
+    e.set(first + k, !mix ? b : eightBit ? mixWordBytes(x, b) : mixWords(x, b));
+  }
+}
+
+// Paste over: the buffer written over the region; the length stays.
+void pasteOver(Edit& e, bool mix) {
+  const int64_t c = e.copy.copyLength;
+  if (e.tagIs("16S"))
+    pasteWords(e, e.s, std::min(e.n, c) + 1, false, mix);
+  else if (e.tagIs("8S"))
+    pasteWords(e, e.w(), std::min(e.m(), c), true, mix);
+  else
+    pasteSamples(e, mix);
+}
+
+// Paste insert of a one-channel buffer: its samples go in at the region's first sample, which the
+// last of them replaces, so the channel grows by one sample fewer than the buffer holds. A mono
+// document grows; in a stereo one the other channel keeps its place and gets silence at its end.
+void insertSamples(Edit& e) {
+  Document& doc = e.doc;
+  Channel ch = markedChannel(e);
+  const int64_t first = channelRegion(e).first;
+  const int64_t count = e.bufferSize();
+  if (count == 0 || first >= ch.storeFrames()) return;
+  const int64_t shift = count - 1;
+  ch.coverFrames(first);
+  const int64_t end = std::max(ch.audioFrames(), first);
+  if (e.mono()) {
+    if (!ch.eightBit()) {
+      insertWords(doc, first, shift);
+    } else if (first % 2 == 0 && shift % 2 == 0) {
+      insertWords(doc, first / 2, shift / 2);
+    } else {
+      // An odd number of bytes: the bytes after the insert move one by one.
+      const int64_t bytes = ch.storeFrames();
+      doc.samples.resize(doc.samples.upper() + (shift + 1) / 2);
+      doc.lastWord = doc.samples.upper();
+      for (int64_t f = bytes - 1; f >= first; --f) ch.set(f + shift, ch.get(f));
+      if (doc.audioBytes > 0) doc.audioBytes = wholeFrames(doc, doc.audioBytes + shift);
+    }
+  } else {
+    const int64_t wordsPerFrame = ch.eightBit() ? 1 : 2;
+    doc.samples.resize(std::min(doc.lastWord, doc.samples.upper()) + shift * wordsPerFrame);
+    doc.lastWord = doc.samples.upper();
+    ch.coverFrames(end + shift);
+    for (int64_t f = end - 1; f >= first; --f) ch.set(f + shift, ch.get(f));
+  }
+  ch.coverFrames(first + count);
+  for (int64_t k = 0; k < count; ++k) ch.set(first + k, e.copy.words[k]);
+}
+
+// Paste insert: the whole buffer at the region's start; the document grows.
+void pasteInsert(Edit& e, const UndoSnapshot&) {
+  Document& doc = e.doc;
+  const int64_t c = e.copy.copyLength;
+  const int64_t w = e.w();
+  const std::string tag = toLower(e.copy.copyTag);
+  double storeSeconds = 0;  // the length as the store's length counts it
+  if (tag == "16s") {
+    // The c + 1 buffer words replace word s; the words after it follow.
+    if (e.inStore(e.s)) {
+      growAudio(doc, 2 * (e.s + 1));
+      insertWords(doc, e.s + 1, c);
+      for (int64_t j = 0; j <= c; ++j) e.set(e.s + j, e.buf(j));
+    }
+    storeSeconds = static_cast<double>(doc.lastWord) / (2.0 * doc.sampleRate);
+  } else if (tag == "8s") {
+    // The buffer's frames go in before frame w.
+    if (e.inStore(w)) {
+      growAudio(doc, 2 * w);
+      insertWords(doc, w, e.bufferSize());
+      for (int64_t j = 0; j < e.bufferSize(); ++j) e.set(w + j, e.buf(j));
+    }
+    storeSeconds = static_cast<double>(doc.lastWord) / doc.sampleRate;
+  } else if (tag == "16m" || tag == "8m") {
+    insertSamples(e);
+    storeSeconds = static_cast<double>(doc.lastWord) / doc.sampleRate *
+                   (tag == "16m" ? 0.5
+                    : e.mono()   ? 2.0
+                                 : 1.0);
+  } else {
+    return;
+  }
+  // The whole document in view.
+  const float seconds = extentSeconds(doc).value_or(static_cast<float>(storeSeconds));
+  doc.lengthSeconds = seconds;
+  e.state.view.spanMs = roundToInt64(static_cast<double>(seconds) * 1000);
+  doc.lengthTicks = seconds;
+  showLength(e.state);
 }
 
 // The three pastes share their start: the check, a buffer of more than three, the snapshot.
@@ -595,13 +620,24 @@ void zoom(Edit& e) {
   view.spanMs = roundToInt64(span);
 }
 
-void prepareSelection(AppState& state) {
+// The region made even and, for the commands that size a buffer by it or loop over it, limited to
+// the store first. Zoom shows any region; smooth clips its own line to the store.
+void prepareSelection(AppState& state, bool limitToStore) {
   Selection& sel = state.sel;
+  const Document& doc = state.doc;
   if (sel.selStart < 0) sel.selStart = 0;
   if (sel.selStart % 2 != 0) sel.selStart += 1;
-  if (state.doc.bitsPerSample == 16 && sel.selStart > state.doc.lastWord)
-    sel.selStart = state.doc.lastWord;
+  // Past the end the region starts at the last word, kept even so it starts on a frame.
+  if (doc.bitsPerSample == 16 && sel.selStart > doc.lastWord)
+    sel.selStart = doc.lastWord - doc.lastWord % 2;
   if (sel.selLength % 2 != 0) sel.selLength += 1;
+  if (!limitToStore) return;
+  // The selection counts words of a 16-bit store and bytes of an 8-bit one.
+  const std::int64_t words = std::max<std::int64_t>(doc.samples.size(), 0);
+  const std::int64_t units = doc.bitsPerSample == 8 ? 2 * words : words;
+  if (sel.selStart > units) sel.selStart = units + units % 2;
+  const std::int64_t room = units - sel.selStart;
+  if (sel.selLength > room) sel.selLength = room + room % 2;
 }
 
 EditOutcome dispatch(AppState& state, platform::Services& services, const std::string& word) {
@@ -615,11 +651,11 @@ EditOutcome dispatch(AppState& state, platform::Services& services, const std::s
   } else if (word == "cut") {
     undoable("Undo Cut", cutCommand);
   } else if (word == "paste") {
-    return paste(e, "Undo Paste", pasteOver);
+    return paste(e, "Undo Paste", [](Edit& ed, const UndoSnapshot&) { pasteOver(ed, false); });
   } else if (word == "pasteinsert") {
     return paste(e, "Undo Paste Insert", pasteInsert);
   } else if (word == "pastemix") {
-    return paste(e, "Undo Paste Mix", pasteMix);
+    return paste(e, "Undo Paste Mix", [](Edit& ed, const UndoSnapshot&) { pasteOver(ed, true); });
   } else if (word == "silence") {
     undoable("Undo Silence", silence);
   } else if (word == "fadein") {
@@ -678,12 +714,14 @@ EditOutcome runEditCommand(AppState& state, platform::Services& services) {
   const bool changesSamples = isEditWord(word) && word != "zoom";
   const WaitPanelGuard frame = changesSamples ? platform::beginDocumentCommand(state, services)
                                               : platform::showWaitPanel(state, services);
-  prepareSelection(state);
+  prepareSelection(state, word != "zoom" && word != "filter");
   EditOutcome outcome = EditOutcome::Done;
   try {
     outcome = dispatch(state, services, word);
   } catch (const std::bad_alloc&) {
-    // The store could not grow: the command stops where it was, as any failing step does.
+    // The store or the buffer could not grow: the command stops where it was and says so.
+    services.prompts.message(kOutOfMemory, platform::Buttons::Ok, platform::Icon::Warning);
+    outcome = EditOutcome::Failed;
   }
   if (word != "zoom" && word != "quit") {
     state.doc.modified = true;

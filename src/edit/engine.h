@@ -28,6 +28,7 @@ enum class EditOutcome {
   Done,         // the word ran (or was not a command)
   Refused,      // a paste the buffer compatibility check refused; its message was shown
   BufferEmpty,  // a paste with three buffer words or fewer: nothing to paste, nothing shown
+  Failed,       // memory ran out; "Out of memory" was shown and the command stopped
 };
 
 // Runs `sel.editCommand` as the engine does: prepares `selStart` and `selLength` (non-negative,

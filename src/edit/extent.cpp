@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/bytes.h"
+
 namespace kelvora::edit {
 
 namespace {
@@ -31,7 +33,8 @@ void removeWords(Document& doc, std::int64_t at, std::int64_t count) {
   doc.samples.resize(size - count - 1);
   doc.lastWord = doc.samples.upper();
   const std::int64_t lost = std::clamp<std::int64_t>(doc.audioBytes - 2 * at, 0, 2 * count);
-  doc.audioBytes -= lost;
+  // A cut that keeps word 0 and reaches the audio's end would leave part of a frame.
+  doc.audioBytes = (doc.audioBytes - lost) / doc.bytesPerFrame() * doc.bytesPerFrame();
 }
 
 void insertWords(Document& doc, std::int64_t at, std::int64_t count) {
@@ -49,22 +52,39 @@ void insertWords(Document& doc, std::int64_t at, std::int64_t count) {
 
 void extendForInsert(Document& doc, std::int64_t at, std::int64_t count) {
   if (doc.audioBytes <= 0 || count <= 0) return;  // an erased store has no audio to extend
-  if (2 * at <= doc.audioBytes)
-    doc.audioBytes += 2 * count;
-  else
-    doc.audioBytes = 2 * (at + count);
-  doc.audioBytes = std::min(doc.audioBytes, 2 * (doc.samples.upper() + 1));
+  if (2 * at > doc.audioBytes) growAudio(doc, 2 * at);
+  doc.audioBytes = wholeFrames(doc, doc.audioBytes + 2 * count);
 }
 
 void coverWords(Document& doc, std::int64_t end) {
-  end = std::min(end, doc.samples.upper() + 1);
-  if (doc.audioBytes > 0 && 2 * end > doc.audioBytes) doc.audioBytes = 2 * end;
+  if (doc.audioBytes > 0 && 2 * end > doc.audioBytes) doc.audioBytes = wholeFrames(doc, 2 * end);
+}
+
+void growAudio(Document& doc, std::int64_t endByte) {
+  if (doc.audioBytes <= 0) return;
+  const std::int64_t end = wholeFrames(doc, endByte);
+  if (end <= doc.audioBytes) return;
+  // Byte b of the store is the low (even b) or high (odd b) byte of word b / 2.
+  const int silence = doc.silenceByte();
+  std::int16_t* words = doc.samples.data();
+  std::int64_t b = doc.audioBytes;
+  if (b % 2 != 0) {
+    words[b / 2] = joinBytes(silence, lowByteOf(words[b / 2]));
+    ++b;
+  }
+  std::fill(words + b / 2, words + (end + 1) / 2, joinBytes(silence, silence));
+  doc.audioBytes = end;
+}
+
+std::int64_t wholeFrames(const Document& doc, std::int64_t bytes) {
+  const std::int64_t frame = doc.bytesPerFrame();
+  const std::int64_t store = 2 * (doc.samples.upper() + 1) / frame * frame;
+  return std::min((std::max<std::int64_t>(bytes, 0) + frame - 1) / frame * frame, store);
 }
 
 std::optional<float> extentSeconds(const Document& doc) {
-  const int bytesPerFrame = std::max(1, doc.bitsPerSample / 8 * doc.channels);
   if (doc.audioBytes <= 0 || doc.sampleRate <= 0) return std::nullopt;
-  const auto frames = static_cast<double>(doc.audioBytes / bytesPerFrame);
+  const auto frames = static_cast<double>(doc.audioBytes / doc.bytesPerFrame());
   return static_cast<float>(frames / doc.sampleRate);
 }
 

@@ -21,11 +21,20 @@ void removeWords(Document& doc, std::int64_t at, std::int64_t count);
 void insertWords(Document& doc, std::int64_t at, std::int64_t count);
 
 // The extent after `count` words were inserted before word `at` by a command that builds the
-// new store itself.
+// new store itself; an insert past the audio's end leaves silence between.
 void extendForInsert(Document& doc, std::int64_t at, std::int64_t count);
 
-// Words 0..end-1 now hold audio written by a command: the extent grows to cover them.
+// Words 0..end-1 now hold audio written by a command: the extent grows to cover them, in whole
+// frames.
 void coverWords(Document& doc, std::int64_t end);
+
+// A command is about to write audio up to byte `endByte`: the extent grows to cover it, in whole
+// frames and within the store, and the bytes between the old end and the new become silence for
+// the format (128 in an 8-bit document). A document without audio (erased) keeps none.
+void growAudio(Document& doc, std::int64_t endByte);
+
+// `bytes` rounded up to whole frames, at most the store's whole frames.
+std::int64_t wholeFrames(const Document& doc, std::int64_t bytes);
 
 // The audio's length in seconds, as a 32-bit float; nothing for a document without audio.
 std::optional<float> extentSeconds(const Document& doc);

@@ -153,9 +153,9 @@ TEST_P(PasteMix, AddsTheBufferWordByWord) {
   state.copy.copyLength = 10;
   mark(10, 8, true, true);
   run("pastemix");
-  // 16-bit: words s..s+8; 8-bit: words w..w+min(m, c), w = 5, m = 4.
+  // 16-bit: words s..s+8; 8-bit: the m = 4 marked frames from w = 5 on.
   const int first = c.bits == 16 ? 10 : 5;
-  const int last = c.bits == 16 ? 18 : 9;
+  const int last = c.bits == 16 ? 18 : 8;
   for (int i = 0; i < 40; ++i)
     EXPECT_EQ(state.doc.samples[i], i >= first && i <= last ? c.mixed : c.store) << i;
 }
@@ -215,7 +215,7 @@ TEST_F(Buffer, StereoChannelCutMovesOnlyThatChannel) {
   mark(4, 4, true, false);
   run("cut");
   EXPECT_EQ(state.copy.copyTag, "16M");
-  EXPECT_EQ(buffer(), (Words{4, 6, 8, 0, 0}));
+  EXPECT_EQ(buffer(), (Words{4, 6, 8}));
   // Left words from 4 on come from 8 on; the last n words of the left channel become 0.
   EXPECT_EQ(store(), (Words{0, 1, 2, 3, 8, 5, 10, 7, 12, 9, 14, 11, 16, 13, 18, 15, 0, 17, 0, 19}));
   EXPECT_EQ(state.doc.lastWord, 19);
@@ -296,16 +296,36 @@ TEST_F(Buffer, PastesStopAtTheBuffersEnd) {
 }
 
 // Words added past the audio (into the silent half of a loaded file) become audio, so Save keeps
-// them.
+// them: the extent ends on a whole frame and the gap before them is silence.
 TEST_F(Buffer, PasteOverPastTheAudioExtendsIt) {
-  load(16, 2, ramp(40));
+  load(16, 2, ramp(40, 1, 1));
   state.doc.audioBytes = 2 * 20;
   state.copy.words = Words(9, 5);
   state.copy.copyTag = "16S";
   state.copy.copyLength = 8;
   mark(24, 8, true, true);
   run("paste");
-  EXPECT_EQ(state.doc.audioBytes, 2 * 33);
+  EXPECT_EQ(state.doc.audioBytes, 2 * 34);
+  const Words audio = store();
+  EXPECT_EQ(Words(audio.begin() + 20, audio.begin() + 24), Words(4, 0));
+  EXPECT_EQ(Words(audio.begin() + 24, audio.begin() + 33), Words(9, 5));
+  EXPECT_EQ(audio[33], 0);
+}
+
+// A region far past the document is limited to the store before a buffer is sized by it or a
+// loop runs over it: the buffer holds at most the store, and a fade over 2^40 words ends at once.
+TEST_F(Buffer, HugeRegionsAreLimitedToTheStore) {
+  for (const char* word : {"copy", "cut", "fadein", "fadeout", "silence"}) {
+    load(16, 2, ramp(100));
+    mark(20, std::int64_t{1} << 40, true, true);
+    run(word);
+    EXPECT_LE(buffer().size(), 100U) << word;
+    EXPECT_LE(state.sel.selLength, 100) << word;
+  }
+  load(8, 1, ramp(100));
+  mark(std::int64_t{1} << 41, std::int64_t{1} << 41, true, false);
+  run("cut");
+  EXPECT_EQ(store(), ramp(100));
 }
 
 }  // namespace

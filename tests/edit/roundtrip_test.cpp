@@ -84,10 +84,10 @@ TEST_P(RoundTrip, CutThenUndoRestoresTheStore) {
   }
 }
 
-// Whole-word layouts (both channels, or a 16-bit mono document): the buffer's c + 1 words
+// Whole-word layouts (both channels, or a 16-bit mono document): a 16-bit buffer's c + 1 words
 // replace the word at the insert point, and a cut of c words there takes the inserted words out
-// again, so all comes back but that one word, which holds the buffer's last word.
-// (8-bit mono inserts 2c + 1 words for a buffer of c and cuts 2c - 1, so it has no such pair.)
+// again, so all comes back but that one word, which holds the buffer's last word. An 8-bit stereo
+// buffer holds exactly the marked frames and goes in before the insert point, so all comes back.
 class WholeWordRoundTrip : public RoundTrip {};
 
 TEST_P(WholeWordRoundTrip, PasteInsertThenCutRestoresAllButTheInsertWord) {
@@ -98,7 +98,9 @@ TEST_P(WholeWordRoundTrip, PasteInsertThenCutRestoresAllButTheInsertWord) {
     run("copy");
     const std::int64_t inserted = state.copy.copyLength;
     ASSERT_GT(inserted, 3);
-    const std::int16_t lastOfBuffer = state.copy.words[inserted];
+    const bool replaces = c.bits == 16;
+    ASSERT_EQ(state.copy.words.size(), inserted + (replaces ? 1 : 0));
+    const std::int16_t lastOfBuffer = replaces ? state.copy.words[inserted] : original[at];
 
     markWords(at, 0, true, stereo);
     run("pasteinsert");
@@ -116,12 +118,12 @@ TEST_P(WholeWordRoundTrip, PasteInsertThenCutRestoresAllButTheInsertWord) {
   }
 }
 
-// Cut first, then paste the buffer back in the same place: a 16-bit cut hands the buffer the
-// words it removed plus the one after, so the insert restores the store exactly.
-// (The 8-bit buffers start a word after the region or hold single bytes.)
-class SixteenBitRoundTrip : public RoundTrip {};
+// Cut first, then paste the buffer back in the same place, in every layout: a cut hands the
+// buffer what it removed (16-bit and 8-bit mono: plus the sample after, which the insert puts
+// back over itself), so the insert restores the store exactly.
+class CutInsertRoundTrip : public RoundTrip {};
 
-TEST_P(SixteenBitRoundTrip, CutThenPasteInsertRestoresExactly) {
+TEST_P(CutInsertRoundTrip, CutThenPasteInsertRestoresExactly) {
   const DocCase& c = GetParam();
   for (const std::int64_t at : {std::int64_t{0}, std::int64_t{2}, std::int64_t{700}}) {
     markWords(at, 50, true, c.channels == 2);
@@ -165,8 +167,7 @@ const auto kDocName = [](const auto& info) { return std::string(info.param.name)
 INSTANTIATE_TEST_SUITE_P(Documents, RoundTrip, ::testing::ValuesIn(kDocs), kDocName);
 INSTANTIATE_TEST_SUITE_P(Documents, WholeWordRoundTrip, ::testing::ValuesIn(kDocs, kDocs + 6),
                          kDocName);
-INSTANTIATE_TEST_SUITE_P(Documents, SixteenBitRoundTrip, ::testing::ValuesIn(kDocs, kDocs + 4),
-                         kDocName);
+INSTANTIATE_TEST_SUITE_P(Documents, CutInsertRoundTrip, ::testing::ValuesIn(kDocs), kDocName);
 
 }  // namespace
 }  // namespace kelvora::edit
