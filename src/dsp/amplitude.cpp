@@ -166,8 +166,10 @@ void amplify(Document& doc, const AmpSettings& s, platform::PacedYield& pace) {
     }
     return;
   }
-  // Low byte the left (or earlier) sample, high byte the right (or later) one.
-  apply8(w, count, levelTable8(s.left), levelTable8(s.right), pace);
+  // Low byte the left sample, high byte the right one; a mono document's bytes are all samples of
+  // its one channel and take the left level.
+  const Table8 l = levelTable8(s.left);
+  apply8(w, count, l, stereo ? levelTable8(s.right) : l, pace);
 }
 
 }  // namespace

@@ -155,8 +155,13 @@ void convertRate(AppState& state, std::int32_t newRate, platform::PacedYield& pa
     const int64_t inLast = 2 * inPairs + static_cast<int64_t>(std::ceil(4.0 * step)) + 8;
     if (doc.samples.upper() < inLast) doc.samples.resize(inLast);
     const std::span<const int16_t> in(doc.samples.data(), doc.samples.size());
-    interpolatePairs(in, doc.samples.upper(), step,
-                     std::span<int16_t>(work.data(), static_cast<std::size_t>(2 * outPairs)), pace);
+    if (unit == 1)
+      interpolateMono(in, doc.samples.upper(), step,
+                      std::span<int16_t>(work.data(), static_cast<std::size_t>(outWords)), pace);
+    else
+      interpolatePairs(in, doc.samples.upper(), step,
+                       std::span<int16_t>(work.data(), static_cast<std::size_t>(2 * outPairs)),
+                       pace);
     if (outWords < 2 * outPairs) work[static_cast<std::size_t>(outWords)] = 0;
   }
   doc.samples = std::move(work);
@@ -258,12 +263,8 @@ void eightToSixteen(Document& doc, platform::PacedYield& pace) {
   doc.samples.resize(newLast);
   int16_t* w = doc.samples.data();
   spreadBackwards(words, pace, [&](int64_t p) {
+    // Only words of audio are spread: bytes 0 are full-scale samples like any other.
     const int16_t x = w[p];
-    // A zero word in a stereo document is the cleared store past the audio: two silent samples.
-    if (stereo && x == 0) {
-      w[2 * p] = w[2 * p + 1] = 0;
-      return;
-    }
     w[2 * p] = sampleOfByte(lowOf(x));
     w[2 * p + 1] = stereo || 2 * p + 1 < bytes ? sampleOfByte(highOf(x)) : int16_t{0};
   });

@@ -79,4 +79,28 @@ std::int64_t interpolatePairs(std::span<const std::int16_t> in, std::int64_t las
   return k;
 }
 
+std::int64_t interpolateMono(std::span<const std::int16_t> in, std::int64_t lastWord, float step,
+                             std::span<std::int16_t> out, platform::PacedYield& pace) {
+  if (!(step > 0.0f)) return 0;
+  lastWord = std::min<std::int64_t>(lastWord, static_cast<std::int64_t>(in.size()) - 1);
+  const double stop = static_cast<double>(lastWord) - 2.0 * static_cast<double>(step) - 2.0;
+  const auto outWords = static_cast<std::int64_t>(out.size());
+  double pos = 0;
+  std::int64_t j = 0;
+  std::int64_t k = 0;
+  while (k < outWords && stop > static_cast<double>(j)) {
+    j = static_cast<std::int64_t>(pos);
+    if (j + 1 > lastWord) break;
+    const int a = in[static_cast<std::size_t>(j)];
+    const float frac = static_cast<float>(pos - static_cast<double>(j));
+    const double d =
+        roundHalfEvenInline(frac * static_cast<float>(in[static_cast<std::size_t>(j + 1)] - a));
+    out[static_cast<std::size_t>(k)] = static_cast<std::int16_t>(a + limited(static_cast<int>(d)));
+    ++k;
+    pos += static_cast<double>(step);
+    if (k % kBlockPairs == 0) pace();
+  }
+  return k;
+}
+
 }  // namespace kelvora::dsp

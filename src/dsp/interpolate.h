@@ -1,8 +1,8 @@
 #pragma once
-// Pairwise linear interpolation, the resampler of the rate conversion and the time stretch.
-// Words are taken in pairs (left and right; a mono document's even and odd samples alike) and
-// read at frame positions 0, step, 2 step, ...; each output word lies between the two input
-// words around its position.
+// Linear interpolation, the resampler of the rate conversion and the time stretch. A stereo
+// document's words are taken in pairs (left and right), a mono document's one by one, and read at
+// frame positions 0, step, 2 step, ...; each output sample lies between the two input samples of
+// its channel around its position.
 
 #include <cstdint>
 #include <span>
@@ -17,5 +17,11 @@ namespace kelvora::dsp {
 // fraction in float. Returns the number of words written (even). Calls `pace` between blocks.
 std::int64_t interpolatePairs(std::span<const std::int16_t> in, std::int64_t lastWord, float step,
                               std::span<std::int16_t> out, platform::PacedYield& pace);
+
+// The same along the one channel of a mono document: reads words 0..lastWord of `in` at positions
+// 0, step, 2 step, ... while lastWord - 2 step - 2 > the previous position's word and the next
+// word is in the input, until `out` is full. Returns the number of words written.
+std::int64_t interpolateMono(std::span<const std::int16_t> in, std::int64_t lastWord, float step,
+                             std::span<std::int16_t> out, platform::PacedYield& pace);
 
 }  // namespace kelvora::dsp

@@ -32,18 +32,27 @@ void showLengths(AppState& state) {
 }
 
 // Resamples the audio by `step` into a new store. The result is sized from the audio's extent,
-// so no part of the audio is cut off at a whole second.
+// so no part of the audio is cut off at a whole second; silence after the audio lets the
+// resampler reach its last frame, as the rate conversion's does.
 void resample(AppState& state, platform::Services& services, float step) {
   Document& doc = state.doc;
+  const bool mono = doc.channels == 1;
   const std::int64_t in = processedWords(doc);
-  const auto pairs = static_cast<std::int64_t>(std::llround(static_cast<double>(in / 2) / step));
-  const std::int64_t words = 2 * std::max<std::int64_t>(pairs, 1);
+  const auto units = static_cast<std::int64_t>(
+      std::llround(static_cast<double>(mono ? in : in / 2) / static_cast<double>(step)));
+  const std::int64_t words = (mono ? 1 : 2) * std::max<std::int64_t>(units, 1);
   SampleStore out;
   out.dimension(words);  // words 0..words-1 of audio and one zero word at `lastWord`
+  const std::int64_t padded = in + 2 * static_cast<std::int64_t>(std::ceil(4.0 * step)) + 8;
+  if (doc.samples.upper() + 1 < padded) doc.samples.resize(padded - 1);
+  std::fill(doc.samples.begin() + in, doc.samples.begin() + padded, std::int16_t{0});
   platform::PacedYield pace(services.loop);
-  interpolatePairs(std::span<const std::int16_t>(doc.samples.data(), static_cast<std::size_t>(in)),
-                   in - 1, step,
-                   std::span<std::int16_t>(out.data(), static_cast<std::size_t>(words)), pace);
+  const std::span<const std::int16_t> input(doc.samples.data(), static_cast<std::size_t>(padded));
+  const std::span<std::int16_t> output(out.data(), static_cast<std::size_t>(words));
+  if (mono)
+    interpolateMono(input, padded - 1, step, output, pace);
+  else
+    interpolatePairs(input, padded - 1, step, output, pace);
   doc.samples = std::move(out);
   doc.lastWord = words;
   doc.audioBytes = 2 * words;

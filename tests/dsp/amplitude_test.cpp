@@ -64,8 +64,8 @@ const AmpCase kCases[] = {
      {0, 50, false},
      {bytes(0, 0), bytes(255, 255)},
      {bytes(128, 0), bytes(128, 255)}},
-    // An 8-bit mono word's earlier sample takes the left level, the later one the right level.
-    {"Mono8HalvesByLevel", 8, 1, {100, 50, false}, {bytes(160, 160)}, {bytes(192, 160)}},
+    // Both samples of an 8-bit mono word take the left level, as every mono sample does.
+    {"Mono8TakesTheLeftLevel", 8, 1, {100, 50, false}, {bytes(160, 160)}, {bytes(192, 192)}},
     // Equalize: each channel on its own largest absolute sample, to 32760 exactly.
     {"Stereo16EqualizeNegativePeak",
      16,

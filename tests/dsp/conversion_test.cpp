@@ -189,14 +189,14 @@ INSTANTIATE_TEST_SUITE_P(
              3,
              8,
              1},
-        // The sample of a byte: 129 -> 256, 255 -> 32512, 0 -> -32512; a zero stereo word is
-        // two silent samples.
+        // The sample of a byte: 129 -> 256, 255 -> 32512, 0 -> -32512; a frame of zero bytes is
+        // two full-scale negative samples like any other.
         Case{"8 to 16 stereo",
              8,
              2,
              {joinBytes(255, 128), joinBytes(0, 129), 0},
              Conversion::Bits,
-             {0, 32512, 256, -32512, 0, 0},
+             {0, 32512, 256, -32512, -32512, -32512},
              12,
              16,
              2},
@@ -220,6 +220,16 @@ TEST_F(Convert, RateHalfStepInterpolatesBetweenFrames) {
   EXPECT_EQ(store(), (Words{0, 10, 2, 15, 3, 20, 1, 10}));
   EXPECT_EQ(state.doc.sampleRate, 44100);
   EXPECT_EQ(state.doc.audioBytes, 16);
+}
+
+// A mono document's words are one channel: each new sample lies between its two neighbours.
+TEST_F(Convert, MonoRateInterpolatesAlongItsOneChannel) {
+  load(16, 1, {0, 10, 20, 30, 40, 50});
+  state.doc.sampleRate = 1000;
+  state.doc.lengthSeconds = 0;
+  EXPECT_EQ(apply(Conversion::Rate, "2000"), ConversionResult::Done);
+  EXPECT_EQ(store(), (Words{0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 25}));
+  EXPECT_EQ(state.doc.audioBytes, 24);
 }
 
 TEST_F(Convert, RateTextSetsTheRateAndTheLabels) {

@@ -82,6 +82,33 @@ TEST_F(Stretch, ValueMinus25Point5InterpolatesAFrameBetweenEachTwo) {
   EXPECT_EQ(edit::extentSeconds(state.doc), 2.0f);
 }
 
+TEST_F(Stretch, MonoStepsAlongItsOneChannel) {
+  Words ramp(100);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::int16_t>(10 * i);
+  load(16, 1, ramp);
+  state.doc.fileKind = "wav";
+  ASSERT_EQ(stretchBy(state, services, 51), StretchResult::Stretched);
+  EXPECT_EQ(state.doc.audioBytes, 50 * 2);
+  for (std::int64_t i = 0; i < 50; ++i) ASSERT_EQ(state.doc.samples[i], 20 * i) << i;
+}
+
+// The audio's end is stretched too: every frame of a rising ramp comes out, and a one-frame
+// document keeps its frame.
+TEST_F(Stretch, ReachesTheLastFrames) {
+  loadFrames(100, 1000);
+  for (std::size_t i = 0; i < 200; ++i) state.doc.samples[i] = static_cast<std::int16_t>(1000 + i);
+  ASSERT_EQ(stretchBy(state, services, 1), StretchResult::Stretched);
+  const std::int64_t frames = state.doc.audioBytes / 4;
+  EXPECT_EQ(frames, 98);
+  for (std::int64_t f = 1; f < frames; ++f) ASSERT_GT(left(f), left(f - 1)) << f;
+
+  load(16, 2, {1234, -1234});
+  state.doc.fileKind = "wav";
+  ASSERT_EQ(stretchBy(state, services, 1), StretchResult::Stretched);
+  EXPECT_EQ(left(0), 1234);
+  EXPECT_EQ(right(0), -1234);
+}
+
 // A length field cut to whole seconds must not cut the audio: 10.5 s of audio become 5.25 s at
 // step 2, with audio up to the end; the length display alone shows whole seconds.
 TEST_F(Stretch, SizesTheResultFromTheAudioNotTheWholeSeconds) {
