@@ -328,5 +328,17 @@ TEST_F(Buffer, HugeRegionsAreLimitedToTheStore) {
   EXPECT_EQ(store(), ramp(100));
 }
 
+// A store that cannot grow ends the command with its message.
+TEST_F(Buffer, RunningOutOfMemorySaysSo) {
+  load(16, 2, ramp(100));
+  state.copy.words = ramp(9);
+  state.copy.copyTag = "16S";
+  state.copy.copyLength = std::int64_t{1} << 46;
+  mark(10, 8, true, true);
+  prompts.answer(platform::Answer::Ok);
+  EXPECT_EQ(run("pasteinsert"), EditOutcome::Failed);
+  EXPECT_EQ(prompts.messages(), std::vector<std::string>{"Out of memory"});
+}
+
 }  // namespace
 }  // namespace kelvora::edit
