@@ -53,9 +53,15 @@ void PrintTo(const CutCase& c, std::ostream* os) {
 }
 
 const CutCase kCuts[] = {
-    {"Stereo16", 16, 2, 1000, 500},       {"Stereo16Short", 16, 2, 10, 10},
-    {"Stereo16NearEnd", 16, 2, 1900, 90}, {"Mono16", 16, 1, 730, 420},
-    {"Mono16Short", 16, 1, 20, 30},       {"Stereo8", 8, 2, 500, 250},
+    {"Stereo16", 16, 2, 1000, 500},
+    {"Stereo16Short", 16, 2, 10, 10},
+    {"Stereo16NearEnd", 16, 2, 1900, 90},
+    {"Mono16", 16, 1, 730, 420},
+    {"Mono16Short", 16, 1, 20, 30},
+    {"Stereo8", 8, 2, 500, 250},
+    {"Mono8", 8, 1, 300, 210},
+    {"PastTheEnd", 16, 2, 1500, 99999999},
+    {"Stereo8PastTheEnd", 8, 2, 1200, 99999999},
 };
 
 class CliCut : public ::testing::TestWithParam<CutCase> {};
