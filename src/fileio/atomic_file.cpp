@@ -13,6 +13,7 @@
 #include <random>
 
 #include "fileio/byte_source.h"
+#include "platform/processes.h"
 
 namespace kelvora::fileio {
 
@@ -40,10 +41,6 @@ pid_t temporaryOwner(const char* name) {
   return static_cast<pid_t>(pid);
 }
 
-bool processAlive(pid_t pid) {
-  return ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
 // Removes the temporaries of `owner`, or of every process that no longer runs when owner is 0.
 void removeTemporariesAt(int dirFd, pid_t owner) {
   const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -56,7 +53,7 @@ void removeTemporariesAt(int dirFd, pid_t owner) {
   while (const dirent* entry = ::readdir(dir)) {
     const pid_t pid = temporaryOwner(entry->d_name);
     if (pid == 0) continue;
-    if (owner != 0 ? pid == owner : (pid != ::getpid() && !processAlive(pid)))
+    if (owner != 0 ? pid == owner : (pid != ::getpid() && !platform::processRuns(pid)))
       ::unlinkat(dirFd, entry->d_name, 0);
   }
   ::closedir(dir);
@@ -133,6 +130,9 @@ AtomicFile::AtomicFile(const std::string& target, Temporary temporary) {
     fail(errno);
     return;
   }
+  // What interrupted saves left here: a kill between the link and the rename of a replacing save
+  // leaves a named temporary even where the file is written unnamed.
+  removeTemporariesAt(dirFd_, 0);
   if (!(temporary == Temporary::Unnamed && openUnnamed()) && error_.empty()) openNamed();
   if (fd_ < 0) return;
   if (replacing_) {
@@ -158,7 +158,6 @@ bool AtomicFile::openUnnamed() {
 }
 
 bool AtomicFile::openNamed() {
-  removeTemporariesAt(dirFd_, 0);  // what interrupted saves left here
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = temporaryName(::getpid());
     fd_ = ::openat(dirFd_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);

@@ -2,7 +2,9 @@
 // Writes a file so that the target is replaced only once every byte is written and on disk, and
 // an interrupted or failed save leaves no trace: the new file is written unnamed (O_TMPFILE) where
 // the filesystem allows it, else under a short temporary name that names this process, and is
-// then put in place by one rename. An existing target keeps its permissions and owner.
+// then put in place by one rename. A process killed while its file has such a name leaves it
+// behind; every save removes those of processes that no longer run from its folder. An existing
+// target keeps its permissions and owner.
 
 #include <signal.h>
 #include <sys/types.h>
