@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -187,6 +186,7 @@ void AtomicFile::fail(const std::string& why) {
 
 bool AtomicFile::write(const void* data, std::size_t n) {
   if (fd_ < 0 || !error_.empty()) return false;
+  synced_ = false;
   const auto* p = static_cast<const char*>(data);
   while (n > 0) {
     const ssize_t w = ::write(fd_, p, n);
@@ -211,12 +211,18 @@ bool AtomicFile::linkUnnamed(const std::string& name) {
   return false;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::sync() {
   if (fd_ < 0 || !error_.empty()) return false;
-  if (::fsync(fd_) != 0) {
+  if (!synced_ && ::fsync(fd_) != 0) {
     fail(errno);
     return false;
   }
+  synced_ = true;
+  return true;
+}
+
+bool AtomicFile::commit() {
+  if (!sync()) return false;
   if (unnamed_) {
     // A new name is taken directly; an existing one is replaced by a rename, which linkat
     // cannot do.
@@ -253,34 +259,6 @@ bool AtomicFile::commit() {
   temp_.clear();
   if (dirSyncable_) ::fsync(dirFd_);
   return true;
-}
-
-RemoveTemporariesOnSignal::RemoveTemporariesOnSignal(std::string folder)
-    : folder_(std::move(folder)) {
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, &previousMask_);
-  watcher_ = std::thread([this, stopSignals] {
-    const timespec interval{0, 100'000'000};
-    while (!stop_) {
-      const int sig = sigtimedwait(&stopSignals, nullptr, &interval);
-      if (sig <= 0) continue;
-      removeTemporaries(folder_, ::getpid());
-      // End as the signal would have ended the process, so the caller sees why.
-      ::signal(sig, SIG_DFL);
-      pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
-      ::raise(sig);
-      ::_exit(128 + sig);
-    }
-  });
-}
-
-RemoveTemporariesOnSignal::~RemoveTemporariesOnSignal() {
-  stop_ = true;
-  watcher_.join();
-  pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
 }  // namespace kelvora::fileio

@@ -323,44 +323,5 @@ TEST(AtomicFileTest, EverySaveSweepsLeftoversOfEndedProcesses) {
   }
 }
 
-// A child writes a large file through a named temporary until it is stopped by `sig`.
-void interruptNamedSave(int sig) {
-  testing::ScratchDir dir;
-  const std::string target = dir.write("target.wav", Bytes{'o', 'l', 'd'});
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ready[0]);
-    const RemoveTemporariesOnSignal cleanup(dir.path("").string());
-    AtomicFile file(target, AtomicFile::Temporary::Named);
-    const std::vector<char> block(1 << 16, 7);
-    bool told = false;
-    for (int i = 0; i < 100000 && file.write(block.data(), block.size()); ++i) {
-      if (!told) told = ::write(ready[1], "w", 1) == 1;
-      ::usleep(1000);
-    }
-    ::_exit(3);  // never stopped
-  }
-  ::close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ::close(ready[0]);
-  EXPECT_EQ(temporaries(dir.path("")).size(), 1u) << "the save is not under way";
-  ::kill(child, sig);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-  EXPECT_EQ(listing(dir.path("")), std::vector<std::string>{"target.wav"});
-  EXPECT_EQ(testing::readFile(target), (Bytes{'o', 'l', 'd'}));
-}
-
-TEST(AtomicFileTest, InterruptedNamedSaveRemovesItsTemporary) {
-  for (const int sig : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(sig);
-    interruptNamedSave(sig);
-  }
-}
-
 }  // namespace
 }  // namespace kelvora::fileio
