@@ -486,7 +486,7 @@ struct BatchUndoFile {
 };
 
 // Opens IN, runs the steps through the edit engine one after another with undo on, then saves to
-// OUT. A refused paste or a failed undo ends the run before anything is written.
+// OUT. A refused paste or an undo that cannot be made ends the run before anything is written.
 int editFile(AppState& state, platform::Services& services, const std::string& in,
              const std::string& out, const std::vector<EditStep>& steps,
              const std::filesystem::path& dataFolder) {
@@ -498,7 +498,15 @@ int editFile(AppState& state, platform::Services& services, const std::string& i
     if (step.word == "mark") {
       scope::markRange(state, step.startMs, step.lengthMs, step.channels);
     } else if (step.word == "undo") {
-      if (edit::undo(state, services) == edit::UndoResult::Failed) return 1;
+      const bool snapshotFailed = state.undo.failureReported;
+      const edit::UndoResult result = edit::undo(state, services);
+      if (result == edit::UndoResult::Failed) return 1;
+      if (result == edit::UndoResult::NothingToDo) {
+        std::cerr << "Nothing was undone.\n"
+                  << (snapshotFailed ? "The undo data of the step before could not be written.\n"
+                                     : "No step before it can be undone.\n");
+        return 1;
+      }
     } else {
       state.sel.editCommand = step.word;
       const edit::EditOutcome outcome = edit::runEditCommand(state, services);

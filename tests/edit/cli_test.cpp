@@ -1,7 +1,7 @@
 // kelvora-cli edit from the outside, on files made by sox and checked against sox: a cut equals
 // sox's trim of the same range sample for sample, the pastes and undo put the audio back, a
-// refused paste prints its message and writes nothing, and a run stopped by a signal leaves OUT
-// as it was and nothing of its own.
+// refused paste or an undo that cannot be made prints its message and writes nothing, and a run
+// stopped by a signal leaves OUT as it was and nothing of its own.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -169,6 +169,52 @@ TEST(CliEdit, RefusedPasteWritesNothing) {
   EXPECT_NE(err.find(kIncompatible), std::string::npos) << err;
   EXPECT_FALSE(std::filesystem::exists(out));
 }
+
+// An undo step that cannot undo anything fails the run: exit 1, the message and why, no OUT.
+struct UndoStepCase {
+  const char* name;
+  bool dataFolderWritable;
+  std::vector<std::string> steps;
+  const char* reason;  // the line under "Nothing was undone."
+};
+
+void PrintTo(const UndoStepCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const UndoStepCase kUndoSteps[] = {
+    {"SnapshotNotWritten",
+     false,
+     {"mark=100:100", "cut", "undo"},
+     "The undo data of the step before could not be written."},
+    {"NothingBefore", true, {"undo"}, "No step before it can be undone."},
+    {"SecondUndo",
+     true,
+     {"mark=100:100", "cut", "undo", "undo"},
+     "No step before it can be undone."},
+    {"AfterCopy", true, {"mark=100:100", "copy", "undo"}, "No step before it can be undone."},
+};
+
+class CliUndoStep : public ::testing::TestWithParam<UndoStepCase> {};
+
+TEST_P(CliUndoStep, FailsAndWritesNothing) {
+  const UndoStepCase& c = GetParam();
+  ScratchDir dir;
+  const std::string in = makeInput(dir, 16, 2);
+  const std::string out = dir.path("out.wav").string();
+  // A data folder inside a file can be neither made nor written, whoever runs the test.
+  if (!c.dataFolderWritable) std::ofstream(dir.path("data").string()) << "a file";
+  std::vector<std::string> args = {in, out};
+  args.insert(args.end(), c.steps.begin(), c.steps.end());
+  std::string err;
+  EXPECT_EQ(runEdit(dir, args, err), 1) << err;
+  const std::string told = std::string("Nothing was undone.\n") + c.reason + "\n";
+  EXPECT_NE(err.find(told), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliUndoStep, ::testing::ValuesIn(kUndoSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // True once `ready` holds, false when `deadline` passes first.
 bool waitFor(const std::function<bool()>& ready, std::chrono::seconds deadline) {
