@@ -72,7 +72,9 @@ void withUndoSnapshot(AppState& state, platform::Services& services, const char*
 enum class UndoResult {
   Restored,     // the store is as it was at the snapshot
   NothingToDo,  // no action to undo
-  Failed,       // the undo file is missing or short; the document is unchanged, the user told
+  // The undo file is missing, short, fails its check or is no regular file of the user's; the
+  // document is unchanged, the user told.
+  Failed,
 };
 
 // Undo (the undo window's button): restores words 0..undoLength and `lastWord` from the file,
