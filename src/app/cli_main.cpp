@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -91,10 +92,8 @@ bool openDocument(AppState& state, platform::Services& services, const std::stri
   return openFile(state, services, path).result == fileio::OpenResult::Loaded;
 }
 
-// Saves as the editor's Save does once the name is known. An interruption leaves no temporary
-// file behind, where the filesystem cannot keep the new file unnamed until it is complete.
+// Saves as the editor's Save does once the name is known.
 bool saveDocument(AppState& state, platform::Services& services, const std::string& out) {
-  const fileio::RemoveTemporariesOnSignal cleanup(fileio::saveFolderFor(fileio::savePathFor(out)));
   const auto outcome = fileio::saveTo(state, services, out);
   printReason(outcome.reason);
   return outcome.written;
@@ -262,6 +261,32 @@ class StopSignals {
   };
   sigset_t set_{};
   std::shared_ptr<Shared> shared_;
+};
+
+// The event loop of the commands that write a file. There is nothing to repaint: a yield is where
+// Ctrl-C and SIGTERM take effect. The commands yield between the steps of their work and a save
+// yields once its file is written, before the file takes the place of OUT; a yield after a stop
+// signal removes what the run made for itself (its undo file, a named temporary of the save) and
+// ends the process as the signal ends it (status 130 or 143), so OUT stays as it was. (A signal
+// that comes while the file is being put in place is seen at the next yield, with OUT complete.)
+// StopSignals takes the signals in a thread of its own, so no handler and no shared flag of the
+// process's are needed.
+class StoppingLoop final : public platform::EventLoop {
+ public:
+  StoppingLoop(StopSignals& signals, std::function<void()> tidy)
+      : signals_(signals), tidy_(std::move(tidy)) {
+    signals_.tidyFromNow();
+  }
+  void yield() override {
+    const int signal = signals_.wait(0);
+    if (signal == 0) return;
+    tidy_();
+    StopSignals::endAs(signal);
+  }
+
+ private:
+  StopSignals& signals_;
+  std::function<void()> tidy_;
 };
 
 // Play through the editor's engine and sound device until the sound ends (or Ctrl-C). Returns
@@ -449,12 +474,11 @@ std::optional<EditStep> parseEditStep(const std::string& text) {
   return step;
 }
 
-// The run's own undo file in the data folder, so a batch edit never replaces the undo data of an
-// editor window; removed when the run ends.
+// The run's own undo file, removed when the run ends.
 struct BatchUndoFile {
   std::filesystem::path path;
   explicit BatchUndoFile(const std::filesystem::path& folder)
-      : path(folder / ("tempdata-cli-" + std::to_string(::getpid()) + ".txt")) {}
+      : path(edit::batchUndoFilePath(folder, ::getpid())) {}
   ~BatchUndoFile() {
     std::error_code ec;
     std::filesystem::remove(path, ec);
@@ -462,7 +486,7 @@ struct BatchUndoFile {
 };
 
 // Opens IN, runs the steps through the edit engine one after another with undo on, then saves to
-// OUT. A refused paste or a failed undo ends the run before anything is written.
+// OUT. A refused paste or an undo that cannot be made ends the run before anything is written.
 int editFile(AppState& state, platform::Services& services, const std::string& in,
              const std::string& out, const std::vector<EditStep>& steps,
              const std::filesystem::path& dataFolder) {
@@ -474,7 +498,15 @@ int editFile(AppState& state, platform::Services& services, const std::string& i
     if (step.word == "mark") {
       scope::markRange(state, step.startMs, step.lengthMs, step.channels);
     } else if (step.word == "undo") {
-      if (edit::undo(state, services) == edit::UndoResult::Failed) return 1;
+      const bool snapshotFailed = state.undo.failureReported;
+      const edit::UndoResult result = edit::undo(state, services);
+      if (result == edit::UndoResult::Failed) return 1;
+      if (result == edit::UndoResult::NothingToDo) {
+        std::cerr << "Nothing was undone.\n"
+                  << (snapshotFailed ? "The undo data of the step before could not be written.\n"
+                                     : "No step before it can be undone.\n");
+        return 1;
+      }
     } else {
       state.sel.editCommand = step.word;
       const edit::EditOutcome outcome = edit::runEditCommand(state, services);
@@ -964,9 +996,43 @@ int main(int argc, char** argv) {
     return app.exit(e) == 0 ? 0 : kUsageError;
   }
 
+  // Every run removes the undo files that killed runs of the batch tool left behind.
+  edit::removeStaleBatchUndoFiles(platform::dataFolder());
+
+  // The file the command writes, when a stop signal is to leave it as it was. (Record is not
+  // among them: Ctrl-C ends its recording, which it then saves.)
+  const std::string* out = nullptr;
+  for (const auto& [cmd, path] : {std::pair{copyCmd, &copyOut},
+                                  {genCmd, &genOut},
+                                  {renderCmd, &renderOut},
+                                  {editCmd, &editOut},
+                                  {mixCmd, &mixOut},
+                                  {convertCmd, &convertOptions.out},
+                                  {echoCmd, &echoOptions.out},
+                                  {ampCmd, &ampOut},
+                                  {stretchCmd, &stretchOut},
+                                  {encryptCmd, &cipherOut},
+                                  {decryptCmd, &cipherOut}})
+    if (*cmd) out = path;
+
   AppState state;
   platform::ConsolePrompts prompts(std::cerr);
-  platform::NoEventLoop loop;
+  platform::NoEventLoop noLoop;
+  std::optional<StopSignals> stopSignals;
+  std::optional<StoppingLoop> stoppingLoop;
+  if (out != nullptr) {
+    stopSignals.emplace();
+    const std::string saveFolder = fileio::saveFolderFor(fileio::savePathFor(*out));
+    const std::filesystem::path undoFile =
+        edit::batchUndoFilePath(platform::dataFolder(), ::getpid());
+    stoppingLoop.emplace(*stopSignals, [saveFolder, undoFile] {
+      fileio::removeTemporaries(saveFolder, ::getpid());
+      std::error_code ec;
+      std::filesystem::remove(undoFile, ec);
+    });
+  }
+  platform::EventLoop& loop = stoppingLoop ? static_cast<platform::EventLoop&>(*stoppingLoop)
+                                           : static_cast<platform::EventLoop&>(noLoop);
   platform::Services services{prompts, loop};
   try {
     if (*infoCmd) return info(state, services, infoPath);

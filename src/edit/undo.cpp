@@ -1,17 +1,21 @@
 #include "edit/undo.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "core/numeric.h"
 #include "edit/extent.h"
+#include "platform/processes.h"
 
 namespace kelvora::edit {
 
@@ -60,88 +64,164 @@ char* putWord(char* p, std::int16_t word) {
 // without a second copy of its size in memory.
 constexpr std::size_t kWordsPerWrite = (std::size_t{16} << 20) / kMaxUndoLine;
 
+struct FdCloser {
+  int fd;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // The snapshot's file, complete or not at all. Empty on success, else why it failed.
+//
+// The file holds a copy of the audio and is read back into the document, so it is made anew as
+// this user's own regular file, readable by no one else: whatever had its name (a file of an
+// earlier snapshot, or a link or FIFO put there) is removed first, and the file is created only
+// if the name is still free, never through a link.
 std::string writeSnapshot(const SampleStore& store, std::int64_t lastWord,
                           const std::string& path) {
   if (path.empty()) return "there is no folder to keep the undo data in";
   if (lastWord < 0 || static_cast<std::size_t>(lastWord) >= store.size())
     return "the document's length does not match its store";
-  // Written in place: the pages of the previous snapshot are reused rather than freed and
-  // allocated again. A write that fails leaves a file no label refers to (the caller sets
-  // "Can't Undo"), and Undo checks the count of words it reads.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return std::string("cannot create the undo file: ") + std::strerror(errno);
-  struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-    }
-  } closer{fd};
   const auto fail = [](const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
   };
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail("cannot replace the undo file");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return fail("cannot create the undo file");
+  FdCloser closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return fail("cannot create the undo file");
+  if (!S_ISREG(st.st_mode)) return "the undo file is not a regular file";
+
   const auto words = static_cast<std::size_t>(lastWord) + 1;
-  std::vector<char> text(std::min(words, kWordsPerWrite) * kMaxUndoLine);
-  off_t size = 0;
-  for (std::size_t first = 0; first < words; first += kWordsPerWrite) {
-    const std::size_t n = std::min(kWordsPerWrite, words - first);
-    const std::size_t bytes = formatUndoText(store.data() + first, n, text.data());
+  std::vector<char> text(std::max(std::min(words, kWordsPerWrite) * kMaxUndoLine, kMaxUndoHeader));
+  const auto put = [&](std::size_t bytes) {
     for (std::size_t done = 0; done < bytes;) {
       const ssize_t w = ::write(fd, text.data() + done, bytes - done);
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
         if (w == 0) errno = ENOSPC;
-        return fail("cannot write the undo file");
+        return false;
       }
       done += static_cast<std::size_t>(w);
     }
-    size += static_cast<off_t>(bytes);
+    return true;
+  };
+  if (!put(formatUndoHeader(words, undoChecksum(kUndoChecksumStart, store.data(), words),
+                            text.data())))
+    return fail("cannot write the undo file");
+  for (std::size_t first = 0; first < words; first += kWordsPerWrite) {
+    const std::size_t n = std::min(kWordsPerWrite, words - first);
+    if (!put(formatUndoText(store.data() + first, n, text.data())))
+      return fail("cannot write the undo file");
   }
-  if (::ftruncate(fd, size) != 0) return fail("cannot write the undo file");
   const int rc = ::close(fd);
   closer.fd = -1;
   if (rc != 0) return fail("cannot write the undo file");
   return {};
 }
 
+constexpr const char* kBatchUndoPrefix = "tempdata-cli-";
+constexpr const char* kBatchUndoSuffix = ".txt";
+
+// The process whose batch undo file `name` is, or 0 when it is not one.
+pid_t batchUndoOwner(const std::string& name) {
+  const std::size_t prefix = std::strlen(kBatchUndoPrefix);
+  const std::size_t suffix = std::strlen(kBatchUndoSuffix);
+  if (name.size() <= prefix + suffix || name.compare(0, prefix, kBatchUndoPrefix) != 0 ||
+      name.compare(name.size() - suffix, suffix, kBatchUndoSuffix) != 0)
+    return 0;
+  pid_t pid = 0;
+  const char* first = name.data() + prefix;
+  const char* last = name.data() + name.size() - suffix;
+  const auto [end, ec] = std::from_chars(first, last, pid);
+  return ec == std::errc() && end == last && pid > 0 ? pid : 0;
+}
+
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// Reads the undo file into `store` (dimensioned 0..lastWord beforehand). Empty on success.
+// Opens the undo file for reading: this user's own regular file, not a link (nor a FIFO, which
+// would block the open). -1 with `error` set otherwise.
+int openSnapshot(const std::string& path, std::string& error) {
+  const int fd =
+      path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    error = errno == ELOOP ? "the undo file is a symbolic link"
+                           : std::string("the undo data cannot be read: ") + std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = "the undo file is not a regular file";
+  } else if (st.st_uid != ::geteuid()) {
+    error = "the undo file belongs to another user";
+  } else {
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+// Reads the undo file into `store` (dimensioned 0..lastWord beforehand). The header must give
+// the store's word count, the text must hold exactly that many words, and their checksum must be
+// the header's. Empty on success.
 std::string readSnapshot(const std::string& path, SampleStore& store) {
-  const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::string("the undo data cannot be read: ") + std::strerror(errno);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  std::string error;
+  const int fd = openSnapshot(path, error);
+  if (fd < 0) return error;
+  FdCloser closer{fd};
 
   const std::size_t want = store.size();
   std::size_t got = 0;
   std::vector<char> chunk(std::size_t{16} << 20);
-  std::size_t carried = 0;  // an unfinished number from the previous read
+  std::size_t carried = 0;  // an unfinished number (or header) from the previous read
   bool atEnd = false;
-  while (got < want && !atEnd) {
+  bool headerRead = false;
+  std::uint64_t checksum = kUndoChecksumStart;
+  UndoHeader header;
+  while (!atEnd) {
     const ssize_t r = ::read(fd, chunk.data() + carried, chunk.size() - carried);
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return std::string("the undo data cannot be read: ") + std::strerror(errno);
     atEnd = r == 0;
-    std::size_t size = carried + static_cast<std::size_t>(r);
+    const std::size_t size = carried + static_cast<std::size_t>(r);
+    std::size_t start = 0;
+    if (!headerRead) {
+      const std::size_t headerEnd = parseUndoHeader(chunk.data(), size, header);
+      if (headerEnd == 0) {
+        if (atEnd || size >= kMaxUndoHeader) return "the undo data is damaged";
+        carried = size;
+        continue;
+      }
+      if (header.words != want) return "the undo data does not match the document";
+      headerRead = true;
+      start = headerEnd;
+    }
     // Parse up to the last separator; what follows may continue in the next read.
     std::size_t complete = size;
     if (!atEnd) {
-      while (complete > 0 && !isBlank(chunk[complete - 1])) --complete;
-      if (complete == 0 && size == chunk.size()) return "the undo data is damaged";
+      while (complete > start && !isBlank(chunk[complete - 1])) --complete;
+      if (complete == start && size == chunk.size()) return "the undo data is damaged";
     }
-    const ParsedWords parsed =
-        parseUndoText(chunk.data(), complete, store.data() + got, want - got);
-    got += parsed.count;
-    if (parsed.damaged) return "the undo data is damaged";
+    const char* text = chunk.data() + start;
+    const std::size_t length = complete - start;
+    std::size_t words = 0;  // how much of the text holds words
+    if (got < want) {
+      const ParsedWords parsed = parseUndoText(text, length, store.data() + got, want - got);
+      if (parsed.damaged) return "the undo data is damaged";
+      checksum = undoChecksum(checksum, store.data() + got, parsed.count);
+      got += parsed.count;
+      words = parsed.end;
+    }
+    // After the last word only blanks may follow.
+    if (got == want && !std::all_of(text + words, text + length, isBlank))
+      return "the undo data is damaged";
     carried = size - complete;
     std::memmove(chunk.data(), chunk.data() + complete, carried);
   }
+  if (!headerRead) return "the undo data is damaged";
   if (got < want) return "the undo data is incomplete";
+  if (checksum != header.checksum) return "the undo data is damaged";
   return {};
 }
 
@@ -149,6 +229,22 @@ std::string readSnapshot(const std::string& path, SampleStore& store) {
 
 std::filesystem::path undoFilePath(const std::filesystem::path& dataFolder) {
   return dataFolder / kUndoFileName;
+}
+
+std::filesystem::path batchUndoFilePath(const std::filesystem::path& dataFolder, pid_t owner) {
+  return dataFolder / (kBatchUndoPrefix + std::to_string(owner) + kBatchUndoSuffix);
+}
+
+void removeStaleBatchUndoFiles(const std::filesystem::path& dataFolder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dataFolder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const pid_t owner = batchUndoOwner(it->path().filename().string());
+    if (owner != 0 && owner != ::getpid() && !platform::processRuns(owner)) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
 }
 
 std::size_t formatUndoText(const std::int16_t* words, std::size_t count, char* out) {
@@ -179,8 +275,42 @@ ParsedWords parseUndoText(const char* text, std::size_t size, std::int16_t* word
       break;
     }
     words[parsed.count++] = static_cast<std::int16_t>(value);
+    parsed.end = i;
   }
   return parsed;
+}
+
+std::uint64_t undoChecksum(std::uint64_t sum, const std::int16_t* words, std::size_t count) {
+  // FNV-1a over the 16-bit words.
+  for (std::size_t i = 0; i < count; ++i) {
+    sum ^= static_cast<std::uint16_t>(words[i]);
+    sum *= 0x100000001b3u;
+  }
+  return sum;
+}
+
+std::size_t formatUndoHeader(std::size_t words, std::uint64_t checksum, char* out) {
+  const int n = std::snprintf(out, kMaxUndoHeader, "%s %zu %016llx\r\n", kUndoFileTag, words,
+                              static_cast<unsigned long long>(checksum));
+  return static_cast<std::size_t>(n);
+}
+
+std::size_t parseUndoHeader(const char* text, std::size_t size, UndoHeader& header) {
+  const std::size_t tag = std::strlen(kUndoFileTag);
+  const char* const end = text + std::min(size, kMaxUndoHeader);
+  const char* p = text;
+  if (static_cast<std::size_t>(end - p) < tag + 1 || std::memcmp(p, kUndoFileTag, tag) != 0 ||
+      p[tag] != ' ')
+    return 0;
+  p += tag + 1;
+  const auto words = std::from_chars(p, end, header.words);
+  if (words.ec != std::errc() || words.ptr == end || *words.ptr != ' ') return 0;
+  p = words.ptr + 1;
+  const auto sum = std::from_chars(p, end, header.checksum, 16);
+  if (sum.ec != std::errc() || sum.ptr - p != 16 || end - sum.ptr < 2 || sum.ptr[0] != '\r' ||
+      sum.ptr[1] != '\n')
+    return 0;
+  return static_cast<std::size_t>(sum.ptr + 2 - text);
 }
 
 void takeUndoSnapshot(AppState& state, platform::Services& services, const char* label) {

@@ -1,11 +1,14 @@
 #pragma once
 // One level of undo for the commands that change samples in place. Before such a command changes
-// the store it writes the whole store to the undo file (text, one word per line, CR LF) and
-// records a label naming the action; Undo reads the file back.
+// the store it writes the whole store to the undo file (a header line with the word count and a
+// checksum, then text, one word per line, CR LF) and records a label naming the action; Undo
+// reads the file back and restores it only when count and checksum agree.
 //
 // The snapshot is a transaction: `withUndoSnapshot` takes it and then runs the change, which
 // receives the snapshot as proof. Only that call can make one, and a nested call inside a change
 // takes none, so a command can neither forget its snapshot nor take it twice.
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +27,12 @@ inline constexpr const char* kUndoUnavailable = "Undo is not available: ";
 
 // The undo file in the per-user data folder.
 std::filesystem::path undoFilePath(const std::filesystem::path& dataFolder);
+
+// The undo file of one run of the batch tool, so that a batch edit never replaces the undo data of
+// an editor window: "tempdata-cli-<pid>.txt" in the data folder.
+std::filesystem::path batchUndoFilePath(const std::filesystem::path& dataFolder, pid_t owner);
+// Removes the batch tool's undo files whose process no longer runs.
+void removeStaleBatchUndoFiles(const std::filesystem::path& dataFolder);
 
 class UndoSnapshot {
  public:
@@ -63,12 +72,14 @@ void withUndoSnapshot(AppState& state, platform::Services& services, const char*
 enum class UndoResult {
   Restored,     // the store is as it was at the snapshot
   NothingToDo,  // no action to undo
-  Failed,       // the undo file is missing or short; the document is unchanged, the user told
+  // The undo file is missing, short, fails its check or is no regular file of the user's; the
+  // document is unchanged, the user told.
+  Failed,
 };
 
 // Undo (the undo window's button): restores words 0..undoLength and `lastWord` from the file,
-// the audio extent and the format (bits, channels, rate) with them, and sets `undoLabel` to "Can't Undo". The wait panel shows meanwhile.
-// The caller redraws the scope.
+// the audio extent and the format (bits, channels, rate) with them, and sets `undoLabel` to "Can't
+// Undo". The wait panel shows meanwhile. The caller redraws the scope.
 UndoResult undo(AppState& state, platform::Services& services);
 
 // The undo window (`UndoForm`) and the Undo button around it. The window calls these; the Undo
@@ -95,8 +106,27 @@ std::size_t formatUndoText(const std::int16_t* words, std::size_t count, char* o
 struct ParsedWords {
   std::size_t count = 0;
   bool damaged = false;
+  std::size_t end = 0;  // just after the last number read
 };
 ParsedWords parseUndoText(const char* text, std::size_t size, std::int16_t* words,
                           std::size_t count);
+
+// The header line: kUndoFileTag, the word count and the checksum of the words (16 hexadecimal
+// digits), blank-separated, then CR LF.
+inline constexpr const char* kUndoFileTag = "kelvora-undo";
+inline constexpr std::size_t kMaxUndoHeader = 64;
+struct UndoHeader {
+  std::size_t words = 0;
+  std::uint64_t checksum = 0;
+};
+// Writes the header into `out` (kMaxUndoHeader bytes); returns its length.
+std::size_t formatUndoHeader(std::size_t words, std::uint64_t checksum, char* out);
+// The header at the start of `text`: the length of its line, or 0 when the text does not start
+// with a whole, well-formed header.
+std::size_t parseUndoHeader(const char* text, std::size_t size, UndoHeader& header);
+
+// The checksum of words, continued from `sum` (kUndoChecksumStart for the first words).
+inline constexpr std::uint64_t kUndoChecksumStart = 0xcbf29ce484222325u;
+std::uint64_t undoChecksum(std::uint64_t sum, const std::int16_t* words, std::size_t count);
 
 }  // namespace kelvora::edit

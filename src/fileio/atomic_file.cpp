@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <random>
 
 #include "fileio/byte_source.h"
+#include "platform/processes.h"
 
 namespace kelvora::fileio {
 
@@ -40,10 +40,6 @@ pid_t temporaryOwner(const char* name) {
   return static_cast<pid_t>(pid);
 }
 
-bool processAlive(pid_t pid) {
-  return ::kill(pid, 0) == 0 || errno != ESRCH;
-}
-
 // Removes the temporaries of `owner`, or of every process that no longer runs when owner is 0.
 void removeTemporariesAt(int dirFd, pid_t owner) {
   const int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -56,7 +52,7 @@ void removeTemporariesAt(int dirFd, pid_t owner) {
   while (const dirent* entry = ::readdir(dir)) {
     const pid_t pid = temporaryOwner(entry->d_name);
     if (pid == 0) continue;
-    if (owner != 0 ? pid == owner : (pid != ::getpid() && !processAlive(pid)))
+    if (owner != 0 ? pid == owner : (pid != ::getpid() && !platform::processRuns(pid)))
       ::unlinkat(dirFd, entry->d_name, 0);
   }
   ::closedir(dir);
@@ -133,6 +129,9 @@ AtomicFile::AtomicFile(const std::string& target, Temporary temporary) {
     fail(errno);
     return;
   }
+  // What interrupted saves left here: a kill between the link and the rename of a replacing save
+  // leaves a named temporary even where the file is written unnamed.
+  removeTemporariesAt(dirFd_, 0);
   if (!(temporary == Temporary::Unnamed && openUnnamed()) && error_.empty()) openNamed();
   if (fd_ < 0) return;
   if (replacing_) {
@@ -158,7 +157,6 @@ bool AtomicFile::openUnnamed() {
 }
 
 bool AtomicFile::openNamed() {
-  removeTemporariesAt(dirFd_, 0);  // what interrupted saves left here
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = temporaryName(::getpid());
     fd_ = ::openat(dirFd_, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
@@ -188,6 +186,7 @@ void AtomicFile::fail(const std::string& why) {
 
 bool AtomicFile::write(const void* data, std::size_t n) {
   if (fd_ < 0 || !error_.empty()) return false;
+  synced_ = false;
   const auto* p = static_cast<const char*>(data);
   while (n > 0) {
     const ssize_t w = ::write(fd_, p, n);
@@ -212,12 +211,18 @@ bool AtomicFile::linkUnnamed(const std::string& name) {
   return false;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::sync() {
   if (fd_ < 0 || !error_.empty()) return false;
-  if (::fsync(fd_) != 0) {
+  if (!synced_ && ::fsync(fd_) != 0) {
     fail(errno);
     return false;
   }
+  synced_ = true;
+  return true;
+}
+
+bool AtomicFile::commit() {
+  if (!sync()) return false;
   if (unnamed_) {
     // A new name is taken directly; an existing one is replaced by a rename, which linkat
     // cannot do.
@@ -254,34 +259,6 @@ bool AtomicFile::commit() {
   temp_.clear();
   if (dirSyncable_) ::fsync(dirFd_);
   return true;
-}
-
-RemoveTemporariesOnSignal::RemoveTemporariesOnSignal(std::string folder)
-    : folder_(std::move(folder)) {
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, &previousMask_);
-  watcher_ = std::thread([this, stopSignals] {
-    const timespec interval{0, 100'000'000};
-    while (!stop_) {
-      const int sig = sigtimedwait(&stopSignals, nullptr, &interval);
-      if (sig <= 0) continue;
-      removeTemporaries(folder_, ::getpid());
-      // End as the signal would have ended the process, so the caller sees why.
-      ::signal(sig, SIG_DFL);
-      pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
-      ::raise(sig);
-      ::_exit(128 + sig);
-    }
-  });
-}
-
-RemoveTemporariesOnSignal::~RemoveTemporariesOnSignal() {
-  stop_ = true;
-  watcher_.join();
-  pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
 }  // namespace kelvora::fileio

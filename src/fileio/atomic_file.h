@@ -2,15 +2,14 @@
 // Writes a file so that the target is replaced only once every byte is written and on disk, and
 // an interrupted or failed save leaves no trace: the new file is written unnamed (O_TMPFILE) where
 // the filesystem allows it, else under a short temporary name that names this process, and is
-// then put in place by one rename. An existing target keeps its permissions and owner.
+// then put in place by one rename. A process killed while its file has such a name leaves it
+// behind; every save removes those of processes that no longer run from its folder. An existing
+// target keeps its permissions and owner.
 
-#include <signal.h>
 #include <sys/types.h>
 
-#include <atomic>
 #include <cstddef>
 #include <string>
-#include <thread>
 
 namespace kelvora::fileio {
 
@@ -21,7 +20,8 @@ std::string targetProblem(const std::string& target);
 // The folder a save of `target` writes in: that of the file a symbolic link points to.
 std::string saveFolderFor(const std::string& target);
 
-// Removes the temporaries that process `owner` left in `folder`.
+// Removes the temporaries of process `owner` from `folder` (a command that is stopped removes its
+// own this way).
 void removeTemporaries(const std::string& folder, pid_t owner);
 
 class AtomicFile {
@@ -37,6 +37,8 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   bool write(const void* data, std::size_t n);
+  // Flushes the new file to disk; commit does it when it was not done before.
+  bool sync();
   // Flushes the file to disk, puts it in place of the target and flushes the folder. False (with
   // error()) when anything failed; the target is then as it was.
   bool commit();
@@ -60,24 +62,8 @@ class AtomicFile {
   int fd_ = -1;
   bool unnamed_ = false;
   bool replacing_ = false;
+  bool synced_ = false;
   std::string error_;
-};
-
-// While alive, SIGINT and SIGTERM first remove this process's temporaries from `folder`, then end
-// the process as the signal would. Create it before any other thread starts, so that the signals
-// reach only its watcher.
-class RemoveTemporariesOnSignal {
- public:
-  explicit RemoveTemporariesOnSignal(std::string folder);
-  ~RemoveTemporariesOnSignal();
-  RemoveTemporariesOnSignal(const RemoveTemporariesOnSignal&) = delete;
-  RemoveTemporariesOnSignal& operator=(const RemoveTemporariesOnSignal&) = delete;
-
- private:
-  std::string folder_;
-  sigset_t previousMask_{};
-  std::atomic<bool> stop_{false};
-  std::thread watcher_;
 };
 
 }  // namespace kelvora::fileio

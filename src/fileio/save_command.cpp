@@ -75,9 +75,9 @@ SaveOutcome saveTo(AppState& state, platform::Services& services, std::string pa
                        (doc.channels == 1 ? "mono" : "stereo");
       return outcome;
     }
-    outcome.written = writeAif(doc, path, error);
+    outcome.written = writeAif(doc, path, error, services.loop);
   } else {
-    outcome.written = writeWav(doc, path, error);
+    outcome.written = writeWav(doc, path, error, services.loop);
   }
   if (!outcome.written) return refuse(path, error);
 

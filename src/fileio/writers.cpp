@@ -136,19 +136,32 @@ std::vector<std::uint8_t> aifHeader(const Document& doc, std::uint64_t frames, s
   return h;
 }
 
-bool writeWav(const Document& doc, const std::string& path, std::string& error) {
+namespace {
+
+// Puts the written file in place, yielding first (see writeWav).
+bool place(AtomicFile& file, platform::EventLoop& loop) {
+  if (!file.sync()) return false;
+  loop.yield();
+  return file.commit();
+}
+
+}  // namespace
+
+bool writeWav(const Document& doc, const std::string& path, std::string& error,
+              platform::EventLoop& loop) {
   const std::uint64_t bytes = audioExtent(doc);
   const auto header = wavHeader(doc, bytes, error);
   if (header.empty()) return false;
   AtomicFile file(path);
   const std::uint8_t pad = 0;
   const bool ok = file.write(header.data(), header.size()) && writeStoreBytes(file, doc, bytes) &&
-                  (bytes % 2 == 0 || file.write(&pad, 1)) && file.commit();
+                  (bytes % 2 == 0 || file.write(&pad, 1)) && place(file, loop);
   if (!ok) error = file.error();
   return ok;
 }
 
-bool writeAif(Document& doc, const std::string& path, std::string& error) {
+bool writeAif(Document& doc, const std::string& path, std::string& error,
+              platform::EventLoop& loop) {
   const std::uint64_t frames = audioExtent(doc) / 4;
   const auto header = aifHeader(doc, frames, error);
   if (header.empty()) return false;
@@ -169,7 +182,7 @@ bool writeAif(Document& doc, const std::string& path, std::string& error) {
     }
     ok = file.write(block.data(), block.size());
   }
-  ok = ok && file.commit();
+  ok = ok && place(file, loop);
   if (!ok) error = file.error();
   return ok;
 }

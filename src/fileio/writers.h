@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/document.h"
+#include "platform/event_loop.h"
 
 namespace kelvora::fileio {
 
@@ -24,10 +25,13 @@ std::vector<std::uint8_t> wavHeader(const Document& doc, std::uint64_t dataBytes
 std::vector<std::uint8_t> aifHeader(const Document& doc, std::uint64_t frames, std::string& error);
 
 // Write the whole file to `path` (replacing it only on success). False with `error` set on
-// failure.
-bool writeWav(const Document& doc, const std::string& path, std::string& error);
+// failure. Once the new file is written and on disk they yield to `loop`, before it takes the
+// place of `path`: a command interrupted there leaves `path` as it was.
+bool writeWav(const Document& doc, const std::string& path, std::string& error,
+              platform::EventLoop& loop);
 // Only for 16-bit stereo documents; the caller checks the format. Leaves the header in
 // `headerBytes`.
-bool writeAif(Document& doc, const std::string& path, std::string& error);
+bool writeAif(Document& doc, const std::string& path, std::string& error,
+              platform::EventLoop& loop);
 
 }  // namespace kelvora::fileio

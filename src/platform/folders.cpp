@@ -19,18 +19,23 @@ std::filesystem::path xdgDataHome() {
   return home.empty() ? home : home / ".local" / "share";
 }
 
+std::filesystem::path dataFolder() {
+  std::filesystem::path data = fromEnv("KELVORA_DATA_DIR");
+  if (data.empty()) {
+    std::filesystem::path base = xdgDataHome();
+    if (base.empty()) base = std::filesystem::temp_directory_path();
+    data = base / "kelvora";
+  }
+  return data;
+}
+
 Folders locateFolders(const std::filesystem::path& executable) {
   Folders f;
   f.resources = fromEnv("KELVORA_RESOURCE_DIR");
   if (f.resources.empty()) {
     f.resources = executable.parent_path().parent_path() / "share" / "kelvora";
   }
-  f.data = fromEnv("KELVORA_DATA_DIR");
-  if (f.data.empty()) {
-    std::filesystem::path base = xdgDataHome();
-    if (base.empty()) base = std::filesystem::temp_directory_path();
-    f.data = base / "kelvora";
-  }
+  f.data = dataFolder();
   std::error_code ec;
   std::filesystem::create_directories(f.data, ec);
   return f;

@@ -12,9 +12,12 @@ struct Folders {
 };
 
 // resources: $KELVORA_RESOURCE_DIR, else <prefix>/share/kelvora beside the executable's bin/.
-// data: $KELVORA_DATA_DIR, else $XDG_DATA_HOME/kelvora, else ~/.local/share/kelvora.
-// The data folder is created when missing (failures are left to the first write to report).
+// data: dataFolder(), created when missing (failures are left to the first write to report).
 Folders locateFolders(const std::filesystem::path& executable);
+
+// The data folder, whether it exists or not: $KELVORA_DATA_DIR, else $XDG_DATA_HOME/kelvora, else
+// ~/.local/share/kelvora.
+std::filesystem::path dataFolder();
 
 // The user's data home: $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share;
 // empty when neither is known.

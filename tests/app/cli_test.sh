@@ -63,7 +63,7 @@ samples() {
 # A save leaves no temporary file beside its target, whether it succeeded or not.
 no_leftovers() {
   local dir=$1 label=$2
-  if compgen -G "$dir/*.kelvora-*" >/dev/null; then
+  if compgen -G "$dir/.kelvora-*" >/dev/null; then
     fail "$label: temporary files left in $dir: $(ls "$dir")"
   fi
 }

@@ -1,15 +1,24 @@
 // kelvora-cli edit from the outside, on files made by sox and checked against sox: a cut equals
-// sox's trim of the same range sample for sample, the pastes and undo put the audio back, and a
-// refused paste prints its message and writes nothing.
+// sox's trim of the same range sample for sample, the pastes and undo put the audio back, a
+// refused paste or an undo that cannot be made prints its message and writes nothing, and a run
+// stopped by a signal leaves OUT as it was and nothing of its own.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli_run.h"
 #include "edit/engine.h"
+#include "edit/undo.h"
 #include "fileio/test_files.h"
 
 namespace kelvora::edit {
@@ -166,6 +175,149 @@ TEST(CliEdit, RefusedPasteWritesNothing) {
   EXPECT_NE(err.find(kIncompatible), std::string::npos) << err;
   EXPECT_FALSE(std::filesystem::exists(out));
 }
+
+// An undo step that cannot undo anything fails the run: exit 1, the message and why, no OUT.
+struct UndoStepCase {
+  const char* name;
+  bool dataFolderWritable;
+  std::vector<std::string> steps;
+  const char* reason;  // the line under "Nothing was undone."
+};
+
+void PrintTo(const UndoStepCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const UndoStepCase kUndoSteps[] = {
+    {"SnapshotNotWritten",
+     false,
+     {"mark=100:100", "cut", "undo"},
+     "The undo data of the step before could not be written."},
+    {"NothingBefore", true, {"undo"}, "No step before it can be undone."},
+    {"SecondUndo",
+     true,
+     {"mark=100:100", "cut", "undo", "undo"},
+     "No step before it can be undone."},
+    {"AfterCopy", true, {"mark=100:100", "copy", "undo"}, "No step before it can be undone."},
+};
+
+class CliUndoStep : public ::testing::TestWithParam<UndoStepCase> {};
+
+TEST_P(CliUndoStep, FailsAndWritesNothing) {
+  const UndoStepCase& c = GetParam();
+  ScratchDir dir;
+  const std::string in = makeInput(dir, 16, 2);
+  const std::string out = dir.path("out.wav").string();
+  // A data folder inside a file can be neither made nor written, whoever runs the test.
+  if (!c.dataFolderWritable) std::ofstream(dir.path("data").string()) << "a file";
+  std::vector<std::string> args = {in, out};
+  args.insert(args.end(), c.steps.begin(), c.steps.end());
+  std::string err;
+  EXPECT_EQ(runEdit(dir, args, err), 1) << err;
+  const std::string told = std::string("Nothing was undone.\n") + c.reason + "\n";
+  EXPECT_NE(err.find(told), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliUndoStep, ::testing::ValuesIn(kUndoSteps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// True once `ready` holds, false when `deadline` passes first.
+bool waitFor(const std::function<bool()>& ready, std::chrono::seconds deadline) {
+  const auto end = std::chrono::steady_clock::now() + deadline;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The names in `folder` that start with `prefix`.
+std::vector<std::string> namesStartingWith(const std::filesystem::path& folder,
+                                           const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0)
+      found.push_back(entry.path().filename().string());
+  return found;
+}
+
+struct StopCase {
+  const char* name;
+  int signal;
+  bool ignoredAtStart;  // started as a script starts a job in the background
+  int status;           // as the shell reports it
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+const StopCase kStops[] = {
+    {"Interrupt", SIGINT, false, 130},
+    {"InterruptOfABackgroundJob", SIGINT, true, 130},
+    {"Terminate", SIGTERM, false, 143},
+    // Nothing can tidy after a kill; the next run removes what it left.
+    {"Kill", SIGKILL, false, 137},
+};
+
+class CliEditStopped : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(CliEditStopped, LeavesOutAsItWasAndNothingOfItsOwnAfterTheNextRun) {
+  const StopCase& c = GetParam();
+  ScratchDir dir;
+  // 90 seconds of stereo noise: each of the three snapshots is about 80 MB of text, so the run is
+  // still at work when its first snapshot appears.
+  const std::string in = dir.path("long.wav").string();
+  ASSERT_EQ(runShell("sox -D -n -r 44100 -b 16 -c 2 " + shellQuoted(in) +
+                     " synth 90 whitenoise vol 0.8 2>/dev/null"),
+            0);
+  const std::string out = dir.path("out.wav").string();
+  std::ofstream(out) << "old";
+  const std::filesystem::path data = dir.path("data");
+  std::filesystem::create_directory(data);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("KELVORA_DATA_DIR", data.c_str(), 1);
+    if (c.ignoredAtStart) ::signal(SIGINT, SIG_IGN);
+    ::execl(KELVORA_CLI, KELVORA_CLI, "edit", in.c_str(), out.c_str(), "mark=1000:1000", "cut",
+            "cut", "cut", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const std::filesystem::path snapshot = batchUndoFilePath(data, pid);
+  const bool snapshotSeen =
+      waitFor([&] { return std::filesystem::exists(snapshot); }, std::chrono::seconds(60));
+  ::kill(pid, c.signal);
+  int status = 0;
+  const bool ended =
+      waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(60));
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ASSERT_TRUE(snapshotSeen);
+  ASSERT_TRUE(ended) << "the run went on after the signal";
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.status);
+  EXPECT_TRUE(testing::readText(out) == "old") << "OUT was written";
+  if (c.signal != SIGKILL) {
+    EXPECT_FALSE(std::filesystem::exists(snapshot));
+    EXPECT_TRUE(namesStartingWith(dir.path(""), ".kelvora-").empty());
+  }
+
+  std::string err;
+  ASSERT_EQ(
+      runEdit(dir, {makeInput(dir, 16, 2), dir.path("next.wav").string(), "mark=0:10", "cut"}, err),
+      0)
+      << err;
+  EXPECT_TRUE(std::filesystem::is_empty(data));
+  EXPECT_TRUE(namesStartingWith(dir.path(""), ".kelvora-").empty());
+  EXPECT_TRUE(testing::readText(out) == "old") << "OUT was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliEditStopped, ::testing::ValuesIn(kStops),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CliEdit, UnknownStepIsAUsageError) {
   ScratchDir dir;

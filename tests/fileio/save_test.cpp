@@ -7,6 +7,7 @@
 
 #include "fileio/command_fixture.h"
 #include "fileio/writers.h"
+#include "watching_loop.h"
 
 namespace kelvora {
 void PrintTo(const InfoTag& tag, std::ostream* os) {
@@ -243,6 +244,25 @@ TEST_F(SaveTest, FailedSaveLeavesTheOldFileAndSaysWhy) {
   EXPECT_FALSE(saveTo(state, services, dir.path("no/such/folder/x.wav").string()));
   EXPECT_NE(prompts.messages().back().find("no/such/folder/x.wav"), std::string::npos);
   EXPECT_FALSE(state.waitPanelVisible);
+}
+
+// A save yields once more when its new file is written and on disk, before the file takes the
+// target's place: a command stopped at that yield leaves the target as it was. WAV and AIF alike.
+TEST_F(SaveTest, YieldsWithItsFileWrittenBeforeItReplacesTheTarget) {
+  loadStereo(1000);
+  for (const char* name : {"old.wav", "old.aif"}) {
+    SCOPED_TRACE(name);
+    const std::string target = dir.write(name, Bytes{'o', 'l', 'd'});
+    testing::WatchingLoop watched;
+    std::vector<bool> targetOldAtYield;
+    watched.onYield = [&] {
+      targetOldAtYield.push_back(testing::readFile(target) == Bytes{'o', 'l', 'd'});
+    };
+    platform::Services watchedServices{prompts, watched};
+    ASSERT_TRUE(saveTo(state, watchedServices, target).written);
+    // The wait panel's two yields, and the one before the file is put in place.
+    EXPECT_EQ(targetOldAtYield, (std::vector<bool>{true, true, false}));
+  }
 }
 
 // A WAV whose LIST/INFO chunk holds the given sub-chunks (id and body bytes), in that order.

@@ -284,69 +284,42 @@ TEST(AtomicFileTest, UnnamedFileHasNoNameUntilItIsComplete) {
   EXPECT_EQ(listing(dir.path("")), std::vector<std::string>{"out.wav"});
 }
 
-TEST(AtomicFileTest, NamedTemporaryIsShortAndLeftoversOfEndedProcessesAreSwept) {
-  testing::ScratchDir dir;
-  // A leftover of a process that has ended, one of a process that runs, and a file of the user's
-  // that only looks like one.
-  const pid_t ended = ::fork();
-  if (ended == 0) ::_exit(0);
-  ::waitpid(ended, nullptr, 0);
-  const std::string stale = ".kelvora-" + std::to_string(ended) + "-abcdef";
-  const std::string running = ".kelvora-1-abcdef";
-  const std::string users = ".kelvora-notes";
-  for (const auto& name : {stale, running, users}) dir.write(name, Bytes{1});
+// Every save sweeps the temporaries that processes which have ended left in its folder (a kill
+// between the link and the rename of a replacing save leaves one even where the new file is
+// written unnamed), and only those. A named temporary is short, however long the target's name.
+TEST(AtomicFileTest, EverySaveSweepsLeftoversOfEndedProcesses) {
+  for (const auto kind : {AtomicFile::Temporary::Unnamed, AtomicFile::Temporary::Named}) {
+    SCOPED_TRACE(kind == AtomicFile::Temporary::Named ? "named" : "unnamed");
+    testing::ScratchDir dir;
+    // A leftover of a process that has ended, one of a process that runs, and a file of the
+    // user's that only looks like one.
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string stale = ".kelvora-" + std::to_string(ended) + "-abcdef";
+    const std::string running = ".kelvora-1-abcdef";
+    const std::string users = ".kelvora-notes";
+    for (const auto& name : {stale, running, users}) dir.write(name, Bytes{1});
+    const std::string targetName = std::string(251, 'n') + ".wav";
+    const std::string target = dir.write(targetName, Bytes{'o', 'l', 'd'});
 
-  const std::string target = dir.path(std::string(251, 'n') + ".wav").string();
-  AtomicFile file(target, AtomicFile::Temporary::Named);
-  ASSERT_TRUE(file.error().empty()) << file.error();
-  EXPECT_FALSE(file.unnamed());
-  const auto during = temporaries(dir.path(""));
-  ASSERT_EQ(during.size(), 3u);  // ours, the running process's, the user's
-  const std::string ours = ".kelvora-" + std::to_string(::getpid()) + "-";
-  EXPECT_TRUE(std::any_of(during.begin(), during.end(),
-                          [&](const std::string& n) { return n.rfind(ours, 0) == 0; }));
-  ASSERT_TRUE(file.write("new", 3));
-  ASSERT_TRUE(file.commit()) << file.error();
-  EXPECT_EQ(listing(dir.path("")),
-            (std::vector<std::string>{running, users, std::string(251, 'n') + ".wav"}));
-}
-
-// A child writes a large file through a named temporary until it is stopped by `sig`.
-void interruptNamedSave(int sig) {
-  testing::ScratchDir dir;
-  const std::string target = dir.write("target.wav", Bytes{'o', 'l', 'd'});
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(ready[0]);
-    const RemoveTemporariesOnSignal cleanup(dir.path("").string());
-    AtomicFile file(target, AtomicFile::Temporary::Named);
-    const std::vector<char> block(1 << 16, 7);
-    bool told = false;
-    for (int i = 0; i < 100000 && file.write(block.data(), block.size()); ++i) {
-      if (!told) told = ::write(ready[1], "w", 1) == 1;
-      ::usleep(1000);
+    AtomicFile file(target, kind);
+    ASSERT_TRUE(file.error().empty()) << file.error();
+    const auto during = temporaries(dir.path(""));
+    if (kind == AtomicFile::Temporary::Named) {
+      EXPECT_FALSE(file.unnamed());
+      ASSERT_EQ(during.size(), 3u);  // ours, the running process's, the user's
+      const std::string ours = ".kelvora-" + std::to_string(::getpid()) + "-";
+      EXPECT_TRUE(std::any_of(during.begin(), during.end(),
+                              [&](const std::string& n) { return n.rfind(ours, 0) == 0; }));
+    } else {
+      ASSERT_TRUE(file.unnamed()) << "this filesystem has no O_TMPFILE";
+      EXPECT_EQ(during, (std::vector<std::string>{running, users}));
     }
-    ::_exit(3);  // never stopped
-  }
-  ::close(ready[1]);
-  char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ::close(ready[0]);
-  EXPECT_EQ(temporaries(dir.path("")).size(), 1u) << "the save is not under way";
-  ::kill(child, sig);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-  EXPECT_EQ(listing(dir.path("")), std::vector<std::string>{"target.wav"});
-  EXPECT_EQ(testing::readFile(target), (Bytes{'o', 'l', 'd'}));
-}
-
-TEST(AtomicFileTest, InterruptedNamedSaveRemovesItsTemporary) {
-  for (const int sig : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(sig);
-    interruptNamedSave(sig);
+    ASSERT_TRUE(file.write("new", 3));
+    ASSERT_TRUE(file.commit()) << file.error();
+    EXPECT_EQ(listing(dir.path("")), (std::vector<std::string>{running, users, targetName}));
+    EXPECT_EQ(testing::readFile(target), (Bytes{'n', 'e', 'w'}));
   }
 }
 
