@@ -8,7 +8,6 @@
 
 #include <unistd.h>
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -18,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +43,8 @@
 #include "fileio/atomic_file.h"
 #include "fileio/commands.h"
 #include "fileio/properties.h"
+#include "fileio/wav_reader.h"
+#include "fileio/writers.h"
 #include "generator/create.h"
 #include "generator/settings.h"
 #include "mixer/mixer.h"
@@ -66,8 +68,28 @@ constexpr const char* kOnlyWavAif = "kelvora-cli reads WAV and AIF files only.";
 constexpr int kUsageError = 2;
 constexpr const char* kExitStatus =
     "Exit status: 0 done; 1 refused or failed (the editor's message on stderr, then the reason); "
-    "2 usage error.";
+    "2 usage error, said before anything runs: also a number that is NaN, infinite or outside "
+    "its option's range, and a file to write whose name does not end in a WAV or AIF extension.";
 constexpr const char* kNoMemoryToPlay = "There is not enough memory for the sound buffers.";
+constexpr const char* kNothingToMix = "There is nothing to mix.";
+constexpr const char* kLoopNotStarted = "Play Loop did not start.";
+constexpr const char* kWritesWavAif =
+    "kelvora-cli writes WAV and AIF files only: the name must end in .wav, .wave, .aif, .aiff or "
+    ".aifc.";
+// The longest time in ms a region may start at or last: over eleven days.
+constexpr double kMaxMs = 1e9;
+
+// The one check of every numeric option, run on its text before CLI11 converts it: a number
+// within the range the option's help gives, so that NaN, infinities, "" and "1e999" are usage
+// errors and never a value converted out of its type's range.
+CLI::Validator numberIn(double low, double high, bool whole = false) {
+  return CLI::Validator(
+      [=](std::string& text) {
+        std::string why;
+        return numberWithin(text, low, high, why, whole) ? std::string() : why;
+      },
+      "");
+}
 
 // The reason of a failure goes on the line under the editor's message.
 void printReason(const std::string& reason) {
@@ -81,9 +103,14 @@ fileio::OpenOutcome reported(fileio::OpenOutcome outcome) {
   return outcome;
 }
 
-// Opens `path` as the editor's Open does when a path is handed to it.
+// Opens `path` as the editor's Open does when a path is handed to it. An empty name, which
+// would make Open ask through its dialog, is a file that is not there.
 fileio::OpenOutcome openFile(AppState& state, platform::Services& services,
                              const std::string& path) {
+  if (path.empty()) {
+    services.prompts.message(fileio::kNotValidWav);
+    return reported({fileio::OpenResult::Failed, fileio::kNoFileName, {}});
+  }
   state.doc.pendingPath = path;
   return reported(fileio::open(state, services));
 }
@@ -99,6 +126,24 @@ bool saveDocument(AppState& state, platform::Services& services, const std::stri
   return outcome.written;
 }
 
+// The file a command writes, checked before anything runs, so that no work (a recording above
+// all) is done for a file that cannot be written: a device, a pipe or another file Save would
+// refuse is refused as Save refuses it (status 1); a name that Save would change to write it
+// ("out.mp3" to "out.mp3.wav") is a usage error. The window's Save keeps its rule.
+int outputRefused(platform::Services& services, const std::string& out) {
+  if (const std::string problem = fileio::targetProblem(out); !problem.empty()) {
+    services.prompts.message(fileio::notSavedMessage(out), platform::Buttons::Ok,
+                             platform::Icon::Critical);
+    printReason(problem);
+    return 1;
+  }
+  if (fileio::savePathFor(out) != out) {
+    std::cerr << out << ": " << kWritesWavAif << '\n';
+    return kUsageError;
+  }
+  return 0;
+}
+
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
@@ -108,8 +153,9 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // The header and chunks only: what Open would show, without reading the samples.
 int info(AppState& state, platform::Services& services, const std::string& path) {
-  if (reported(fileio::inspect(state, services, path)).result != fileio::OpenResult::Loaded)
-    return 1;
+  const auto outcome = path.empty() ? openFile(state, services, path)
+                                    : reported(fileio::inspect(state, services, path));
+  if (outcome.result != fileio::OpenResult::Loaded) return 1;
   std::cout << fileio::describeDocument(state);
   return 0;
 }
@@ -165,21 +211,18 @@ std::optional<std::vector<audio::EffectSpec>> parseEffects(const std::vector<std
   return specs;
 }
 
-// A record outside its ranges is refused as the sound device refuses it in the window.
-bool effectsAccepted(const std::vector<audio::EffectSpec>& specs) {
-  for (const auto& spec : specs)
-    if (const std::string error = platform::fx::validate(spec.params); !error.empty()) {
-      std::cerr << audio::kDirectXError << '\n' << error << '\n';
-      return false;
-    }
-  return true;
-}
-
-// Open, the effects over the whole audio, Save to `out`; a refused effect writes nothing.
+// Open, the effects over the whole audio, Save to `out`; a refused effect writes nothing. The
+// effects hold memory in proportion to the rate, so a rate Save cannot write is refused before.
 int render(AppState& state, platform::Services& services, const std::string& in,
            const std::string& out, const std::vector<audio::EffectSpec>& specs) {
-  if (!effectsAccepted(specs)) return 1;
   if (!openDocument(state, services, in)) return 1;
+  if (const std::string problem = fileio::sampleRateProblem(state.doc, fileKindOf(out));
+      !problem.empty()) {
+    services.prompts.message(fileio::notSavedMessage(out), platform::Buttons::Ok,
+                             platform::Icon::Critical);
+    printReason(problem);
+    return 1;
+  }
   if (const std::string error = audio::renderEffects(state.doc, specs); !error.empty()) {
     std::cerr << audio::kDirectXError << '\n' << error << '\n';
     return 1;
@@ -289,6 +332,23 @@ class StoppingLoop final : public platform::EventLoop {
   std::function<void()> tidy_;
 };
 
+// Why Play Loop made no sound, which the window leaves unsaid: it loops the region asked for,
+// which must hold audio, or the whole audio.
+std::string loopProblem(const Document& doc, const PlayOptions& options) {
+  if (doc.audioBytes == 0) return "The file holds no audio";
+  const double audioMs =
+      static_cast<double>(doc.audioBytes) / doc.bytesPerFrame() / doc.sampleRate * 1000;
+  // A region is looped only for its length; without one it is empty.
+  if ((options.startMs || options.lengthMs) && options.lengthMs.value_or(0) == 0)
+    return "The region to loop is empty: --length-ms gives its length";
+  const double start = options.startMs.value_or(0);
+  const double end = start + options.lengthMs.value_or(0);
+  if (end > audioMs || start >= audioMs)
+    return "The region from " + formatNumber(start) + " ms to " + formatNumber(end) +
+           " ms is not within the audio's " + formatNumber(audioMs) + " ms";
+  return "The sound device did not take the sound buffer";
+}
+
 // Play through the editor's engine and sound device until the sound ends (or Ctrl-C). Returns
 // the exit status, or the number of the signal that stopped play.
 struct PlayOutcome {
@@ -298,7 +358,6 @@ struct PlayOutcome {
 
 PlayOutcome play(AppState& state, platform::Services& services, const PlayOptions& options,
                  StopSignals& signals) {
-  if (!effectsAccepted(options.effects)) return {1};
   // MP3, WMA and CD tracks play through the media layer; WAV and AIF through the sound device.
   auto mediaOptions = platform::mediaOptionsFromEnvironment();
   if (!options.cdDevice.empty()) mediaOptions.cdDevice = options.cdDevice;
@@ -340,7 +399,12 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
   signals.tidyFromNow();
   if (options.loop) {
     player.playLoop(state, services);
-    if (!player.sounding()) return {player.playBuffer() ? 0 : 1};
+    if (!player.sounding()) {
+      if (player.playBuffer()) return {0};
+      std::cerr << kLoopNotStarted << '\n';
+      printReason(loopProblem(state.doc, options));
+      return {1};
+    }
   } else if (!player.play(state, scope, services)) {
     return {1};
   }
@@ -438,8 +502,10 @@ struct EditStep {
 };
 
 bool parseMs(std::string_view text, double& ms) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
-  return ec == std::errc() && end == text.data() + text.size() && ms >= 0 && ms < 1e12;
+  std::string why;
+  const auto value = numberWithin(text, 0, kMaxMs, why);
+  if (value) ms = *value;
+  return value.has_value();
 }
 
 // "mark=START_MS:LENGTH_MS[:left|right|both]", a palette word or "undo"; nothing when the text is
@@ -603,6 +669,16 @@ struct RecordOptions {
   int bits = 16;
 };
 
+// A recording cannot be made again: a file that could not hold it is a usage error before the
+// recording starts, not a refusal of Save after it.
+bool recordingFits(const RecordOptions& options) {
+  if (fileKindOf(options.out) != "aif" || (!options.mono && options.bits == 16)) return true;
+  std::cerr << fileio::kOnlyStereoAif << '\n'
+            << "The recording would be " << options.bits << "-bit "
+            << (options.mono ? "mono" : "stereo") << '\n';
+  return false;
+}
+
 // Records from the default input as the recorder's Start and Stop Recording do, for `seconds`
 // of captured audio (Ctrl-C ends it early), then saves as Save does.
 int record(AppState& state, platform::Services& services, const RecordOptions& options,
@@ -690,23 +766,28 @@ struct TrackLevel {
   double right = 0;
 };
 
-std::optional<TrackLevel> parseTrackLevel(const std::string& text) {
+// Empty, with `why` saying what is wrong, when the text is not K:L:R in those ranges.
+std::optional<TrackLevel> parseTrackLevel(const std::string& text, std::string& why) {
   TrackLevel t;
   const auto colon1 = text.find(':');
   const auto colon2 = colon1 == std::string::npos ? colon1 : text.find(':', colon1 + 1);
-  if (colon2 == std::string::npos) return std::nullopt;
-  const std::string_view k(text.data(), colon1);
-  const auto [end, ec] = std::from_chars(k.data(), k.data() + k.size(), t.track);
-  if (ec != std::errc() || end != k.data() + k.size() || t.track < 1 ||
-      t.track > mixer::kTrackCount)
+  if (colon2 == std::string::npos) {
+    why = "not K:L:R: " + text;
     return std::nullopt;
+  }
+  const std::string_view k(text.data(), colon1);
   const std::string l = text.substr(colon1 + 1, colon2 - colon1 - 1);
   const std::string r = text.substr(colon2 + 1);
-  for (auto [text, value] : {std::pair{&l, &t.left}, std::pair{&r, &t.right}}) {
-    const char* first = text->data();
-    const auto [last, error] = std::from_chars(first, first + text->size(), *value);
-    if (error != std::errc() || last != first + text->size()) return std::nullopt;
+  const auto track = numberWithin(k, 1, mixer::kTrackCount, why, true);
+  const auto left = track ? numberWithin(l, 0, 100, why) : std::nullopt;
+  const auto right = left ? numberWithin(r, 0, 100, why) : std::nullopt;
+  if (!right) {
+    why = "K:L:R " + text + ": " + why;
+    return std::nullopt;
   }
+  t.track = static_cast<int>(*track);
+  t.left = *left;
+  t.right = *right;
   return t;
 }
 
@@ -732,7 +813,32 @@ int mixFiles(AppState& state, platform::Services& services, const std::string& o
     if (!loaded.loaded) return 1;
     controls[k].selected = true;
   }
-  if (mixer::mix(state, services, tracks, controls) != mixer::MixResult::Mixed) return 1;
+  switch (mixer::mix(state, services, tracks, controls)) {
+    case mixer::MixResult::Mixed:
+      break;
+    case mixer::MixResult::Refused:
+      for (std::size_t k = 1; k < inputs.size(); ++k)
+        if (tracks[static_cast<int>(k)].sampleRate != tracks[0].sampleRate) {
+          printReason("Track " + std::to_string(k + 1) + " is " +
+                      tracks[static_cast<int>(k)].rateText() + " Hz, track 1 " +
+                      tracks[0].rateText() + " Hz");
+          break;
+        }
+      return 1;
+    case mixer::MixResult::NothingSelected:
+      // The window mixes nothing without a word; here the run fails and says so.
+      std::cerr << kNothingToMix << '\n';
+      printReason(inputs.size() == 1 ? "The track holds no audio"
+                                     : "None of the tracks holds any audio");
+      return 1;
+    case mixer::MixResult::OutOfMemory: {
+      std::int64_t longest = 0;
+      for (std::size_t k = 0; k < inputs.size(); ++k)
+        longest = std::max(longest, tracks[static_cast<int>(k)].frames);
+      printReason("The mix needs " + std::to_string(4 * longest) + " bytes");
+      return 1;
+    }
+  }
   mixer::showMix(state);
   return saveDocument(state, services, out) ? 0 : 1;
 }
@@ -780,22 +886,27 @@ int main(int argc, char** argv) {
         ->check(formats)
         ->capture_default_str();
     genCmd->add_option("--freq-" + s, gen.freqDisplay[k], "Freq (HZ), 10 to 30000")
+        ->check(numberIn(10, 30000))
         ->capture_default_str();
     genCmd->add_option("--freq2-" + s, gen.freqDisplay[2 + k], "Freq2 (HZ), 10 to 30000")
+        ->check(numberIn(10, 30000))
         ->capture_default_str();
     genCmd->add_option("--amp-" + s, gen.amplitude[k], "Amplitude, 0 to 100")
-        ->check(CLI::Range(0, 100))
+        ->check(numberIn(0, 100))
         ->capture_default_str();
   }
   genCmd->add_option("--modulation", gen.formatBox[2], "Modulation of SINE: CW, AM, FM or PSK")
       ->check(CLI::IsMember({"CW", "AM", "FM", "PSK"}, CLI::ignore_case))
       ->capture_default_str();
   genCmd->add_option("--depth", gen.depth, "Deviation/% Mod, 0 to 100")
-      ->check(CLI::Range(0, 100))
+      ->check(numberIn(0, 100))
       ->capture_default_str();
-  genCmd->add_option("--rate", gen.sampRate, "Sample Rate (Hz), 1000 to 192000")
+  genCmd->add_option("--rate", gen.sampRate, "Sample Rate (Hz), a whole number, 1000 to 192000")
+      ->check(numberIn(1000, 192000, true))
       ->capture_default_str();
-  genCmd->add_option("--length", gen.duration, "Length (Seconds), 1 to 600")->capture_default_str();
+  genCmd->add_option("--length", gen.duration, "Length (Seconds), 1 to 600")
+      ->check(numberIn(1, 600))
+      ->capture_default_str();
 
   PlayOptions playOptions;
   auto* playCmd = app.add_subcommand(
@@ -808,10 +919,10 @@ int main(int argc, char** argv) {
                       "CD drive or disc image (.cue) of a CD track; default: KELVORA_CD_DEVICE "
                       "or the system's drive");
   playCmd->add_option("--volume", playOptions.volume, "Play Volume, 0 to 100")
-      ->check(CLI::Range(0.0, 100.0))
+      ->check(numberIn(0, 100))
       ->capture_default_str();
   playCmd->add_option("--balance", playOptions.balance, "Balance, -100 (left) to 100 (right)")
-      ->check(CLI::Range(-100.0, 100.0))
+      ->check(numberIn(-100, 100))
       ->capture_default_str();
   playCmd->add_flag("--loop", playOptions.loop,
                     "Play Loop: over and over until Ctrl-C (Ctrl-C and SIGTERM end play at any "
@@ -820,10 +931,14 @@ int main(int argc, char** argv) {
   playCmd->add_option("--fx", playFx,
                       "effect NAME[:KEY=VALUE,...], repeatable; chained in the effects window's "
                       "order (see render --help)");
-  playCmd->add_option("--start-ms", playOptions.startMs, "start of a region to play (ms)")
-      ->check(CLI::NonNegativeNumber);
-  playCmd->add_option("--length-ms", playOptions.lengthMs, "length of the region (ms)")
-      ->check(CLI::NonNegativeNumber);
+  playCmd
+      ->add_option("--start-ms", playOptions.startMs,
+                   "start of a region to play (ms), 0 to " + formatNumber(kMaxMs))
+      ->check(numberIn(0, kMaxMs));
+  playCmd
+      ->add_option("--length-ms", playOptions.lengthMs,
+                   "length of the region (ms), 0 to " + formatNumber(kMaxMs))
+      ->check(numberIn(0, kMaxMs));
 
   std::string listPath;
   auto* listCmd = app.add_subcommand(
@@ -842,7 +957,8 @@ int main(int argc, char** argv) {
   editCmd->add_option("out", editOut, "file to write")->required();
   editCmd
       ->add_option("steps", editSteps,
-                   "mark=START_MS:LENGTH_MS[:left|right|both], copy, cut, paste, pasteinsert, "
+                   "mark=START_MS:LENGTH_MS[:left|right|both] (each 0 to 1000000000), copy, "
+                   "cut, paste, pasteinsert, "
                    "pastemix, silence, fadein, fadeout, filter, zoom or undo")
       ->required()
       ->check(CLI::Validator(
@@ -862,8 +978,7 @@ int main(int argc, char** argv) {
   renderCmd->footer("Effects in chain order, with each key's range (and its start value):\n" +
                     audio::effectSpecHelp() +
                     "waveform 1 is Sine, 0 Triangle; phase 0..4 is -180, -90, 0, 90, 180 "
-                    "degrees.\nA value outside its range is refused (\"" +
-                    audio::kDirectXError + "\", exit 1).");
+                    "degrees.\nA value outside its range is a usage error (exit 2).");
 
   RecordOptions recordOptions;
   auto* recordCmd = app.add_subcommand(
@@ -871,8 +986,9 @@ int main(int argc, char** argv) {
       "Record from the default sound input as Start and Stop Recording do and save the "
       "recording (WAV, or AIF by extension); KELVORA_AUDIO=null records silence");
   recordCmd->add_option("out", recordOptions.out, "file to write")->required();
-  recordCmd->add_option("--seconds", recordOptions.seconds, "seconds of audio to record")
-      ->check(CLI::Range(0.05, 36000.0))
+  recordCmd
+      ->add_option("--seconds", recordOptions.seconds, "seconds of audio to record, 0.05 to 36000")
+      ->check(numberIn(0.05, 36000))
       ->capture_default_str();
   recordCmd->add_option("--rate", recordOptions.rate, "Sample Rate (Hz)")
       ->check(CLI::IsMember(audio::RecorderPanel::kRates))
@@ -898,7 +1014,8 @@ int main(int argc, char** argv) {
                    "100 (each 100 unless given)")
       ->check(CLI::Validator(
           [](std::string& text) {
-            return parseTrackLevel(text) ? std::string() : "not K:L:R: " + text;
+            std::string why;
+            return parseTrackLevel(text, why) ? std::string() : why;
           },
           "K:L:R"));
   ConvertOptions convertOptions;
@@ -909,8 +1026,10 @@ int main(int argc, char** argv) {
   convertCmd->add_option("in", convertOptions.in, "WAV or AIF file to open")->required();
   convertCmd->add_option("out", convertOptions.out, "file to write")->required();
   auto* conversionChoice = convertCmd->add_option_group("conversion", "the one conversion");
-  conversionChoice->add_option("--rate", convertOptions.rate,
-                               "Convert Sample Rate to R Hz (a whole number, 1000 to 192000)");
+  conversionChoice
+      ->add_option("--rate", convertOptions.rate,
+                   "Convert Sample Rate to R Hz (a whole number, 1000 to 192000)")
+      ->check(numberIn(dsp::kMinRate, dsp::kMaxRate, true));
   conversionChoice->add_flag("--mono", convertOptions.mono, "Convert Stereo to Mono");
   conversionChoice->add_flag("--stereo", convertOptions.stereo, "Convert Mono to Stereo");
   conversionChoice->add_flag("--swap", convertOptions.swap, "Swap Channels");
@@ -930,12 +1049,12 @@ int main(int argc, char** argv) {
       ->add_option("--amp", echoOptions.amp,
                    "Echo Amplitude in percent, 0 to " + std::to_string(dsp::kEchoAmpMax))
       ->required()
-      ->check(CLI::Range(0.0, static_cast<double>(dsp::kEchoAmpMax)));
+      ->check(numberIn(0, dsp::kEchoAmpMax));
   echoCmd
       ->add_option("--dist", echoOptions.dist,
                    "Echo Distance in feet, 0 to " + std::to_string(dsp::kEchoDistMax))
       ->required()
-      ->check(CLI::Range(0.0, static_cast<double>(dsp::kEchoDistMax)));
+      ->check(numberIn(0, dsp::kEchoDistMax));
   echoCmd->add_flag("--cross", echoOptions.cross, "Echo across channels");
   echoCmd->add_flag("--backwards", echoOptions.backwards, "Backwards Echo");
   std::string ampIn, ampOut;
@@ -947,10 +1066,10 @@ int main(int argc, char** argv) {
   ampCmd->add_option("in", ampIn, "WAV or AIF file to open")->required();
   ampCmd->add_option("out", ampOut, "file to write")->required();
   ampCmd->add_option("--left", amp.left, "Left level, 0 to 100 (50 is unchanged, 100 doubles)")
-      ->check(CLI::Range(0, 100))
+      ->check(numberIn(0, 100, true))
       ->capture_default_str();
   ampCmd->add_option("--right", amp.right, "Right level, 0 to 100 (a mono 16-bit file uses --left)")
-      ->check(CLI::Range(0, 100))
+      ->check(numberIn(0, 100, true))
       ->capture_default_str();
   ampCmd->add_flag("--equalize", amp.equalize,
                    "scale each channel so its largest sample reaches full scale (levels ignored)");
@@ -968,11 +1087,7 @@ int main(int argc, char** argv) {
                    "the stretch slider: -30 (slower) to 200 (faster), 0 unchanged; 51 halves the "
                    "length, -25.5 doubles it")
       ->required()
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            return std::isfinite(std::strtod(text.c_str(), nullptr)) ? "" : "not a number: " + text;
-          },
-          "NUMBER"));
+      ->check(numberIn(-30, 200));
 
   std::string cipherIn, cipherOut, cipherNumber;
   auto* encryptCmd = app.add_subcommand(
@@ -983,10 +1098,13 @@ int main(int argc, char** argv) {
   for (auto* cmd : {encryptCmd, decryptCmd}) {
     cmd->add_option("in", cipherIn, "WAV or AIF file to open")->required();
     cmd->add_option("out", cipherOut, "file to write")->required();
-    cmd->add_option("--cipher", cipherNumber, "the cipher number, 1 to 16000000")
+    // The window takes any number (its prompt asks for 1 to 16000000), so a file it scrambled
+    // with 0 or 1.5 can be unscrambled here.
+    cmd->add_option("--cipher", cipherNumber,
+                    "the cipher number: any number, as the window's box takes it (its prompt asks "
+                    "for 1 to 16000000); decrypt with the number the file was encrypted with")
         ->required()
-        ->check(CLI::Validator(
-            [](std::string& text) { return text.empty() ? "the cipher is empty" : ""; }, "NUMBER"));
+        ->check(numberIn(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()));
   }
 
   try {
@@ -1034,23 +1152,41 @@ int main(int argc, char** argv) {
   platform::EventLoop& loop = stoppingLoop ? static_cast<platform::EventLoop&>(*stoppingLoop)
                                            : static_cast<platform::EventLoop&>(noLoop);
   platform::Services services{prompts, loop};
+  const std::pair<const CLI::App*, const std::string*> outputs[] = {
+      {copyCmd, &copyOut},
+      {genCmd, &genOut},
+      {renderCmd, &renderOut},
+      {recordCmd, &recordOptions.out},
+      {editCmd, &editOut},
+      {mixCmd, &mixOut},
+      {convertCmd, &convertOptions.out},
+      {echoCmd, &echoOptions.out},
+      {ampCmd, &ampOut},
+      {stretchCmd, &stretchOut},
+      {encryptCmd, &cipherOut},
+      {decryptCmd, &cipherOut}};
+  // The usage errors CLI11 does not see, then the file to be written, before anything runs.
+  std::vector<audio::EffectSpec> effects;
+  if (*renderCmd || *playCmd) {
+    const auto specs = parseEffects(*renderCmd ? renderFx : playFx);
+    if (!specs) return kUsageError;
+    effects = *specs;
+  }
+  if (*recordCmd && !recordingFits(recordOptions)) return kUsageError;
+  for (const auto& [cmd, out] : outputs)
+    if (*cmd)
+      if (const int status = outputRefused(services, *out)) return status;
   try {
     if (*infoCmd) return info(state, services, infoPath);
     if (*copyCmd) return copy(state, services, copyIn, copyOut, copyForce);
     if (*genCmd) return generate(state, services, gen, genOut);
-    if (*renderCmd) {
-      const auto specs = parseEffects(renderFx);
-      if (!specs) return kUsageError;
-      return render(state, services, renderIn, renderOut, *specs);
-    }
+    if (*renderCmd) return render(state, services, renderIn, renderOut, effects);
     if (*recordCmd) {
       StopSignals signals;
       return record(state, services, recordOptions, signals);
     }
     if (*playCmd) {
-      const auto specs = parseEffects(playFx);
-      if (!specs) return kUsageError;
-      playOptions.effects = *specs;
+      playOptions.effects = effects;
       StopSignals signals;
       const PlayOutcome outcome = play(state, services, playOptions, signals);
       if (outcome.signal != 0) StopSignals::endAs(outcome.signal);
@@ -1076,7 +1212,8 @@ int main(int argc, char** argv) {
     }
     if (*mixCmd) {
       std::vector<TrackLevel> levels;
-      for (const std::string& text : mixLevelTexts) levels.push_back(*parseTrackLevel(text));
+      std::string why;
+      for (const std::string& text : mixLevelTexts) levels.push_back(*parseTrackLevel(text, why));
       return mixFiles(state, services, mixOut, mixIn, levels);
     }
   } catch (const std::exception& e) {

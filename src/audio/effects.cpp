@@ -1,7 +1,6 @@
 #include "audio/effects.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -12,19 +11,6 @@
 namespace kelvora::audio {
 
 namespace fx = platform::fx;
-
-std::optional<double> numberOfText(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  double value = 0;
-  const auto [end, ec] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
 
 std::optional<fx::EffectParams> effectRecord(const EffectsState& state, int effect) {
   fx::EffectParams p = fx::defaultParams(effect);
@@ -181,10 +167,15 @@ std::optional<EffectSpec> parseEffectSpec(std::string_view text, std::string& er
       error = "Unknown key \"" + std::string(key) + "\" for " + std::string(name) + ".";
       return std::nullopt;
     }
-    const auto value =
-        eq == std::string_view::npos ? std::nullopt : numberOfText(pair.substr(eq + 1));
-    if (!value) {
+    if (eq == std::string_view::npos) {
       error = "The " + std::string(name) + " " + std::string(key) + " needs a number.";
+      return std::nullopt;
+    }
+    // The range is checked on the text: a whole field converts the number to an integer.
+    std::string why;
+    const auto value = numberWithin(pair.substr(eq + 1), fields[field].min, fields[field].max, why);
+    if (!value) {
+      error = "The " + std::string(name) + " " + std::string(key) + ": " + why + ".";
       return std::nullopt;
     }
     fx::setFieldValue(spec.params, field, *value);

@@ -18,10 +18,6 @@ namespace kelvora::audio {
 
 inline constexpr const char* kDirectXError = " DirectX error!";
 
-// A parameter box's text as a number: an optional sign, digits with a point and an exponent,
-// blanks around them; nothing else. Empty when it does not convert.
-std::optional<double> numberOfText(std::string_view text);
-
 // The parameter record of effect `effect` (chain order) from the window's texts and wave shape
 // boxes; empty when a text does not convert. Values are not checked against ranges here: the
 // sound device refuses what its effect does not accept.
@@ -61,8 +57,8 @@ struct EffectSpec {
   int effect = 0;  // chain order
   platform::fx::EffectParams params;
 };
-// Empty with `error` set when the name, a key or a value does not parse (a usage error); values
-// are not checked against ranges here.
+// Empty with `error` set when the name, a key or a value does not parse or a value lies outside
+// its field's range (a usage error); the range is checked before the value is converted.
 std::optional<EffectSpec> parseEffectSpec(std::string_view text, std::string& error);
 // The names, keys and ranges, one effect a line, for the batch tool's help.
 std::string effectSpecHelp();

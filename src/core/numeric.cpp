@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cfenv>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,44 @@ double valueOfText(std::string_view text) {
   const std::string number(text.substr(start, i - start));
   const double v = std::strtod(number.c_str(), nullptr);
   return std::isfinite(v) ? v : 0.0;
+}
+
+std::optional<double> numberOfText(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  // from_chars takes no '+' and reads "inf" and "nan": after one sign, a digit or a point must
+  // follow, so that only a plain decimal number passes.
+  const bool plus = !text.empty() && text.front() == '+';
+  if (plus) text.remove_prefix(1);
+  const std::string_view magnitude =
+      !plus && !text.empty() && text.front() == '-' ? text.substr(1) : text;
+  if (magnitude.empty() ||
+      !(std::isdigit(static_cast<unsigned char>(magnitude.front())) || magnitude.front() == '.'))
+    return std::nullopt;
+  double value = 0;
+  const auto [end, ec] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+std::optional<double> numberWithin(std::string_view text, double low, double high, std::string& why,
+                                   bool whole) {
+  const auto value = numberOfText(text);
+  if (!value) {
+    why = "\"" + std::string(text) + "\" is not a number";
+    return std::nullopt;
+  }
+  if (!(*value >= low && *value <= high)) {
+    why = std::string(text) + " is outside " + formatNumber(low) + " to " + formatNumber(high);
+    return std::nullopt;
+  }
+  if (whole && *value != std::floor(*value)) {
+    why = std::string(text) + " is not a whole number";
+    return std::nullopt;
+  }
+  return value;
 }
 
 std::string formatNumber(double x) {

@@ -3,6 +3,7 @@
 // steps are held in float, and numbers typed by the user are read by their leading number.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,18 @@ double roundDecimals(double x, int decimals);
 // The value of a text: its leading decimal number (optional sign, digits, point, exponent),
 // after leading blanks; 0 when the text does not start with one.
 double valueOfText(std::string_view text);
+
+// The value of a text that must be a number: blanks around one decimal number (an optional
+// sign, digits with a point, an exponent) and nothing else. Empty for anything else, and for a
+// number that is not finite: "", "abc", "12x", "nan", "inf", "1e999".
+std::optional<double> numberOfText(std::string_view text);
+
+// A number given for a setting with a documented range, checked on its text before it is
+// converted to anything: the value when the text is a number (numberOfText) within low..high,
+// and a whole one when `whole` is set; else empty, with `why` saying what is wrong ("\"nan\" is
+// not a number", "201 is outside -30 to 200").
+std::optional<double> numberWithin(std::string_view text, double low, double high, std::string& why,
+                                   bool whole = false);
 
 // Plain decimal text of a number: no leading space, no trailing zeros, no exponent for the
 // magnitudes a user sees ("10", "0.6", "-2.55").

@@ -15,6 +15,10 @@ inline constexpr const char* kOpenFilter =
 inline constexpr const char* kSaveFilter = "Wav Files (*.wav)|*.wav|Aif Files (*.aif)|*.aif";
 inline constexpr const char* kCdNotReady = "CD Player is not ready";
 inline constexpr const char* kOnlyStereoAif = "Only 16 bit stereo AIF files can be saved.";
+inline constexpr const char* kNoFileName = "No file name was given";
+
+// Save's message when the file at `path` cannot be written.
+std::string notSavedMessage(const std::string& path);
 
 enum class OpenResult {
   Loaded,      // a WAV or AIF file is in the store

@@ -14,6 +14,10 @@ using platform::Answer;
 using platform::Buttons;
 using platform::Icon;
 
+std::string notSavedMessage(const std::string& path) {
+  return "The file " + path + " could not be saved.";
+}
+
 std::string savePathFor(const std::string& chosen) {
   const std::string kind = fileKindOf(chosen);
   return (kind == "wav" || kind == "aif") ? chosen : chosen + ".wav";
@@ -43,7 +47,7 @@ namespace {
 // A name that is empty or names a folder is refused before the extension is added to it, which
 // would turn "dir/" into "dir/.wav" and "dir" into "dir.wav".
 std::string chosenNameProblem(const std::string& chosen) {
-  if (chosen.empty()) return "No file name was given";
+  if (chosen.empty()) return kNoFileName;
   struct stat st {};
   if (chosen.back() == '/' || (::stat(chosen.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
     return std::strerror(EISDIR);
@@ -56,8 +60,7 @@ SaveOutcome saveTo(AppState& state, platform::Services& services, std::string pa
   Document& doc = state.doc;
   SaveOutcome outcome;
   const auto refuse = [&](const std::string& shownPath, const std::string& reason) {
-    services.prompts.message("The file " + shownPath + " could not be saved.", Buttons::Ok,
-                             Icon::Critical);
+    services.prompts.message(notSavedMessage(shownPath), Buttons::Ok, Icon::Critical);
     outcome.reason = reason;
     return outcome;
   };

@@ -74,17 +74,8 @@ std::vector<std::uint8_t> wavHeader(const Document& doc, std::uint64_t dataBytes
 
   const double blockAlign = doc.bitsPerSample / 8.0 * doc.channels;
   const double byteRate = std::nearbyint(blockAlign * doc.sampleRate);
-  if (doc.sampleRate <= 0) {
-    error = "A sample rate of " + std::to_string(doc.sampleRate) + " Hz cannot be saved";
-    return {};
-  }
-  // The byte rate field has 32 bits; a rate beyond it would be written wrong.
-  if (byteRate > static_cast<double>(kMax32)) {
-    error = "A sample rate of " + std::to_string(doc.sampleRate) + " Hz is too high for a " +
-            std::to_string(doc.bitsPerSample) + "-bit " + (doc.channels == 1 ? "mono" : "stereo") +
-            " WAV file";
-    return {};
-  }
+  error = sampleRateProblem(doc, "wav");
+  if (!error.empty()) return {};
 
   std::vector<std::uint8_t> h;
   const std::uint64_t riffSize = 4 + (8 + list.size()) + (8 + 18) + (8 + dataBytes + dataBytes % 2);
@@ -110,6 +101,19 @@ std::vector<std::uint8_t> wavHeader(const Document& doc, std::uint64_t dataBytes
   putText(h, "data");
   putLe(h, dataBytes, 4);
   return h;
+}
+
+std::string sampleRateProblem(const Document& doc, const std::string& kind) {
+  if (kind != "wav") return "";
+  if (doc.sampleRate <= 0)
+    return "A sample rate of " + std::to_string(doc.sampleRate) + " Hz cannot be saved";
+  // The byte rate field has 32 bits; a rate beyond it would be written wrong.
+  const double byteRate = std::nearbyint(doc.bitsPerSample / 8.0 * doc.channels * doc.sampleRate);
+  if (byteRate > static_cast<double>(kMax32))
+    return "A sample rate of " + std::to_string(doc.sampleRate) + " Hz is too high for a " +
+           std::to_string(doc.bitsPerSample) + "-bit " + (doc.channels == 1 ? "mono" : "stereo") +
+           " WAV file";
+  return "";
 }
 
 std::vector<std::uint8_t> aifHeader(const Document& doc, std::uint64_t frames, std::string& error) {

@@ -17,6 +17,10 @@ namespace kelvora::fileio {
 // Bytes of audio a save writes: the document's audio extent, within the store.
 std::uint64_t audioExtent(const Document& doc);
 
+// Why the document's sample rate cannot be written into a file of `kind` ("wav" or "aif"), or
+// empty when it can: a WAV header holds the byte rate in 32 bits; an AIF header takes any rate.
+std::string sampleRateProblem(const Document& doc, const std::string& kind);
+
 // Everything of a WAV file before its sample bytes, for `dataBytes` bytes of samples.
 // Empty, with `error` set, when the file would exceed the format's 4 GiB limit.
 std::vector<std::uint8_t> wavHeader(const Document& doc, std::uint64_t dataBytes,

@@ -18,29 +18,9 @@ constexpr double kMaxRate = 192000;
 
 // One decimal number with optional sign, point and exponent, blanks around it; nothing else.
 bool parseNumber(const std::string& text, double& out) {
-  std::size_t b = text.find_first_not_of(" \t");
-  if (b == std::string::npos) return false;
-  std::size_t e = text.find_last_not_of(" \t") + 1;
-  std::size_t i = b;
-  if (text[i] == '+' || text[i] == '-') ++i;
-  std::size_t digits = 0;
-  while (i < e && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
-  if (i < e && text[i] == '.') {
-    ++i;
-    while (i < e && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < e && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < e && (text[i] == '+' || text[i] == '-')) ++i;
-    std::size_t expDigits = 0;
-    while (i < e && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++expDigits;
-    if (expDigits == 0) return false;
-  }
-  if (i != e) return false;
-  const std::string number = text.substr(b, e - b);
-  out = std::strtod(number.c_str(), nullptr);
-  return std::isfinite(out);
+  const auto value = numberOfText(text);
+  if (value) out = *value;
+  return value.has_value();
 }
 
 constexpr const char* kNoteNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # kelvora-cli render and play --fx from the outside: the offline level checks (equaliser and
-# compressor), a render without effects that is an exact copy, refused values and usage errors.
+# compressor), a render without effects that is an exact copy, and usage errors (values outside
+# their ranges among them).
 # Usage: cli_render_test.sh PATH-TO-kelvora-cli
 set -uo pipefail
 
@@ -51,16 +52,25 @@ done
 "$cli" render "$work/mono8.wav" "$work/mono8-fx.wav" --fx gargle:rate=20 --fx reverb ||
   fail "render an 8-bit mono file through two effects: status $?"
 
-# Refused as the window refuses it: exit 1, the message, no output file.
+# A value outside its documented range is a usage error, said before anything runs: exit 2, the
+# option and the value as typed, no output file.
 "$cli" render "$work/tone.wav" "$work/bad.wav" --fx chorus:delay=50 2>"$work/err"
 rc=$?
-[ "$rc" -eq 1 ] || fail "chorus delay 50: status $rc"
-grep -q "^ DirectX error!$" "$work/err" || fail "chorus delay 50: $(cat "$work/err")"
+[ "$rc" -eq 2 ] || fail "chorus delay 50: status $rc"
+grep -qx -- "--fx chorus:delay=50: The chorus delay: 50 is outside 0 to 20." "$work/err" ||
+  fail "chorus delay 50: $(cat "$work/err")"
 [ ! -e "$work/bad.wav" ] || fail "a refused render wrote its output"
-"$cli" play "$work/tone.wav" --fx compressor:attack=0 2>"$work/err"
+KELVORA_AUDIO=null "$cli" play "$work/tone.wav" --fx compressor:attack=0 2>"$work/err"
 rc=$?
-[ "$rc" -eq 1 ] || fail "play with compressor attack 0: status $rc"
-grep -q "^ DirectX error!$" "$work/err" || fail "play, attack 0: $(cat "$work/err")"
+[ "$rc" -eq 2 ] || fail "play with compressor attack 0: status $rc"
+grep -qx -- "--fx compressor:attack=0: The compressor attack: 0 is outside 0.01 to 500." \
+  "$work/err" || fail "play, attack 0: $(cat "$work/err")"
+
+# The ends of the Feed back sliders (-100 and 100) are taken.
+for fx in chorus:feedback=-100 flanger:feedback=100; do
+  "$cli" render "$work/tone.wav" "$work/feedback.wav" --fx "$fx" 2>"$work/err" ||
+    fail "--fx $fx: status $?: $(cat "$work/err")"
+done
 
 # Usage errors: exit 2.
 for fx in echo eq:centre=100 eq:center= eq:center=abc "eq --fx eq"; do

@@ -6,7 +6,7 @@
 set -uo pipefail
 
 cli=${1:?usage: cli_test.sh PATH-TO-kelvora-cli}
-for tool in sox soxi ffmpeg cmp; do
+for tool in sox soxi ffmpeg cmp /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed" >&2; exit 1; }
 done
 
@@ -166,26 +166,15 @@ cmp -s <(samples "$work/stereo16.wav" -e signed -b 16 -L) \
   <(samples "$work/copies/existing.wav" -e signed -b 16 -L) ||
   fail "copy over an existing file: it does not hold the new samples"
 
-# The name written: ".wav" is added unless the extension is a WAV or AIF one (any case).
-# name given | name written
-name_cases=(
-  "plain|plain.wav"
-  "song.mp3|song.mp3.wav"
-  "loud.WAV|loud.WAV"
-  "stereo.aif|stereo.aif"
-  "shout.AIF|shout.AIF"
-  "long.aiff|long.aiff"
-  "other.Wave|other.Wave"
-  "mywav|mywav.wav"
-)
+# The name written is the name given, with a WAV or AIF extension in any case (a name that would
+# have to change is refused: see the bad values below).
 mkdir -p "$work/names"
-for row in "${name_cases[@]}"; do
-  IFS='|' read -r given written <<<"$row"
+for given in loud.WAV stereo.aif shout.AIF long.aiff other.Wave; do
+  before=$(ls "$work/names" | wc -l)
   expect_success "copy to $given" copy "$work/stereo16.wav" "$work/names/$given"
-  [ -f "$work/names/$written" ] || fail "copy to $given: $written was not written"
-  if [ "$given" != "$written" ] && [ -e "$work/names/$given" ]; then
-    fail "copy to $given: a file named $given was written"
-  fi
+  [ -f "$work/names/$given" ] || fail "copy to $given: $given was not written"
+  [ "$(ls "$work/names" | wc -l)" -eq $((before + 1)) ] ||
+    fail "copy to $given: the folder holds $(ls "$work/names")"
 done
 
 # AIF by extension: a FORM/AIFF file holding the same samples.
@@ -278,6 +267,87 @@ grep -qF "Exit status: 0 done; 1 refused or failed" "$work/out" ||
 cli info --help
 [ "$rc" -eq 0 ] || fail "info --help: status $rc"
 
+# --- bad values, and failures that must say why ----------------------------------------------------
+
+# Each row runs with an empty folder for its output: it exits with the status given, the first line
+# of standard error is the line given, a refusal (status 1) says its reason on the second line, and
+# nothing is written. In the arguments (split on "|"), OUT is a file in that folder (also in the
+# line), S a short 16-bit stereo file, E one that holds no audio and EMPTY an empty argument.
+# label | status | first line of stderr | arguments...
+export KELVORA_AUDIO=null # record and play on no sound card
+make_file "$work/short.wav" 44100 2 -b 16 -- 0.5 sine 440
+printf 'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00data\x00\x00\x00\x00' \
+  >"$work/empty16.wav"
+writes="kelvora-cli writes WAV and AIF files only: the name must end in .wav, .wave, .aif, .aiff or .aifc."
+bad_cases=(
+  'echo amp NaN|2|--amp: "nan" is not a number|echo|S|OUT.wav|--amp|nan|--dist|10'
+  'echo amp 1e308|2|--amp: 1e308 is outside 0 to 99|echo|S|OUT.wav|--amp|1e308|--dist|10'
+  'echo dist inf|2|--dist: "inf" is not a number|echo|S|OUT.wav|--amp|50|--dist|inf'
+  'record seconds NaN|2|--seconds: "nan" is not a number|record|OUT.wav|--seconds|nan'
+  'record seconds too many|2|--seconds: 1e9 is outside 0.05 to 36000|record|OUT.wav|--seconds|1e9'
+  'play volume NaN|2|--volume: "nan" is not a number|play|S|--volume|nan'
+  'play balance -inf|2|--balance: "-inf" is not a number|play|S|--balance|-inf'
+  'play start 1e300|2|--start-ms: 1e300 is outside 0 to 1000000000|play|S|--start-ms|1e300'
+  'play length NaN|2|--length-ms: "nan" is not a number|play|S|--length-ms|nan'
+  'cipher NaN|2|--cipher: "nan" is not a number|encrypt|S|OUT.wav|--cipher|nan'
+  'cipher empty|2|--cipher: "" is not a number|decrypt|S|OUT.wav|--cipher|EMPTY'
+  'cipher 1e999|2|--cipher: "1e999" is not a number|encrypt|S|OUT.wav|--cipher|1e999'
+  'stretch -31|2|--value: -31 is outside -30 to 200|stretch|S|OUT.wav|--value|-31'
+  'stretch 201|2|--value: 201 is outside -30 to 200|stretch|S|OUT.wav|--value|201'
+  'stretch empty|2|--value: "" is not a number|stretch|S|OUT.wav|--value|EMPTY'
+  'stretch 1e308|2|--value: 1e308 is outside -30 to 200|stretch|S|OUT.wav|--value|1e308'
+  'generate freq NaN|2|--freq-left: "nan" is not a number|generate|OUT.wav|--freq-left|nan'
+  'generate rate 500|2|--rate: 500 is outside 1000 to 192000|generate|OUT.wav|--rate|500'
+  'generate rate 44100.5|2|--rate: 44100.5 is not a whole number|generate|OUT.wav|--rate|44100.5'
+  'generate length 1e308|2|--length: 1e308 is outside 1 to 600|generate|OUT.wav|--length|1e308'
+  'generate amplitude NaN|2|--amp-left: "nan" is not a number|generate|OUT.wav|--amp-left|nan'
+  'amplify 50.5|2|--left: 50.5 is not a whole number|amplify|S|OUT.wav|--left|50.5'
+  'convert rate NaN|2|--rate: "nan" is not a number|convert|S|OUT.wav|--rate|nan'
+  'convert rate 999|2|--rate: 999 is outside 1000 to 192000|convert|S|OUT.wav|--rate|999'
+  'mix level NaN|2|--level: K:L:R 1:nan:50: "nan" is not a number|mix|OUT.wav|S|--level|1:nan:50'
+  'gargle rate 3e9|2|--fx gargle:rate=3e9: The gargle rate: 3e9 is outside 1 to 1000.|render|S|OUT.wav|--fx|gargle:rate=3e9'
+  'chorus feedback NaN|2|--fx chorus:feedback=nan: The chorus feedback: "nan" is not a number.|render|S|OUT.wav|--fx|chorus:feedback=nan'
+  'play chorus delay 50|2|--fx chorus:delay=50: The chorus delay: 50 is outside 0 to 20.|play|S|--fx|chorus:delay=50'
+  'record mono to AIF|2|Only 16 bit stereo AIF files can be saved.|record|OUT.aif|--mono|--seconds|0.2'
+  'record 8-bit to AIF|2|Only 16 bit stereo AIF files can be saved.|record|OUT.aif|--bits|8|--seconds|0.2'
+  "copy to MP3|2|OUT.mp3: $writes|copy|S|OUT.mp3"
+  "copy to a name without extension|2|OUT: $writes|copy|S|OUT"
+  "record to MP3|2|OUT.mp3: $writes|record|OUT.mp3|--seconds|0.2"
+  'copy to a device|1|The file /dev/null could not be saved.|copy|S|/dev/null'
+  'record to a device|1|The file /dev/null could not be saved.|record|/dev/null|--seconds|0.2'
+  'mix of a track with no audio|1|There is nothing to mix.|mix|OUT.wav|E'
+  'copy of an empty name|1|Not a valid WAV file!|copy|EMPTY|OUT.wav'
+  'info of an empty name|1|Not a valid WAV file!|info|EMPTY'
+  'loop of an empty region|1|Play Loop did not start.|play|S|--loop|--length-ms|0'
+  'loop past the end|1|Play Loop did not start.|play|S|--loop|--start-ms|1e8|--length-ms|100'
+)
+for row in "${bad_cases[@]}"; do
+  IFS='|' read -r label status line args <<<"$row"
+  IFS='|' read -ra argv <<<"$args"
+  rm -rf "$work/bad"
+  mkdir "$work/bad"
+  line=${line//OUT/$work/bad/out}
+  for i in "${!argv[@]}"; do
+    case ${argv[$i]} in
+      S) argv[$i]=$work/short.wav ;;
+      E) argv[$i]=$work/empty16.wav ;;
+      EMPTY) argv[$i]="" ;;
+      *) argv[$i]=${argv[$i]//OUT/$work/bad/out} ;;
+    esac
+  done
+  timeout 20 "$cli" "${argv[@]}" >"$work/out" 2>"$work/err"
+  rc=$?
+  [ "$rc" -eq "$status" ] || fail "$label: status $rc, expected $status; stderr: $(cat "$work/err")"
+  [ "$(sed -n 1p "$work/err")" = "$line" ] ||
+    fail "$label: the first line is not '$line': $(cat "$work/err")"
+  if [ "$status" -eq 1 ] && [ -z "$(sed -n 2p "$work/err")" ]; then
+    fail "$label: no reason under the message: $(cat "$work/err")"
+  fi
+  [ -z "$(ls -A "$work/bad")" ] || fail "$label: wrote $(ls -A "$work/bad")"
+done
+[ ! -e /dev/null.wav ] || fail "a copy to /dev/null wrote /dev/null.wav"
+unset KELVORA_AUDIO
+
 # --- reasons -------------------------------------------------------------------------------------
 
 # The line under the editor's message says why. label | message | reason | command...
@@ -313,6 +383,20 @@ for row in "${reason_cases[@]}"; do
     fail "$label: the second line is not '$reason': $(cat "$work/err")"
 done
 [ ! -e "$work/targets/j.wav" ] || fail "rate too high: a file was written"
+
+# The effects hold memory in proportion to the rate: a rate that cannot be saved is refused before
+# any is taken (at 2000000000 Hz the chorus alone would take over 500 MB).
+cp "$work/stereo16.wav" "$work/faster.wav"
+printf '\x00\x94\x35\x77' | dd of="$work/faster.wav" bs=1 seek=24 conv=notrunc status=none
+/usr/bin/time -f %M -o "$work/peak" "$cli" render "$work/faster.wav" "$work/targets/k.wav" \
+  --fx chorus 2>"$work/err"
+rc=$?
+[ "$rc" -eq 1 ] || fail "render at 2000000000 Hz: status $rc: $(cat "$work/err")"
+[ "$(sed -n 2p "$work/err")" = "A sample rate of 2000000000 Hz is too high for a 16-bit stereo WAV file" ] ||
+  fail "render at 2000000000 Hz: no reason: $(cat "$work/err")"
+[ "$(tail -n 1 "$work/peak")" -lt 250000 ] ||
+  fail "render at 2000000000 Hz: took $(tail -n 1 "$work/peak") kB before it refused the rate"
+[ ! -e "$work/targets/k.wav" ] || fail "render at 2000000000 Hz: a file was written"
 
 # --- what a copy keeps ----------------------------------------------------------------------------
 

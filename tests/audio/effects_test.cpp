@@ -54,8 +54,6 @@ TEST(EffectRecords, TextsAreReadAsTheirFieldsHoldThem) {
     s.texts[kDistortion][0] = bad;
     EXPECT_FALSE(audio::effectRecord(s, kDistortion)) << bad;
   }
-  EXPECT_EQ(audio::numberOfText(" -4.5 "), -4.5);
-  EXPECT_EQ(audio::numberOfText("+3"), 3);
 }
 
 TEST(EffectSpecs, TheBatchToolsEffectsReachTheWindowsBoxesAsTheyWereGiven) {
@@ -83,6 +81,38 @@ TEST(EffectSpecs, TheBatchToolsEffectsReachTheWindowsBoxesAsTheyWereGiven) {
   std::string error;
   for (const char* bad : {"echo", "eq:centre=1", "eq:center", "eq:center=x", "eq:", ":gain=1"})
     EXPECT_FALSE(audio::parseEffectSpec(bad, error)) << bad;
+}
+
+// A value is held to its field's range on its text, before it is converted: a whole field would
+// otherwise take 3e9 as an int32 that cannot hold it.
+TEST(EffectSpecs, ValuesOutsideTheirRangesAreRefusedBeforeConversion) {
+  struct Row {
+    const char* text;
+    const char* error;  // empty when accepted
+  };
+  const Row rows[] = {
+      {"gargle:rate=3e9", "The gargle rate: 3e9 is outside 1 to 1000."},
+      {"gargle:rate=-3e9", "The gargle rate: -3e9 is outside 1 to 1000."},
+      {"gargle:rate=1000", ""},
+      {"gargle:rate=1e999", "The gargle rate: \"1e999\" is not a number."},
+      {"chorus:feedback=nan", "The chorus feedback: \"nan\" is not a number."},
+      {"chorus:feedback=-100", ""},
+      {"flanger:feedback=100", ""},
+      {"flanger:feedback=100.5", "The flanger feedback: 100.5 is outside -100 to 100."},
+      {"eq:gain=inf", "The eq gain: \"inf\" is not a number."},
+      {"reverb:hfratio=1", "The reverb hfratio: 1 is outside 0.001 to 0.999."},
+      {"compressor:attack=0", "The compressor attack: 0 is outside 0.01 to 500."},
+      {"chorus:phase=3.6", ""},
+  };
+  for (const Row& r : rows) {
+    std::string error;
+    const auto spec = audio::parseEffectSpec(r.text, error);
+    EXPECT_EQ(spec.has_value(), *r.error == '\0') << r.text;
+    EXPECT_EQ(error, r.error) << r.text;
+    if (spec) {
+      EXPECT_EQ(fx::validate(spec->params), "") << r.text;
+    }
+  }
 }
 
 TEST(EffectsWindow, OkHoldsItsTextsAndLeavesTheOthersAsTyped) {
@@ -123,6 +153,25 @@ TEST(EffectsWindow, SlidersWriteTheirFormulas) {
   for (const auto& r : rows)
     EXPECT_EQ(audio::sliderText(r.effect, r.control, r.y), r.text)
         << r.effect << "/" << r.control << " at " << r.y;
+}
+
+// Whatever a slider writes at either end of its track, once its release and OK have held what
+// they hold, makes a record the effect accepts: the knob never reaches " DirectX error!".
+TEST(EffectsWindow, EverySlidersEndsGiveARecordTheEffectAccepts) {
+  for (int e = 0; e < kEffectCount; ++e) {
+    const auto& controls = effectPanels()[e].controls;
+    for (int k = 0; k < static_cast<int>(controls.size()); ++k)
+      for (const double y : {0.0, 100.0}) {
+        EffectsState s;
+        s.texts[e][k] = audio::sliderText(e, k, y);
+        audio::sliderReleased(s, e, k);
+        audio::effectsOk(s);
+        const auto record = audio::effectRecord(s, e);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(fx::validate(*record), "")
+            << effectPanels()[e].label << " " << controls[k].label << " at " << y;
+      }
+  }
 }
 
 TEST(EffectsWindow, PresetsAndCancel) {

@@ -35,6 +35,53 @@ TEST(Numeric, ValueOfTextReadsTheLeadingNumber) {
   }
 }
 
+// A text that must be a number: one decimal number with blanks around it, finite; nothing else.
+TEST(Numeric, NumberOfTextTakesOnlyAFiniteDecimalNumber) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+  };
+  for (const Case c :
+       {Case{" -4.5 ", -4.5}, Case{"+3", 3},   Case{".5", 0.5},       Case{"-.5", -0.5},
+        Case{"1e3", 1000},    Case{"2.", 2},   Case{"\t7\t", 7},      Case{"", {}},
+        Case{" ", {}},        Case{"abc", {}}, Case{"12x", {}},       Case{"1e", {}},
+        Case{"+-3", {}},      Case{"--3", {}}, Case{"++3", {}},       Case{"nan", {}},
+        Case{"-nan", {}},     Case{"inf", {}}, Case{"-infinity", {}}, Case{"1e999", {}},
+        Case{"0x10", {}},     Case{".", {}},   Case{"1 2", {}}}) {
+    EXPECT_EQ(numberOfText(c.text), c.value) << '"' << c.text << '"';
+  }
+}
+
+// The check of a setting with a documented range, on its text: the reason names the text as typed.
+TEST(Numeric, NumberWithinChecksTheRangeBeforeAnyConversion) {
+  struct Case {
+    const char* text;
+    double low, high;
+    bool whole;
+    std::optional<double> value;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"200", -30, 200, false, 200, ""},
+      {"-30", -30, 200, false, -30, ""},
+      {"201", -30, 200, false, {}, "201 is outside -30 to 200"},
+      {"-31", -30, 200, false, {}, "-31 is outside -30 to 200"},
+      {"1e308", -30, 200, false, {}, "1e308 is outside -30 to 200"},
+      {"3e9", 1, 1000, true, {}, "3e9 is outside 1 to 1000"},
+      {"nan", 0, 100, false, {}, "\"nan\" is not a number"},
+      {"inf", 0, 100, false, {}, "\"inf\" is not a number"},
+      {"", 0, 100, false, {}, "\"\" is not a number"},
+      {"44100.5", 1000, 192000, true, {}, "44100.5 is not a whole number"},
+      {"44100", 1000, 192000, true, 44100, ""},
+      {"0.05", 0.05, 36000, false, 0.05, ""},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_EQ(numberWithin(c.text, c.low, c.high, why, c.whole), c.value) << c.text;
+    EXPECT_EQ(why, c.why) << c.text;
+  }
+}
+
 TEST(Numeric, FormatNumberIsPlainDecimal) {
   EXPECT_EQ(formatNumber(10), "10");
   EXPECT_EQ(formatNumber(0.6), "0.6");

@@ -163,8 +163,8 @@ void PrintTo(const RefusedCase& c, std::ostream* os) {
 }
 
 const RefusedCase kRefused[] = {
-    {"RateText", 16, 2, {"convert", "--rate", "22050.5"}, 1, kInvalidSettings},
-    {"RateTooLow", 16, 2, {"convert", "--rate", "999"}, 1, kInvalidSettings},
+    {"RateText", 16, 2, {"convert", "--rate", "22050.5"}, 2, "22050.5 is not a whole number"},
+    {"RateTooLow", 16, 2, {"convert", "--rate", "999"}, 2, "999 is outside 1000 to 192000"},
     {"RateOfEightBit", 8, 2, {"convert", "--rate", "22050"}, 1, kCannotConvert8Bit},
     {"AlreadyMono", 16, 1, {"convert", "--mono"}, 1, "already mono"},
     {"AlreadyStereo", 16, 2, {"convert", "--stereo"}, 1, "already stereo"},
@@ -172,6 +172,7 @@ const RefusedCase kRefused[] = {
     {"TwoOptions", 16, 2, {"convert", "--mono", "--swap"}, 2, "Exactly 1 option"},
     {"EchoOfMono", 16, 1, {"echo", "--amp", "50", "--dist", "10"}, 1, kWrongFormatQuestion},
     {"EchoAmpOutOfRange", 16, 2, {"echo", "--amp", "150", "--dist", "10"}, 2, "--amp"},
+    {"EchoAmpNaN", 16, 2, {"echo", "--amp", "nan", "--dist", "10"}, 2, "--amp: \"nan\""},
 };
 
 class CliRefuses : public ::testing::TestWithParam<RefusedCase> {};

@@ -1,6 +1,6 @@
 // kelvora-cli generate from the outside: its file reads back bit-exact, through our reader and
-// through sox, as the document Create makes in process from the same settings; refused settings
-// print the program's message and exit 1.
+// through sox, as the document Create makes in process from the same settings; settings outside
+// their documented ranges are usage errors.
 
 #include <gtest/gtest.h>
 
@@ -123,25 +123,30 @@ INSTANTIATE_TEST_SUITE_P(
                 })}),
     [](const ::testing::TestParamInfo<CliCase>& info) { return std::string(info.param.name); });
 
+// A setting outside the range its option documents is a usage error, refused on its text before
+// Create runs: exit 2, the option and the text on the first line, no file.
 struct Refusal {
   std::vector<std::string> args;
-  const char* message;
+  const char* firstLine;
 };
 
-TEST(GeneratorCliRefusal, PrintsTheMessageAndExitsOne) {
-  for (const Refusal& r : {Refusal{{"--rate", "500"}, kSampleRateRange},
-                           Refusal{{"--freq-left", "abc"}, kInvalidEntry},
-                           Refusal{{"--freq-right", "9.99"}, kRightFrequencyRange},
-                           Refusal{{"--freq2-left", "9.4"}, kLeftFrequency2Range},
-                           Refusal{{"--length", "0.5", "--freq-left", "5"}, kLengthRange}}) {
+TEST(GeneratorCliRefusal, OutOfRangeSettingsAreUsageErrors) {
+  for (const Refusal& r :
+       {Refusal{{"--rate", "500"}, "--rate: 500 is outside 1000 to 192000"},
+        Refusal{{"--rate", "nan"}, "--rate: \"nan\" is not a number"},
+        Refusal{{"--freq-left", "abc"}, "--freq-left: \"abc\" is not a number"},
+        Refusal{{"--freq-right", "9.99"}, "--freq-right: 9.99 is outside 10 to 30000"},
+        Refusal{{"--freq2-left", "9.4"}, "--freq2-left: 9.4 is outside 10 to 30000"},
+        Refusal{{"--length", "0.5"}, "--length: 0.5 is outside 1 to 600"},
+        Refusal{{"--depth", "inf"}, "--depth: \"inf\" is not a number"}}) {
     ScratchDir dir;
     const std::string out = dir.path("out.wav").string();
     std::vector<std::string> args = {"generate", out};
     args.insert(args.end(), r.args.begin(), r.args.end());
     std::string err;
-    EXPECT_EQ(runCli(args, dir, err), 1) << r.message;
-    EXPECT_EQ(err, std::string(r.message) + "\n");
-    EXPECT_FALSE(std::filesystem::exists(out)) << r.message;
+    EXPECT_EQ(runCli(args, dir, err), 2) << r.firstLine;
+    EXPECT_EQ(err.substr(0, err.find('\n')), r.firstLine);
+    EXPECT_FALSE(std::filesystem::exists(out)) << r.firstLine;
   }
 }
 

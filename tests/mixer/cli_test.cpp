@@ -101,10 +101,12 @@ class MixCliRefused : public ::testing::TestWithParam<RefusedCase> {};
 TEST_P(MixCliRefused, LeavesTheOutputFile) {
   const RefusedCase& c = GetParam();
   ScratchDir dir;
-  const std::string files[][2] = {{"a", makeNoise(dir, "a.wav", "0.2")},
-                                  {"b8", makeNoise(dir, "b8.wav", "0.2", 44100, 8)},
-                                  {"c22", makeNoise(dir, "c22.wav", "0.2", 22050)},
-                                  {"missing", dir.path("missing.wav").string()}};
+  const std::string files[][2] = {
+      {"a", makeNoise(dir, "a.wav", "0.2")},
+      {"b8", makeNoise(dir, "b8.wav", "0.2", 44100, 8)},
+      {"c22", makeNoise(dir, "c22.wav", "0.2", 22050)},
+      {"missing", dir.path("missing.wav").string()},
+      {"empty", dir.write("empty.wav", testing::canonicalWav(2, 44100, 16, {}))}};
   const std::string out = dir.write("out.wav", testing::Bytes{'k', 'e', 'e', 'p'});
   std::vector<std::string> args{out};
   for (std::string arg : c.args) {
@@ -115,6 +117,12 @@ TEST_P(MixCliRefused, LeavesTheOutputFile) {
   std::string err;
   EXPECT_EQ(runMix(dir, args, err), c.status) << c.what;
   EXPECT_NE(err.find(c.says), std::string::npos) << c.what << ": " << err;
+  // A refusal says why on the line under its message.
+  if (c.status == 1) {
+    const auto firstEnd = err.find('\n');
+    EXPECT_TRUE(firstEnd != std::string::npos && firstEnd + 1 < err.size())
+        << c.what << ": no reason in: " << err;
+  }
   EXPECT_EQ(testing::readText(out), "keep") << c.what;
 }
 
@@ -125,8 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"rates differ", {"a", "c22"}, 1, kRatesDiffer},
         RefusedCase{"missing input", {"a", "missing"}, 1, "No such file"},
         RefusedCase{"level of a track not given", {"a", "--level", "3:50:50"}, 2, "no such track"},
-        RefusedCase{"level above the scale", {"a", "--level", "1:150:50"}, 2, "0..100"},
+        RefusedCase{
+            "level above the scale", {"a", "--level", "1:150:50"}, 2, "150 is outside 0 to 100"},
         RefusedCase{"level not a number", {"a", "--level", "1:x:50"}, 2, "K:L:R"},
+        RefusedCase{"level NaN", {"a", "--level", "1:nan:50"}, 2, "\"nan\" is not a number"},
+        RefusedCase{"track 1.5", {"a", "--level", "1.5:50:50"}, 2, "1.5 is not a whole number"},
+        RefusedCase{"no audio in the only track", {"empty"}, 1, "There is nothing to mix."},
+        RefusedCase{"no audio in any track", {"empty", "empty"}, 1, "There is nothing to mix."},
         RefusedCase{"no input", {}, 2, "in"},
         RefusedCase{
             "seventeen inputs",

@@ -234,6 +234,27 @@ TEST(ChorusAndFlanger, PhaseSetsTheRightChannelsSweepAgainstTheLeft) {
     EXPECT_NEAR(left[i] + right[i], 2 * 5 * 48.0 + 10 * 48.0, 0.2);
 }
 
+// The Feed back sliders reach +-100: at their ends a burst still dies away in the line instead of
+// ringing on at full level.
+TEST(ChorusAndFlanger, FeedbackAtTheSlidersEndsDecays) {
+  for (const float feedback : {-100.0f, 100.0f}) {
+    for (const int index : {1, 6}) {
+      SCOPED_TRACE(testing::Message() << (index == 1 ? "chorus " : "flanger ") << feedback);
+      EffectParams p;
+      if (index == 1)
+        p = ChorusParams{100, 0, feedback, 0, kSine, 2, 2};
+      else
+        p = FlangerParams{100, 0, feedback, 0, kSine, 2, 2};
+      ASSERT_EQ(validate(p), "");
+      auto s = sine(1000, 0.5, 4.0);
+      std::fill(s.begin() + 2 * kRate / 10, s.end(), 0.0f);  // a tenth of a second of tone
+      const auto out = run(index, p, s);
+      const std::size_t n = out.size() / 2;
+      EXPECT_LT(levelDb(out, n - kRate / 2, n), levelDb(out, 0, kRate / 10) - 40);
+    }
+  }
+}
+
 TEST(ChorusAndFlanger, WetDryZeroPassesTheInputUnchanged) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(-1, 1);
@@ -390,6 +411,10 @@ TEST(EffectParams, RangesRefuseTheOutsideAndAcceptTheEnds) {
       {ReverbParams{-96, -96, 0.001f, 0.001f}, true},
       {FlangerParams{}, true},
       {FlangerParams{50, 50, 50, 5, 1, 4.5f, 0}, false},
+      {FlangerParams{50, 50, -100, 5, 1, 2, 0}, true},
+      {FlangerParams{50, 50, 100.5f, 5, 1, 2, 0}, false},
+      {ChorusParams{23, 24, 100, 2, 1, 4, 0}, true},
+      {ChorusParams{23, 24, -100.5f, 2, 1, 4, 0}, false},
       {DistortionParams{0, 100, 8000, 8000, 8000}, true},
       {DistortionParams{-41, 23, 1940, 200, 99}, false},
   };

@@ -132,6 +132,36 @@ TEST_F(FxFormTest, ChorusDelayTypedAs50GivesDirectXErrorOnOk) {
   EXPECT_FALSE(state.playback.paused);
 }
 
+// The Feed back sliders of Chorus and Flanger at both ends of their tracks: the chain takes what
+// they write, and play goes on.
+TEST_F(FxFormTest, FeedBackSlidersAtTheirEndsAreTaken) {
+  startPlay();
+  window.open();
+  find<QCheckBox>("CheckChorus")->click();
+  find<QCheckBox>("CheckF")->click();
+  struct End {
+    const char* slider;
+    const char* box;
+    int position;
+    const char* text;
+  };
+  for (const End& end : {End{"ChorusSlider_2", "ChorusText_2", 0, "-100"},
+                         End{"ChorusSlider_2", "ChorusText_2", 100, "100"},
+                         End{"FSlider_3", "FText_3", 0, "100"},  // inverted: its top is 100
+                         End{"FSlider_3", "FText_3", 100, "-100"}}) {
+    auto* slider = find<QSlider>(end.slider);
+    slider->setSliderDown(true);
+    slider->setSliderPosition(end.position == 0 ? 1 : 99);  // so that the end is a move
+    slider->setSliderPosition(end.position);
+    slider->setSliderDown(false);
+    EXPECT_EQ(text(end.box), end.text) << end.slider << " at " << end.position;
+    QTest::mouseClick(find<QPushButton>("FXOk"), Qt::LeftButton);
+    tick();
+    EXPECT_TRUE(prompts.messages().empty()) << end.slider << " at " << end.position;
+    EXPECT_NE(player.playBuffer()->status(), 0);
+  }
+}
+
 TEST_F(FxFormTest, CancelUnticksAllHidesAndStopsTheTimer) {
   window.open();
   for (const char* name : {"CheckEQ", "CheckDist", "CheckF"}) find<QCheckBox>(name)->click();

@@ -10,9 +10,9 @@ namespace {
 
 constexpr ParamField kEqFields[] = {
     {"center", 80, 16000, false}, {"bandwidth", 1, 36, false}, {"gain", -15, 15, false}};
-constexpr ParamField kChorusFields[] = {{"wetdry", 0, 100, false},    {"depth", 0, 100, false},
-                                        {"feedback", -99, 99, false}, {"frequency", 0, 10, false},
-                                        {"waveform", 0, 1, true},     {"delay", 0, 20, false},
+constexpr ParamField kChorusFields[] = {{"wetdry", 0, 100, false},      {"depth", 0, 100, false},
+                                        {"feedback", -100, 100, false}, {"frequency", 0, 10, false},
+                                        {"waveform", 0, 1, true},       {"delay", 0, 20, false},
                                         {"phase", 0, 4, true}};
 constexpr ParamField kDistortionFields[] = {{"gain", -60, 0, false},
                                             {"edge", 0, 100, false},
@@ -27,10 +27,10 @@ constexpr ParamField kReverbFields[] = {{"ingain", -96, 0, false},
 constexpr ParamField kCompressorFields[] = {
     {"gain", -60, 60, false},     {"attack", 0.01, 500, false}, {"release", 50, 3000, false},
     {"threshold", -60, 0, false}, {"ratio", 1, 100, false},     {"predelay", 0, 4, false}};
-constexpr ParamField kFlangerFields[] = {{"wetdry", 0, 100, false},    {"depth", 0, 100, false},
-                                         {"feedback", -99, 99, false}, {"frequency", 0, 10, false},
-                                         {"waveform", 0, 1, true},     {"delay", 0, 4, false},
-                                         {"phase", 0, 4, true}};
+constexpr ParamField kFlangerFields[] = {
+    {"wetdry", 0, 100, false},   {"depth", 0, 100, false}, {"feedback", -100, 100, false},
+    {"frequency", 0, 10, false}, {"waveform", 0, 1, true}, {"delay", 0, 4, false},
+    {"phase", 0, 4, true}};
 
 constexpr std::string_view kShortNames[] = {"eq",     "chorus",     "distortion", "gargle",
                                             "reverb", "compressor", "flanger"};

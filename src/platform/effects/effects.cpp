@@ -139,7 +139,9 @@ class ModulatedDelay final : public Effect {
   void setParams(const EffectParams& p) override {
     auto take = [&](const auto& r) {
       mix_ = r.wetDry / 100.0f;
-      feedback_ = r.feedback / 100.0f;
+      // The Feed back sliders reach +-100; a line fed back whole would ring without end, so
+      // the ends feed back 99 %.
+      feedback_ = std::clamp(r.feedback, -99.0f, 99.0f) / 100.0f;
       minDelay_ = r.delay * rate_ / 1000;
       swing_ = r.depth / 100.0 * sweepMs_ * rate_ / 1000;
       lfo_.step = r.frequency / rate_;
