@@ -125,8 +125,9 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
 
   addShortcuts();
   // While a command works (its wait panel up) the window repaints but takes no input, so no
-  // button, key or palette starts a second command inside the first.
-  new InputGate([this] { return state_.waitPanelVisible; }, this);
+  // button, key or palette starts a second command inside the first. The gate reads the state
+  // alone: it still sees events while the window's own parts are being destroyed.
+  new InputGate([&state = state_] { return state.waitPanelVisible; }, this);
   closeHandler_ = [this] {
     fileio::saveChangesPrompt(state_, services_);
     return !state_.doc.closeCancelled;
