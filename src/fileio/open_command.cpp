@@ -310,10 +310,11 @@ OpenOutcome open(AppState& state, platform::Services& services) {
     // Nothing is replaced, so the document keeps its modified mark and is still asked about.
     if (!chosen || chosen->empty()) return {OpenResult::Cancelled, "", {}};
     doc.filePath = *chosen;
-    doc.fileKind = fileKindOf(doc.filePath);
   }
 
-  // Play stops only once there is a file to replace the document with.
+  // Play stops only once there is a file to replace the document with, and while `fileKind`
+  // still names what sounds: Stop of the new kind would leave an MP3 or a CD playing, and send
+  // a CD's commands before its device is open.
   const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
 
   doc.pendingPath.clear();

@@ -128,6 +128,47 @@ TEST(MediaOpen, NoDiscIsNotReady) {
   EXPECT_EQ(rig.prompts.messages().size(), 1u);
 }
 
+// Open from the dialog stops what sounds while the kind is still the old one: a WAV, an MP3 or a
+// CD track opened after an MP3 or a CD track leaves nothing sounding, and no media command goes
+// to a device that is not open (the first CD open says nothing).
+TEST(MediaOpen, OpenFromTheDialogStopsWhatSoundsBeforeTheKindChanges) {
+  ScratchDir dir;
+  const std::string mp3 = testing::encodedTone(dir, "song.mp3", 3.0);
+  ASSERT_FALSE(mp3.empty());
+  const std::string disc = testing::discImage(dir, {150, 225});
+  const std::string wav =
+      dir.write("plain.wav", testing::canonicalWav(2, 44100, 16, testing::Bytes(44100 * 4, 0)));
+  const std::string track1 = dir.path("Track01.cda").string();
+  const std::string track2 = dir.path("Track02.cda").string();
+  struct Row {
+    const char* name;
+    std::string sounding;  // opened and played first; empty: nothing
+    std::string chosen;    // then chosen in Open's dialog
+    fileio::OpenResult result;
+  };
+  for (const Row& r : {Row{"MP3, then a WAV", mp3, wav, fileio::OpenResult::Loaded},
+                       Row{"CD, then a WAV", track1, wav, fileio::OpenResult::Loaded},
+                       Row{"CD, then an MP3", track2, mp3, fileio::OpenResult::NotDecoded},
+                       Row{"MP3, then a CD", mp3, track1, fileio::OpenResult::NotDecoded},
+                       Row{"the first CD", "", track2, fileio::OpenResult::NotDecoded}}) {
+    SCOPED_TRACE(r.name);
+    MediaRig rig(disc);
+    if (!r.sounding.empty()) {
+      ASSERT_EQ(rig.open(r.sounding), fileio::OpenResult::NotDecoded);
+      rig.play();
+      ASSERT_TRUE(rig.media.active());
+    }
+    rig.prompts.choose(r.chosen);
+    EXPECT_EQ(fileio::open(rig.state, rig.services).result, r.result);
+    EXPECT_EQ(rig.state.doc.fileKind, fileKindOf(r.chosen));
+    EXPECT_FALSE(rig.media.active()) << "the track before sounds on";
+    EXPECT_EQ(rig.prompts.messages(), std::vector<std::string>{});
+    // Stop acts on what is loaded now and says nothing.
+    rig.player.stop(rig.state, rig.services);
+    EXPECT_EQ(rig.prompts.messages(), std::vector<std::string>{});
+  }
+}
+
 // A disc of three tracks: 2 s, 3 s and 1 s.
 class DiscPlayer : public ::testing::Test {
  protected:
