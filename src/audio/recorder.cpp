@@ -39,8 +39,12 @@ bool Recorder::start(AppState& state, scope::ScopeState& scope, platform::Servic
   Document& doc = state.doc;
   Playback& pb = state.playback;
   if (pb.recording) return false;
+  // The recording replaces the document at Stop. Work not saved (a take among it) is offered the
+  // save first, in every mode; Cancel, or a save that did not happen (a mono or 8-bit take named
+  // for AIF), keeps it and records nothing.
+  fileio::saveChangesPrompt(state, services);
+  if (doc.closeCancelled) return false;
   if (panel_.rip) {
-    fileio::saveChangesPrompt(state, services);
     if (doc.fileKind != "cda") {
       services.prompts.message(kNoCdTrack, Buttons::Ok, platform::Icon::None, kNoCdTrackTitle);
       doc.lengthTicks = doc.lengthSeconds * 5;
@@ -49,7 +53,6 @@ bool Recorder::start(AppState& state, scope::ScopeState& scope, platform::Servic
     doc.lengthTicks = doc.lengthSeconds * 5;
   }
   if (panel_.overdub) {
-    fileio::saveChangesPrompt(state, services);
     if (doc.lengthSeconds < 2 &&
         services.prompts.message(kNoDubTrack, Buttons::OkCancel, platform::Icon::None,
                                  kNoDubTrackTitle) != Answer::Ok)

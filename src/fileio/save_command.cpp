@@ -68,16 +68,20 @@ SaveOutcome saveTo(AppState& state, platform::Services& services, std::string pa
     return refuse(path, problem);
   path = savePathFor(path);
   const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
-  doc.fileKind = fileKindOf(path);
+  const std::string kind = fileKindOf(path);
+  // A format the target cannot hold is refused before the document changes: it keeps its kind,
+  // and what asked for the save (a prompt before a recording replaces the document) learns that
+  // nothing was saved and keeps it.
+  if (kind == "aif" && (doc.bitsPerSample != 16 || doc.channels != 2)) {
+    services.prompts.message(kOnlyStereoAif);
+    outcome.reason = "The document is " + std::to_string(doc.bitsPerSample) + "-bit " +
+                     (doc.channels == 1 ? "mono" : "stereo");
+    return outcome;
+  }
+  doc.fileKind = kind;
 
   std::string error;
   if (doc.fileKind == "aif") {
-    if (doc.bitsPerSample != 16 || doc.channels != 2) {
-      services.prompts.message(kOnlyStereoAif);
-      outcome.reason = "The document is " + std::to_string(doc.bitsPerSample) + "-bit " +
-                       (doc.channels == 1 ? "mono" : "stereo");
-      return outcome;
-    }
     outcome.written = writeAif(doc, path, error, services.loop);
   } else {
     outcome.written = writeWav(doc, path, error, services.loop);

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <mutex>
+
+#include "fileio/commands.h"
+#include "fileio/test_files.h"
 
 #include "platform/event_loop.h"
 #include "platform/mixer/null_sound_device.h"
@@ -182,6 +187,62 @@ TEST(Recorder, RefusalsChangeNothing) {
     EXPECT_EQ(rig.prompts.messages(), std::vector<std::string>{"The input is busy."});
     EXPECT_FALSE(rig.state.playback.recording);
     EXPECT_FALSE(rig.state.playback.timerOn);
+  }
+}
+
+// A take not yet saved is never recorded over: Start Recording offers its save in every mode,
+// and Cancel or a save that cannot hold the take (8000 Hz mono named for AIF) keeps it, with
+// nothing recorded and nothing written.
+TEST(Recorder, ATakeIsSavedOrKeptBeforeTheNextRecording) {
+  testing::ScratchDir dir;
+  struct Row {
+    const char* name;
+    bool overdub;
+    Answer answer;
+    const char* chosen;  // in Save's dialog after Yes
+    bool records;
+    std::vector<std::string> messages;
+  };
+  const std::string ask = "Do you want to save changes to untitled ?";
+  const std::vector<Row> rows = {
+      {"AIF, plain", false, Answer::Yes, "take.aif", false, {ask, fileio::kOnlyStereoAif}},
+      {"AIF, overdub", true, Answer::Yes, "take.aif", false, {ask, fileio::kOnlyStereoAif}},
+      {"Cancel", false, Answer::Cancel, nullptr, false, {ask}},
+      {"save dialog cancelled", false, Answer::Yes, "", false, {ask}},
+      {"WAV", false, Answer::Yes, "take.wav", true, {ask}},
+      {"No", false, Answer::No, nullptr, true, {ask}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    RecRig rig;
+    rig.recorder.panel().sampleRate = "8000";
+    rig.recorder.panel().stereo = false;
+    ASSERT_TRUE(rig.start());
+    rig.capture.last->feed(3 * 8000);
+    rig.stop();
+    const Document& doc = rig.state.doc;
+    ASSERT_TRUE(doc.modified);
+    const std::vector<std::int16_t> take(doc.samples.data(), doc.samples.data() + doc.lastWord);
+
+    rig.recorder.panel().setOverdub(r.overdub);
+    rig.prompts.answer(r.answer);
+    if (r.chosen)
+      rig.prompts.choose(std::string(r.chosen).empty() ? std::optional<std::string>()
+                                                       : dir.path(r.chosen).string());
+    EXPECT_EQ(rig.start(), r.records);
+    EXPECT_EQ(rig.prompts.messages(), r.messages);
+    EXPECT_TRUE(rig.prompts.allAnswersUsed());
+    EXPECT_EQ(rig.state.playback.recording, r.records);
+    if (r.records) continue;
+    // The take is as it was: unsaved, in its format, every sample there.
+    EXPECT_TRUE(doc.modified);
+    EXPECT_EQ(doc.fileKind, "wav");
+    EXPECT_EQ(doc.channels, 1);
+    EXPECT_EQ(doc.sampleRate, 8000);
+    ASSERT_EQ(doc.lastWord, static_cast<std::int64_t>(take.size()));
+    EXPECT_TRUE(std::equal(take.begin(), take.end(), doc.samples.data()));
+    EXPECT_TRUE(rig.recorder.panel().startEnabled);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("take.aif")));
   }
 }
 

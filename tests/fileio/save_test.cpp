@@ -150,6 +150,8 @@ TEST_F(SaveTest, OnlySixteenBitStereoGoesToAif) {
   EXPECT_EQ(state.texts.caption, caption);
   EXPECT_FALSE(std::filesystem::exists(out));
   EXPECT_FALSE(state.waitPanelVisible);
+  // Refused before anything changed: the document is still the WAV it was.
+  EXPECT_EQ(state.doc.fileKind, "wav");
 }
 
 TEST_F(SaveTest, SaveMarksTheDocumentSavedButKeepsItsName) {
