@@ -66,6 +66,7 @@ bench: build
 	KELVORA_AUDIO=null ./$(BUILD)/bench/media-bench
 	./bench/process-bench $(BUILD)
 	./$(BUILD)/bench/process-bench
+	if [ -x $(BUILD)/bench/help-bench ]; then ./$(BUILD)/bench/help-bench; fi
 
 screenshot: build
 	./scripts/screenshot $(BUILD) screenshots

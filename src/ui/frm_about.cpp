@@ -1,6 +1,7 @@
 #include "ui/frm_about.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -37,48 +38,115 @@ void insertRuns(QTextCursor& cursor, const shell::RtfRuns& runs,
   }
 }
 
+void writeParagraph(QTextCursor& cursor, const shell::RtfBlock& block,
+                    const std::vector<shell::RtfColor>& colors) {
+  QTextBlockFormat format;
+  format.setAlignment(block.centred ? Qt::AlignHCenter : Qt::AlignLeft);
+  format.setBottomMargin(4);
+  cursor.setBlockFormat(format);
+  insertRuns(cursor, block.runs, colors);
+}
+
+// Tables up to this many rows are laid out as tables. The viewer lays out a table whole, at
+// about half a millisecond a row, so longer ones are set as lines with a tab stop per column.
+constexpr std::size_t kMaxTableRows = 500;
+
+// Rows [first, end) as lines, their cells at tab stops placed after each column's longest text.
+void writeRowsAsLines(QTextCursor& cursor, const QTextDocument& out,
+                      const std::vector<shell::RtfBlock>& blocks, std::size_t first,
+                      std::size_t end, const std::vector<shell::RtfColor>& colors) {
+  std::vector<std::size_t> longest;  // per column: the row whose cell has the most bytes
+  std::vector<std::size_t> bytes;
+  for (std::size_t i = first; i < end; ++i) {
+    const auto& cells = blocks[i].cells;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      std::size_t n = 0;
+      for (const shell::RtfRun& run : cells[c]) n += run.text.size();
+      if (c >= bytes.size()) bytes.resize(c + 1, 0), longest.resize(c + 1, i);
+      if (n > bytes[c]) bytes[c] = n, longest[c] = i;
+    }
+  }
+  const qreal gap = 3 * QFontMetricsF(out.defaultFont()).averageCharWidth();
+  QList<QTextOption::Tab> tabs;
+  qreal at = 0;
+  for (std::size_t c = 0; c + 1 < bytes.size(); ++c) {
+    for (const shell::RtfRun& run : blocks[longest[c]].cells[c]) {
+      QFont font = out.defaultFont();
+      font.setPointSizeF(run.format.halfPoints / 2.0);
+      font.setBold(run.format.bold);
+      font.setItalic(run.format.italic);
+      at += QFontMetricsF(font).horizontalAdvance(QString::fromUtf8(run.text));
+    }
+    at += gap;
+    tabs.append(QTextOption::Tab(at, QTextOption::LeftTab));
+  }
+  QTextBlockFormat format;
+  format.setTabPositions(tabs);
+  for (std::size_t i = first; i < end; ++i) {
+    if (i > first) cursor.insertBlock();
+    cursor.setBlockFormat(format);
+    const auto& cells = blocks[i].cells;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (c > 0) cursor.insertText("\t");
+      insertRuns(cursor, cells[c], colors);
+    }
+  }
+}
+
 }  // namespace
 
 void fillTextDocument(QTextDocument& out, const shell::RtfDocument& doc) {
   out.clear();
+  // Nothing of loading the file is for Undo to take back.
+  const bool undo = out.isUndoRedoEnabled();
+  out.setUndoRedoEnabled(false);
   QTextCursor cursor(&out);
-  QTextTable* table = nullptr;
+  // One edit: the layout hears of the new text once rather than after every run, and each table
+  // is made with all its rows at once (a row appended is a table laid out afresh).
+  cursor.beginEditBlock();
+  const std::vector<shell::RtfBlock>& blocks = doc.blocks;
   bool first = true;
-  for (const shell::RtfBlock& block : doc.blocks) {
-    if (block.tableRow) {
-      const int columns = std::max<int>(1, static_cast<int>(block.cells.size()));
-      if (table == nullptr) {
-        if (!first) cursor.insertBlock();
-        QTextTableFormat format;
-        format.setCellPadding(3);
-        format.setBorder(0);
-        table = cursor.insertTable(1, columns, format);
-      } else {
-        table->appendRows(1);
-        if (table->columns() < columns) table->appendColumns(columns - table->columns());
+  for (std::size_t i = 0; i < blocks.size();) {
+    if (blocks[i].tableRow) {
+      std::size_t end = i;
+      int columns = 1;
+      for (; end < blocks.size() && blocks[end].tableRow; ++end)
+        columns = std::max(columns, static_cast<int>(blocks[end].cells.size()));
+      if (!first) cursor.insertBlock();
+      if (end - i > kMaxTableRows) {
+        writeRowsAsLines(cursor, out, blocks, i, end, doc.colors);
+        i = end;
+        first = false;
+        continue;
       }
-      const int row = table->rows() - 1;
-      for (int c = 0; c < static_cast<int>(block.cells.size()); ++c) {
-        QTextCursor cell = table->cellAt(row, c).firstCursorPosition();
-        insertRuns(cell, block.cells[c], doc.colors);
+      QTextTableFormat format;
+      format.setCellPadding(3);
+      format.setBorder(0);
+      QTextTable* table = cursor.insertTable(static_cast<int>(end - i), columns, format);
+      for (int row = 0; i < end; ++i, ++row) {
+        const std::vector<shell::RtfRuns>& cells = blocks[i].cells;
+        for (int c = 0; c < static_cast<int>(cells.size()); ++c) {
+          QTextCursor cell = table->cellAt(row, c).firstCursorPosition();
+          insertRuns(cell, cells[static_cast<std::size_t>(c)], doc.colors);
+        }
       }
-      first = false;
-      continue;
-    }
-    if (table != nullptr) {
+      // The text after a table goes into the block that follows it.
       cursor = table->lastCursorPosition();
       cursor.movePosition(QTextCursor::NextBlock);
-      table = nullptr;
-    } else if (!first) {
-      cursor.insertBlock();
+      first = false;
+      if (i < blocks.size()) {
+        writeParagraph(cursor, blocks[i], doc.colors);
+        ++i;
+      }
+      continue;
     }
-    QTextBlockFormat format;
-    format.setAlignment(block.centred ? Qt::AlignHCenter : Qt::AlignLeft);
-    format.setBottomMargin(4);
-    cursor.setBlockFormat(format);
-    insertRuns(cursor, block.runs, doc.colors);
+    if (!first) cursor.insertBlock();
+    writeParagraph(cursor, blocks[i], doc.colors);
     first = false;
+    ++i;
   }
+  cursor.endEditBlock();
+  out.setUndoRedoEnabled(undo);
 }
 
 int printDialogFlags(bool hasSelection) {
@@ -120,8 +188,11 @@ FrmAbout::FrmAbout(const std::filesystem::path& helpFile, QWidget* parent, Print
   QFile file(QString::fromStdString(helpFile.string()));
   if (file.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = file.readAll();
-    fillTextDocument(*helpBox_->document(),
-                     shell::parseRtf(std::string_view(bytes.constData(), bytes.size())));
+    // Built apart and then handed to the viewer: in the viewer's own document every insertion
+    // would ask its layout where the cursor stands, laying out a long table again each time.
+    auto* text = new QTextDocument(helpBox_);
+    fillTextDocument(*text, shell::parseRtf(std::string_view(bytes.constData(), bytes.size())));
+    helpBox_->setDocument(text);
     helpBox_->moveCursor(QTextCursor::Start);
   } else {
     helpBox_->setPlainText("The help file could not be read: " +

@@ -17,7 +17,8 @@ class QTextDocument;
 
 namespace kelvora::ui {
 
-// Builds `out` from a read RTF document: paragraphs, character formats, colours and tables.
+// Builds `out` from a read RTF document: paragraphs, character formats, colours and tables, in
+// one edit. A document that no viewer lays out yet takes it fastest.
 void fillTextDocument(QTextDocument& out, const shell::RtfDocument& doc);
 
 // The printer dialog's flags: a device context for the chosen printer (256), no page-range

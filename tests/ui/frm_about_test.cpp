@@ -113,6 +113,106 @@ TEST_F(HelpTest, AMissingHelpFileOpensTheWindowWithANotice) {
   EXPECT_TRUE(help->helpBox()->toPlainText().startsWith("The help file could not be read"));
 }
 
+// A help file with a long table: each run of rows becomes one table with all its rows and as many
+// columns as its widest row, the paragraphs around them stay in order, and the document is built
+// in one edit, so its layout hears of the new text once however many rows there are.
+TEST(HelpDocument, TablesOfManyRowsAreBuiltInOneEdit) {
+  constexpr int kRows = 300;
+  std::string rtf = "{\\rtf1\\ansi {\\b Commands}\\par\n";
+  for (int r = 0; r < kRows; ++r) {
+    const std::string n = std::to_string(r);
+    rtf += "\\trowd\\intbl Key ";
+    rtf += n;
+    rtf += "\\cell Command ";
+    rtf += n;
+    rtf += "\\cell";
+    if (r % 2 == 1) rtf += " Note\\cell";
+    rtf += "\\row\n";
+  }
+  rtf += "Between\\par\n\\trowd\\intbl a\\cell b\\cell\\row\nEnd\\par}";
+
+  QTextDocument doc;
+  // A viewer's document has a layout; the document tells a layout of each change.
+  ASSERT_NE(doc.documentLayout(), nullptr);
+  int changes = 0;
+  QObject::connect(&doc, &QTextDocument::contentsChange, [&changes] { ++changes; });
+  fillTextDocument(doc, shell::parseRtf("{\\rtf1 One paragraph\\par}"));
+  const int changesOfOneParagraph = changes;
+  changes = 0;
+  fillTextDocument(doc, shell::parseRtf(rtf));
+  EXPECT_EQ(changes, changesOfOneParagraph);
+
+  std::vector<QTextTable*> tables;
+  for (QTextFrame* frame : doc.rootFrame()->childFrames())
+    if (auto* t = qobject_cast<QTextTable*>(frame)) tables.push_back(t);
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0]->rows(), kRows);
+  EXPECT_EQ(tables[0]->columns(), 3);
+  auto cellText = [](QTextTable* t, int r, int c) {
+    const QTextTableCell cell = t->cellAt(r, c);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+  };
+  for (int r : {0, 1, 123, kRows - 1}) {
+    EXPECT_EQ(cellText(tables[0], r, 0), QString("Key %1").arg(r));
+    EXPECT_EQ(cellText(tables[0], r, 1), QString("Command %1").arg(r));
+    EXPECT_EQ(cellText(tables[0], r, 2), r % 2 == 1 ? QString("Note") : QString());
+  }
+  EXPECT_EQ(tables[1]->rows(), 1);
+  EXPECT_EQ(tables[1]->columns(), 2);
+  EXPECT_EQ(cellText(tables[1], 0, 1), "b");
+
+  const QStringList lines = doc.toPlainText().split('\n');
+  EXPECT_EQ(lines.front(), "Commands");
+  EXPECT_TRUE(lines.contains("Between"));
+  EXPECT_EQ(lines.back(), "End");
+  EXPECT_LT(lines.indexOf("Between"), lines.indexOf("End"));
+  // Loading is not an edit to take back.
+  EXPECT_FALSE(doc.isUndoAvailable());
+}
+
+// A table too long for the viewer to lay out as one (20,000 rows in a help file) is set as one
+// line a row with its cells at tab stops, in order, built in one edit as well.
+TEST(HelpDocument, AVeryLongTableIsSetAsLinesWithTabStops) {
+  constexpr int kRows = 2000;
+  std::string rtf = "{\\rtf1\\ansi Commands\\par\n";
+  for (int r = 0; r < kRows; ++r) {
+    const std::string n = std::to_string(r);
+    rtf += "\\trowd\\intbl Ctrl+";
+    rtf += n;
+    rtf += "\\cell Command ";
+    rtf += n;
+    rtf += "\\cell What it does\\cell\\row\n";
+  }
+  rtf += "End\\par}";
+
+  QTextDocument doc;
+  ASSERT_NE(doc.documentLayout(), nullptr);
+  int changes = 0;
+  QObject::connect(&doc, &QTextDocument::contentsChange, [&changes] { ++changes; });
+  fillTextDocument(doc, shell::parseRtf("{\\rtf1 One paragraph\\par}"));
+  const int changesOfOneParagraph = changes;
+  changes = 0;
+  fillTextDocument(doc, shell::parseRtf(rtf));
+  EXPECT_EQ(changes, changesOfOneParagraph);
+
+  for (QTextFrame* frame : doc.rootFrame()->childFrames())
+    EXPECT_EQ(qobject_cast<QTextTable*>(frame), nullptr);
+  ASSERT_EQ(doc.blockCount(), kRows + 2);
+  EXPECT_EQ(doc.firstBlock().text(), "Commands");
+  EXPECT_EQ(doc.lastBlock().text(), "End");
+  QTextBlock row = doc.firstBlock().next();
+  const QList<QTextOption::Tab> tabs = row.blockFormat().tabPositions();
+  ASSERT_EQ(tabs.size(), 2);
+  EXPECT_GT(tabs[0].position, 0);
+  EXPECT_GT(tabs[1].position, tabs[0].position);
+  for (int r = 0; r < kRows; ++r, row = row.next()) {
+    ASSERT_EQ(row.text(), QString("Ctrl+%1\tCommand %1\tWhat it does").arg(r));
+    ASSERT_EQ(row.blockFormat().tabPositions(), tabs);
+  }
+}
+
 struct PrintCase {
   bool select;
   bool accept;
