@@ -450,10 +450,9 @@ class CliTracks final : public playlist::EngineTrackPlayer {
 // entry that is not there is said and skipped. Returns as play does.
 PlayOutcome playList(AppState& state, platform::Services& services, const std::string& path,
                      StopSignals& signals) {
-  if (!playlist::readList(path)) {
-    std::cerr << "The play list " << path << " cannot be read.\n";
-    return {1};
-  }
+  // The list is read before any device opens; one that is not read is said, with why.
+  state.doc.pendingPath = path;
+  if (!playlist::openList(state, services)) return {1};
   platform::GstMediaLayer media(platform::mediaOptionsFromEnvironment());
   services.media = &media;
   std::unique_ptr<platform::SoundDevice> device;
@@ -469,8 +468,6 @@ PlayOutcome playList(AppState& state, platform::Services& services, const std::s
   audio::Player player(*device, media);
   scope::ScopeState scope;
   services.stopPlayback = [&] { player.stop(state, services); };
-  state.doc.pendingPath = path;
-  playlist::openList(state, services);
   signals.tidyFromNow();
   int stoppedBy = 0;
   CliTracks tracks(
@@ -944,7 +941,7 @@ int main(int argc, char** argv) {
   auto* listCmd = app.add_subcommand(
       "playlist",
       "Play the tracks of a play list (.plf) one after the other as Start Playing does, saying "
-      "each as it starts; a track that is not there is said and skipped");
+      "each as it starts; a track that is not there or cannot be opened is said and skipped");
   listCmd->add_option("file", listPath, "play list file, one track path per line")->required();
 
   std::string editIn, editOut;

@@ -1,10 +1,7 @@
 #include "playlist/list_file.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 #include "fileio/atomic_file.h"
+#include "fileio/byte_source.h"
 
 namespace kelvora::playlist {
 
@@ -60,13 +57,43 @@ std::optional<std::string> unwritableTrack(const std::vector<std::string>& track
   return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> readList(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return parseList(text.str());
+std::optional<std::vector<std::string>> readList(const std::filesystem::path& path,
+                                                 std::string* problem) {
+  const auto refuse = [problem](std::string why) {
+    if (problem) *problem = std::move(why);
+    return std::nullopt;
+  };
+  // The rules of Open's audio files: anything but a regular file is refused before it is read,
+  // so a pipe cannot block and a device cannot fill memory.
+  const fileio::FileSource source(path.string());
+  if (!source.isOpen()) return refuse(source.failure());
+  std::string text;
+  std::size_t lineLength = 0;
+  std::size_t lineNumber = 1;
+  bool afterCr = false;
+  char block[1 << 16];
+  for (std::uint64_t at = 0; at < source.size();) {
+    const std::size_t got = source.read(at, block, sizeof block);
+    if (got == 0) break;  // the file has shrunk since it was opened
+    // A line no path can fill is not a list's; it is refused as it arrives, whatever follows.
+    for (std::size_t i = 0; i < got; ++i) {
+      const bool lf = block[i] == '\n';
+      if (lf || block[i] == '\r') {
+        if (!(lf && afterCr)) ++lineNumber;  // CR LF ends one line
+        afterCr = !lf;
+        lineLength = 0;
+        continue;
+      }
+      afterCr = false;
+      if (++lineLength > kLongestLine) {
+        return refuse("Line " + std::to_string(lineNumber) + " is longer than any path (" +
+                      std::to_string(kLongestLine) + " bytes): it is not a play list");
+      }
+    }
+    text.append(block, got);
+    at += got;
+  }
+  return parseList(text);
 }
 
 std::string writeList(const std::filesystem::path& path, const std::vector<std::string>& tracks) {

@@ -1,6 +1,7 @@
 #pragma once
 // The ".plf" file: plain text, one track path per line, each line ending in CR LF.
 
+#include <climits>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,8 +22,14 @@ std::string formatList(const std::vector<std::string>& tracks);
 // A path that no line can hold (it contains a line end), or nothing when every one can.
 std::optional<std::string> unwritableTrack(const std::vector<std::string>& tracks);
 
-// The entries of the file at `path`, or nothing when it cannot be read.
-std::optional<std::vector<std::string>> readList(const std::filesystem::path& path);
+// The longest line a list holds: the longest path the system allows.
+inline constexpr std::size_t kLongestLine = PATH_MAX;
+
+// The entries of the file at `path`, or nothing when it is not read as a list, with why in
+// `problem`: it cannot be opened, it is not a regular file (a folder, a pipe, a device), or a line
+// is longer than any path.
+std::optional<std::vector<std::string>> readList(const std::filesystem::path& path,
+                                                 std::string* problem = nullptr);
 
 // Writes the list to `path`, replacing the file only once the new one is complete. Returns why
 // it could not, or an empty text.

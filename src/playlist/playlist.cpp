@@ -61,6 +61,18 @@ std::string notFoundMessage(const std::string& path) {
   return "Play list track not found, skipped: " + path;
 }
 
+std::string unreadableListMessage(const std::string& path, const std::string& reason) {
+  std::string text = "The play list " + path + " cannot be read.";
+  if (!reason.empty()) text += "\n" + reason;
+  return text;
+}
+
+std::string notLoadedMessage(const std::string& path, const std::string& reason) {
+  std::string text = "Play list track could not be opened, skipped: " + path;
+  if (!reason.empty()) text += "\n" + reason;
+  return text;
+}
+
 bool askToSave(AppState& state, platform::Services& services, bool offerCancel) {
   PlaylistState& list = state.playlist;
   if (!list.playlistChanged) return true;
@@ -81,7 +93,7 @@ void newList(AppState& state, platform::Services& services) {
           .value_or("");
 }
 
-void openList(AppState& state, platform::Services& services) {
+bool openList(AppState& state, platform::Services& services) {
   askToSave(state, services);
   services.stopPlayback();
   PlaylistState& list = state.playlist;
@@ -93,16 +105,20 @@ void openList(AppState& state, platform::Services& services) {
     platform::FileDialog dialog{kListFilter, 1,
                                 (std::filesystem::path(list.folder) / "default.plf").string()};
     const auto chosen = services.prompts.openFile(dialog);
-    if (!chosen || chosen->empty()) return;
+    if (!chosen || chosen->empty()) return false;
     path = *chosen;
     list.playlistName = listNameOf(path);
   }
   doc.pendingPath.clear();
   list.tracks.clear();
   list.currentRow = 0;
-  // A file that cannot be read leaves the list empty.
-  if (auto tracks = readList(path)) list.tracks = std::move(*tracks);
+  std::string problem;
+  auto tracks = readList(path, &problem);
+  if (tracks) list.tracks = std::move(*tracks);
   list.scrollBar = gridRows(list) > kScrollBarRows;
+  // A file that is not read as a list leaves the list empty, and says why.
+  if (!tracks) services.prompts.message(unreadableListMessage(path, problem));
+  return tracks.has_value();
 }
 
 bool saveList(AppState& state, platform::Services& services) {
@@ -161,6 +177,8 @@ void startPlaying(AppState& state, platform::Services& services, TrackPlayer& pl
   Playback& pb = state.playback;
   if (list.tracks.empty() || !list.startEnabled) return;
   list.startEnabled = false;
+  // Stop Playing enables Start Playing again: from then on the list does not advance.
+  const auto stopPlayingPressed = [&list] { return list.startEnabled; };
   list.playingRow = 1;
   while (list.playingRow <= trackTotal(list)) {
     int t = 0;
@@ -175,16 +193,25 @@ void startPlaying(AppState& state, platform::Services& services, TrackPlayer& pl
       }
       player.starting(t, path);
       state.doc.pendingPath = path;
-      // A track Open could not load has been reported by Open; the list goes on.
-      if (fileio::open(state, services).result == fileio::OpenResult::Failed) break;
+      const fileio::OpenOutcome opened = fileio::open(state, services);
+      if (stopPlayingPressed()) break;
       // Next or Previous during Open: the list moves on to that row.
       if (list.playingRow != t) continue;
-      // Open's Stop of the track before ends the list as the player's Stop does; this track has
-      // begun.
+      // Open's Stop of the track before clears `playlistActive` as the player's Stop does; the
+      // list goes on with this row.
       pb.playlistActive = true;
+      // Open has shown its message; the list names the track and why, and goes on.
+      if (opened.result == fileio::OpenResult::Failed) {
+        services.prompts.message(notLoadedMessage(path, opened.reason));
+        break;
+      }
       if (!player.play()) break;
       while ((pb.paused && pb.playlistActive) || player.playing()) {
-        if (!pb.playlistActive) player.stop();
+        if (!pb.playlistActive) {
+          // Stop Playing leaves the track sounding; Next, Previous and the player's Stop end it.
+          if (stopPlayingPressed()) break;
+          player.stop();
+        }
         player.wait();
       }
     } while (list.playingRow != t && list.playingRow <= trackTotal(list));

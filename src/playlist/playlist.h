@@ -25,6 +25,10 @@ int gridRows(const PlaylistState& list);
 int gridHeightTwips(const PlaylistState& list);
 // The message for an entry that is not there to play.
 std::string notFoundMessage(const std::string& path);
+// The message for a list file that is not read, with the reason on a line of its own.
+std::string unreadableListMessage(const std::string& path, const std::string& reason);
+// The message for an entry that Open could not load, with the reason on a line of its own.
+std::string notLoadedMessage(const std::string& path, const std::string& reason);
 
 // Asks whether to save a changed list. Yes saves. With `offerCancel` (the program is closing)
 // the box also has Cancel; false then means the close should not go on: Cancel, or a Yes whose
@@ -32,8 +36,10 @@ std::string notFoundMessage(const std::string& path);
 bool askToSave(AppState& state, platform::Services& services, bool offerCancel = false);
 
 void newList(AppState& state, platform::Services& services);
-// Opens `pendingPath` when set (the command line), else the file chosen in the open dialog.
-void openList(AppState& state, platform::Services& services);
+// Opens `pendingPath` when set (the command line), else the file chosen in the open dialog. A
+// file that is not read as a list (see readList) empties the list with a message. True when a
+// list was read.
+bool openList(AppState& state, platform::Services& services);
 // Writes the list to "<name>.plf" in `playlist.folder`; true when it was written.
 bool saveList(AppState& state, platform::Services& services);
 // Double-click on the grid: shows the edit frame; the list counts as changed from here.
@@ -60,7 +66,7 @@ class TrackPlayer {
 // Start Playing: opens and plays each row in turn until the list ends, Stop Playing or the
 // player's Stop ends it; Next and Previous move to the neighbouring row.
 void startPlaying(AppState& state, platform::Services& services, TrackPlayer& player);
-// Stop Playing: the list ends once the playing track does (the sound goes on until then).
+// Stop Playing: the list stops advancing; the track that is sounding plays on to its end.
 void stopPlaying(AppState& state);
 
 }  // namespace kelvora::playlist

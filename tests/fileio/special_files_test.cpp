@@ -15,6 +15,7 @@
 
 #include "fileio/atomic_file.h"
 #include "fileio/command_fixture.h"
+#include "fileio/pipe_release.h"
 #include "fileio/wav_reader.h"
 
 namespace kelvora::fileio {
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
+using testing::PipeRelease;
 
 // The names in a folder, sorted.
 std::vector<std::string> listing(const fs::path& folder) {
@@ -31,33 +33,6 @@ std::vector<std::string> listing(const fs::path& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
-
-// Should a command wait on `pipe` for a writer, this opens its other end after a while so the
-// test ends (and fails) instead of hanging.
-class PipeRelease {
- public:
-  explicit PipeRelease(std::string pipe) : pipe_(std::move(pipe)) {
-    thread_ = std::thread([this] {
-      for (int i = 0; i < 100 && !done_; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      if (done_) return;
-      released_ = true;
-      const int fd = ::open(pipe_.c_str(), O_RDWR | O_NONBLOCK);
-      if (fd >= 0) ::close(fd);
-    });
-  }
-  ~PipeRelease() {
-    done_ = true;
-    thread_.join();
-  }
-  // True when the command had to be let go.
-  bool released() const { return released_; }
-
- private:
-  std::string pipe_;
-  std::atomic<bool> done_{false}, released_{false};
-  std::thread thread_;
-};
 
 // A listening Unix socket at `path`; the descriptor stays open for the test's life.
 int makeSocket(const std::string& path) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # kelvora-cli playlist from the outside, on the null device: the entries play in list order,
-# each said as it starts; a missing entry is named and skipped and the list plays on (status 0);
-# a list that cannot be read is refused (status 1); no file is a usage error (status 2).
+# each said as it starts; a missing entry or one Open cannot load is named and skipped and the list
+# plays on (status 0); a file that is not a list is refused (status 1); no file is a usage error
+# (status 2).
 # Usage: cli_playlist_test.sh KELVORA_CLI
 set -euo pipefail
 cli=$1
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Only this shell tidies: a job killed before it has started its command would run the trap too.
+trap '[ "$BASHPID" = "$$" ] && rm -rf "$work"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -30,6 +32,51 @@ grep -qF "$work/gone.wav" "$work/err" || fail "the missing entry is not named: $
 # A second and a half of sound plays through, each track to its end.
 [ "$took" -ge 1400 ] || fail "the list took only ${took} ms"
 echo "ok: two entries played, the missing one named and skipped (${took} ms)"
+
+# A track that Open cannot load is named with Open's message and its reason, and skipped; the
+# rows after it play.
+printf 'not a wave file\n%.0s' $(seq 40) >"$work/corrupt.wav"
+printf '%s\r\n' "$work/three.wav" "$work/corrupt.wav" "$work/three.wav" >"$work/bad.plf"
+status=0
+timeout 30 "$cli" playlist "$work/bad.plf" >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "corrupt row: status $status: $(cat "$work/err")"
+expected=$(printf 'Playing 1: %s\nPlaying 2: %s\nPlaying 3: %s' "$work/three.wav" \
+  "$work/corrupt.wav" "$work/three.wav")
+[ "$(cat "$work/out")" = "$expected" ] || fail "corrupt row: played $(cat "$work/out")"
+expected=$(printf 'Not a valid WAV file!\nPlay list track could not be opened, skipped: %s\n%s' \
+  "$work/corrupt.wav" "It has no RIFF/WAVE header")
+[ "$(cat "$work/err")" = "$expected" ] || fail "corrupt row said: $(cat "$work/err")"
+echo "ok: a track Open cannot load is named with its reason and skipped"
+
+# Files that are not play lists are refused at once (status 1), the message naming the file and
+# the reason under it; nothing plays and nothing is written.
+mkfifo "$work/pipe.plf"
+ln -s /dev/zero "$work/zero.plf"
+mkdir "$work/folder.plf"
+{
+  printf '%s\r\n' "$work/three.wav"
+  head -c $((5 * 1024 * 1024)) /dev/zero | tr '\0' 'x'
+  printf '\r\n'
+} >"$work/longline.plf"
+while IFS='|' read -r name reason; do
+  list="$work/$name"
+  before=$(ls -A "$work" | sort)
+  status=0
+  timeout 10 "$cli" playlist "$list" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 1 ] || fail "$name: status $status"
+  [ "$(head -n 1 "$work/err")" = "The play list $list cannot be read." ] ||
+    fail "$name: said $(cat "$work/err")"
+  [ "$(sed -n 2p "$work/err")" = "$reason" ] || fail "$name: reason $(sed -n 2p "$work/err")"
+  [ ! -s "$work/out" ] || fail "$name: played $(cat "$work/out")"
+  [ "$(ls -A "$work" | sort)" = "$before" ] || fail "$name: something was written"
+done <<'ROWS'
+pipe.plf|It is a named pipe (FIFO), not a regular file
+zero.plf|It is a device, not a regular file
+folder.plf|Is a directory
+longline.plf|Line 2 is longer than any path (4096 bytes): it is not a play list
+absent.plf|No such file or directory
+ROWS
+echo "ok: what is not a play list is refused with its reason"
 
 # A CD entry ends where its own track does, not where the disc does: a 2 s track 1 before a 20 s
 # track 2.
@@ -66,12 +113,6 @@ for sig in INT TERM; do
 done
 set +m
 echo "ok: signals end the list"
-
-status=0
-"$cli" playlist "$work/absent.plf" 2>"$work/err" >/dev/null || status=$?
-[ "$status" -eq 1 ] || fail "an absent list: status $status"
-grep -qF "$work/absent.plf" "$work/err" || fail "an absent list is not named: $(cat "$work/err")"
-echo "ok: an absent list is refused"
 
 status=0
 "$cli" playlist 2>/dev/null || status=$?

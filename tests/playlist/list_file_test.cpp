@@ -71,5 +71,37 @@ TEST(WriteList, FileRoundTripAndRefusals) {
   EXPECT_NE(writeList(dir.path("no/such/folder/x.plf"), tracks), "");
 }
 
+// The longest line a list holds is the longest path; one byte more and the file is not a list.
+// The line named counts CR, LF and CR LF as one line end each.
+TEST(ReadList, ALineLongerThanAnyPathIsRefused) {
+  testing::ScratchDir dir;
+  const std::string longest(kLongestLine, 'p');
+  struct Row {
+    const char* name;
+    std::string text;
+    std::optional<Tracks> tracks;
+    std::string problem;
+  };
+  const std::string tooLong = std::string(kLongestLine + 1, 'p');
+  const std::string refused = " is longer than any path (4096 bytes): it is not a play list";
+  const std::vector<Row> rows = {
+      {"longest", "/m/a.wav\r\n" + longest + "\r\n", Tracks{"/m/a.wav", longest}, ""},
+      {"one more", "/m/a.wav\r\n" + tooLong + "\r\n", std::nullopt, "Line 2" + refused},
+      {"after CR, LF and CR LF", "a\rb\nc\r\n" + tooLong, std::nullopt, "Line 4" + refused},
+      {"blank lines count", "\r\n\r\n\n" + tooLong, std::nullopt, "Line 4" + refused},
+      {"no line end", tooLong, std::nullopt, "Line 1" + refused},
+  };
+  EXPECT_EQ(kLongestLine, 4096u);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const auto file = dir.path("list.plf");
+    std::filesystem::remove(file);
+    dir.write("list.plf", testing::Bytes(r.text.begin(), r.text.end()));
+    std::string problem;
+    EXPECT_EQ(readList(file, &problem), r.tracks);
+    EXPECT_EQ(problem, r.problem);
+  }
+}
+
 }  // namespace
 }  // namespace kelvora::playlist

@@ -2,13 +2,16 @@
 // files through the real engine on the null device with a manual clock.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <map>
 
 #include "audio/player.h"
 #include "fileio/commands.h"
+#include "fileio/pipe_release.h"
 #include "fileio/test_files.h"
+#include "fileio/wav_reader.h"
 #include "platform/memory_settings.h"
 #include "platform/mixer/null_sound_device.h"
 #include "platform/scripted_prompts.h"
@@ -72,7 +75,8 @@ TEST_F(PlaylistTest, OpenNamesTheListAfterItsFileAndSaveWritesToTheDataFolder) {
   EXPECT_EQ(prompts.unexpected(), 0);
 }
 
-TEST_F(PlaylistTest, OpenFromThePendingPathKeepsTheNameAndAnUnreadableFileEmptiesTheList) {
+TEST_F(PlaylistTest,
+       OpenFromThePendingPathKeepsTheNameAndAnUnreadableFileEmptiesTheListAndSaysWhy) {
   const std::string file = dir.path("list.plf");
   ASSERT_EQ(writeList(file, {"/m/a.wav"}), "");
   state.playlist.tracks = {"/old.wav", "/older.wav"};
@@ -84,9 +88,73 @@ TEST_F(PlaylistTest, OpenFromThePendingPathKeepsTheNameAndAnUnreadableFileEmptie
   EXPECT_TRUE(prompts.shown().empty());
 
   state.doc.pendingPath = dir.path("absent.plf");
-  openList(state, services);
+  EXPECT_FALSE(openList(state, services));
   EXPECT_TRUE(state.playlist.tracks.empty());
-  EXPECT_TRUE(prompts.shown().empty());
+  EXPECT_EQ(prompts.messages(), std::vector<std::string>{unreadableListMessage(
+                                    dir.path("absent.plf"), "No such file or directory")});
+}
+
+// A list file follows Open's rules for audio files: anything but a regular file is refused at
+// once, as is a line no path can fill; the list is left empty with a message, and nothing is
+// written.
+TEST_F(PlaylistTest, OpenRefusesWhatIsNotAListFileAndSaysWhy) {
+  namespace fs = std::filesystem;
+  struct Row {
+    const char* name;
+    std::function<std::string()> make;  // the list's path
+    const char* reason;
+  };
+  const std::vector<Row> rows = {
+      {"FIFO",
+       [this] {
+         const std::string p = dir.path("pipe.plf").string();
+         EXPECT_EQ(::mkfifo(p.c_str(), 0644), 0);
+         return p;
+       },
+       "It is a named pipe (FIFO), not a regular file"},
+      {"device",
+       [this] {
+         fs::create_symlink("/dev/zero", dir.path("zero.plf"));
+         return dir.path("zero.plf").string();
+       },
+       "It is a device, not a regular file"},
+      {"folder",
+       [this] {
+         fs::create_directory(dir.path("folder.plf"));
+         return dir.path("folder.plf").string();
+       },
+       "Is a directory"},
+      {"missing", [this] { return dir.path("absent.plf").string(); }, "No such file or directory"},
+      {"5 MB line",
+       [this] {
+         std::string text = "/m/a.wav\r\n" + std::string(5 << 20, 'x') + "\r\n/m/b.wav\r\n";
+         return dir.write("long.plf", testing::Bytes(text.begin(), text.end()));
+       },
+       "Line 2 is longer than any path (4096 bytes): it is not a play list"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string path = r.make();
+    state.playlist.tracks = {"/old.wav"};
+    state.doc.pendingPath = path;
+    prompts = {};
+    std::vector<fs::path> before;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path(""))) before.push_back(e);
+    bool read = true;
+    {
+      const testing::PipeRelease release(path);
+      read = openList(state, services);
+      EXPECT_FALSE(release.released()) << "Open waited on the file";
+    }
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(state.playlist.tracks.empty());
+    EXPECT_EQ(prompts.messages(), std::vector<std::string>{unreadableListMessage(path, r.reason)});
+    EXPECT_EQ(prompts.messages()[0].substr(0, prompts.messages()[0].find('\n')),
+              "The play list " + path + " cannot be read.");
+    std::vector<fs::path> after;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path(""))) after.push_back(e);
+    EXPECT_EQ(after, before) << "something was written";
+  }
 }
 
 TEST_F(PlaylistTest, CancelledDialogsChangeNothing) {
@@ -309,6 +377,69 @@ TEST_F(PlayThroughTest, PlaysEachRowInTurnAndSkipsAMissingOneWithAMessage) {
   EXPECT_FALSE(state.playback.playlistActive);
 }
 
+// A row that cannot be played is named with why and skipped; the rows after it play.
+TEST_F(PlayThroughTest, ARowThatCannotBeOpenedIsNamedWithItsReasonAndTheListPlaysOn) {
+  struct Row {
+    const char* name;
+    std::function<std::string()> make;  // the path of row 2
+    std::vector<int> started;           // rows handed to Open
+    std::function<std::vector<std::string>(const std::string&)> messages;
+  };
+  const std::vector<Row> rows = {
+      {"missing",
+       [this] { return dir.path("gone.wav").string(); },
+       {1, 3},
+       [](const std::string& p) { return std::vector<std::string>{notFoundMessage(p)}; }},
+      {"not RIFF",
+       [this] { return dir.write("junk.wav", testing::Bytes(600, 0x5a)); },
+       {1, 2, 3},
+       [](const std::string& p) {
+         return std::vector<std::string>{fileio::kNotValidWav,
+                                         notLoadedMessage(p, "It has no RIFF/WAVE header")};
+       }},
+      {"empty",
+       [this] { return dir.write("empty.wav", {}); },
+       {1, 2, 3},
+       [](const std::string& p) {
+         return std::vector<std::string>{fileio::kNotValidWav,
+                                         notLoadedMessage(p, "The file is empty")};
+       }},
+      {"folder",
+       [this] {
+         std::filesystem::create_directories(dir.path("folder.wav"));
+         return dir.path("folder.wav").string();
+       },
+       {1, 2, 3},
+       [](const std::string& p) {
+         return std::vector<std::string>{fileio::kNotValidWav,
+                                         notLoadedMessage(p, "Is a directory")};
+       }},
+  };
+  const std::string first = wav("first.wav"), last = wav("last.wav");
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string bad = r.make();
+    state.playlist.tracks = {first, bad, last};
+    started.clear();
+    paths.clear();
+    prompts = {};
+    waits = 0;
+    play();
+    EXPECT_EQ(started, r.started);
+    EXPECT_EQ(paths.back(), last);
+    EXPECT_EQ(prompts.messages(), r.messages(bad));
+    // Both good rows played their second to the end.
+    EXPECT_GE(waits, 10);
+    EXPECT_EQ(state.doc.filePath, last);
+    EXPECT_EQ(state.playlist.playingRow, 0);
+    EXPECT_TRUE(state.playlist.startEnabled);
+  }
+  EXPECT_EQ(notLoadedMessage("/m/a.wav", "Why"),
+            "Play list track could not be opened, skipped: /m/a.wav\nWhy");
+  EXPECT_EQ(notLoadedMessage("/m/a.wav", ""),
+            "Play list track could not be opened, skipped: /m/a.wav");
+}
+
 TEST_F(PlayThroughTest, NextAndPreviousMoveWithinTheList) {
   state.playlist.tracks = {wav("1.wav", 2), wav("2.wav", 2), wav("3.wav", 2)};
   onStart = {{0, [this] { previous(); }},  // at row 1: nothing to go back to, row 1 plays on
@@ -348,11 +479,29 @@ TEST_F(PlayThroughTest, StopPlayingAndThePlayersStopEndTheList) {
   play();
   EXPECT_EQ(started, std::vector<int>{1});
   EXPECT_TRUE(state.playlist.startEnabled);
+  // Stop Playing ends the list, not the track: row 1 sounds on to its end.
+  EXPECT_TRUE(player.sounding());
+  EXPECT_EQ(state.doc.filePath, state.playlist.tracks[0]);
+  for (int i = 0; i < 10 && player.sounding(); ++i) device.advanceMs(200);
+  EXPECT_FALSE(player.sounding());
 
   started.clear();
   onStart = {{0, [this] { stop(); }}};
   play();
   EXPECT_EQ(started, std::vector<int>{1});
+  EXPECT_FALSE(player.sounding());
+}
+
+TEST_F(PlayThroughTest, StopPlayingWhileATrackOpensEndsTheListBeforeItPlays) {
+  state.playlist.tracks = {wav("1.wav"), wav("2.wav")};
+  loop.onYield = [&] {
+    if (state.waitPanelVisible && state.playlist.playingRow == 1) stopPlaying(state);
+  };
+  play();
+  EXPECT_EQ(started, std::vector<int>{1});
+  EXPECT_FALSE(player.sounding());
+  EXPECT_TRUE(state.playlist.startEnabled);
+  EXPECT_EQ(state.playlist.playingRow, 0);
 }
 
 TEST_F(PlayThroughTest, AnEmptyListDoesNothing) {

@@ -3,6 +3,7 @@
 // on the null device and the real media layer streaming into a clocked fake sink.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "audio/player.h"
+#include "fileio/pipe_release.h"
 #include "fileio/test_files.h"
 #include "platform/gstreamer/gst_media_layer.h"
 #include "platform/media_files.h"
@@ -245,6 +247,43 @@ TEST_F(PlaylistPanelTest, BuildSaveReopenAndPlayThroughWithNextAndPrevious) {
   // Stop Playing leaves the CD sounding; the player's Stop ends it.
   release("StopPlay");
   EXPECT_FALSE(media.active());
+}
+
+// Started with a .plf that is not a list (a pipe, a device, a folder, a line no path can fill),
+// the editor says so at once and shows the panel with an empty list.
+TEST_F(PlaylistPanelTest, StartingWithAFileThatIsNotAListSaysWhy) {
+  namespace fs = std::filesystem;
+  const std::string pipe = dir.path("pipe.plf").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir.path("zero.plf"));
+  fs::create_directory(dir.path("folder.plf"));
+  const std::string line(5 << 20, 'x');
+  dir.write("long.plf", testing::Bytes(line.begin(), line.end()));
+  struct Row {
+    const char* name;
+    const char* reason;
+  };
+  for (const Row& r :
+       {Row{"pipe.plf", "It is a named pipe (FIFO), not a regular file"},
+        Row{"zero.plf", "It is a device, not a regular file"}, Row{"folder.plf", "Is a directory"},
+        Row{"long.plf", "Line 1 is longer than any path (4096 bytes): it is not a play list"}}) {
+    SCOPED_TRACE(r.name);
+    const std::string path = dir.path(r.name).string();
+    prompts = {};
+    NoAssociation association;
+    const auto started = shell::startUp(state, services, settings, association, path);
+    ASSERT_TRUE(started.showPlaylistPanel);
+    {
+      const testing::PipeRelease release(path);
+      window.openPlaylist(started.playlistPath);
+      EXPECT_FALSE(release.released()) << "the editor waited on the file";
+    }
+    EXPECT_TRUE(find("Playlistframe")->isVisible());
+    EXPECT_EQ(prompts.messages(),
+              std::vector<std::string>{playlist::unreadableListMessage(path, r.reason)});
+    EXPECT_EQ(find<QTableWidget>("GridList")->rowCount(), 2);
+    EXPECT_TRUE(state.playlist.tracks.empty());
+  }
 }
 
 TEST_F(PlaylistPanelTest, ClosingWithAChangedListAsksAndCancelKeepsTheWindowOpen) {
