@@ -75,7 +75,11 @@ std::optional<double> numberWithin(std::string_view text, double low, double hig
                                    bool whole) {
   const auto value = numberOfText(text);
   if (!value) {
-    why = "\"" + std::string(text) + "\" is not a number";
+    // Built from the text: GCC 12 at -O3 takes a literal joined to a string for an overlapping
+    // copy.
+    why = std::string(text);
+    why.insert(why.begin(), '"');
+    why.append("\" is not a number");
     return std::nullopt;
   }
   if (!(*value >= low && *value <= high)) {
