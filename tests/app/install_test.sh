@@ -37,6 +37,8 @@ if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$prefix/share/metainfo/org.kelvora.Kelvora.metainfo.xml" \
     >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
 fi
+grep -q '<project_license>GPL-3.0-or-later</project_license>' \
+  "$prefix/share/metainfo/org.kelvora.Kelvora.metainfo.xml" || fail "the AppStream licence"
 if command -v man >/dev/null; then
   man -l "$prefix/share/man/man1/kelvora-cli.1" 2>&1 | grep -q "kelvora-cli info" ||
     fail "the man page does not format"
