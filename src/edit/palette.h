@@ -26,9 +26,10 @@ class PaletteWindow {
 };
 
 // A right press at (x, y) on `view`. Computes the region from the box, places and shows the
-// palette, waits until a word is chosen or the palette is closed ("quit"), hides the palette and runs the engine with the word.
-// A press while an earlier one waits returns at once (Done) after moving the palette; the waiting
-// one runs the engine. The caller redraws the scope after the outer call returns.
+// palette, waits until a word is chosen or the palette is closed ("quit"), hides the palette and
+// runs the engine with the word. A press while an earlier one waits returns at once (Done) after
+// moving the palette; the waiting one runs the engine. The caller redraws the scope after the outer
+// call returns.
 EditOutcome handOffToPalette(AppState& state, platform::Services& services, PaletteWindow& palette,
                              scope::View view, double x, double y);
 
