@@ -170,7 +170,7 @@ void Recorder::stop(AppState& state, scope::ScopeState& scope, platform::Service
   }
   doc.filePath.clear();
   doc.modified = true;
-  state.texts.caption = "Kelvora  | File:: " + doc.docName;
+  state.texts.caption = fileCaption(doc.docName);
   pb.recording = false;
   pb.playTicks = 0;
   scope::redraw(state, scope);

@@ -42,4 +42,8 @@ std::string fileCaption(const std::string& path) {
   return "Kelvora  | File:: " + path;
 }
 
+std::string nameCaption(const std::string& name) {
+  return "Kelvora  | " + name;
+}
+
 }  // namespace kelvora

@@ -91,5 +91,8 @@ std::string lengthDisplayText(float wholeSeconds);
 
 // "Kelvora  | File:: " + path, the caption after a load or a save.
 std::string fileCaption(const std::string& path);
+// "Kelvora  | " + name, the caption of a document that no file holds yet (generated, mixed,
+// ciphered).
+std::string nameCaption(const std::string& name);
 
 }  // namespace kelvora

@@ -73,7 +73,7 @@ void overWords(AppState& state, platform::Services& services, platform::Random& 
                             block(w + begin, r.data(), n);
                           });
   doc.modified = true;
-  state.texts.caption = "Kelvora  | " + doc.docName;
+  state.texts.caption = nameCaption(doc.docName);
 }
 
 }  // namespace

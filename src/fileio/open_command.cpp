@@ -255,7 +255,7 @@ OpenResult renderMp3(AppState& state, platform::Services& services, platform::Me
   state.view.spanMs = roundToInt64(static_cast<double>(doc.lengthSeconds) * 1000);
   media.setVolume(static_cast<int>(roundToInt64(-(100 - state.playback.volume) * 50)));
   media.setBalance(static_cast<int>(roundToInt64(state.playback.balance * 100)));
-  state.texts.caption = "Kelvora  | File:: " + doc.filePath;
+  state.texts.caption = fileCaption(doc.filePath);
   return OpenResult::NotDecoded;
 }
 

@@ -266,7 +266,7 @@ CreateResult create(AppState& state, platform::Services& services, const Setting
   doc.sourceFile = "Untitled.wav";
   doc.docName = "untitled.wav";
   doc.fileKind = "wav";
-  state.texts.caption = "Kelvora  | " + doc.docName;
+  state.texts.caption = nameCaption(doc.docName);
   doc.modified = true;
   return CreateResult::Created;
 }

@@ -210,7 +210,7 @@ MixResult mix(AppState& state, platform::Services& services, const Tracks& track
   doc.docName = "untitled.wav";
   doc.resetTags();
   state.sel.lBoxVisible = state.sel.rBoxVisible = false;
-  state.texts.caption = "Kelvora  | " + doc.docName;
+  state.texts.caption = nameCaption(doc.docName);
   showFormat(state);
   doc.modified = true;
   state.sel.editCommand = "mixed";
