@@ -28,6 +28,7 @@ for f in bin/kelvora bin/kelvora-cli share/kelvora/help.rtf \
          share/applications/kelvora.desktop share/mime/packages/kelvora-playlist.xml \
          share/metainfo/org.kelvora.Kelvora.metainfo.xml share/man/man1/kelvora-cli.1 \
          share/man/man1/kelvora.1 share/bash-completion/completions/kelvora-cli \
+         share/doc/kelvora/copyright share/doc/kelvora/changelog \
          share/icons/hicolor/scalable/apps/kelvora.svg \
          share/icons/hicolor/scalable/apps/kelvorapanel.svg; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
