@@ -10,7 +10,7 @@ FUZZ_SECONDS ?= 60
 
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_WERROR=ON
 
-.PHONY: all deps build run test test-fast test-asan release fuzz bench screenshot format clean
+.PHONY: all deps build run test test-fast test-asan release package fuzz bench screenshot format clean
 
 all: build
 
@@ -45,6 +45,12 @@ $(RELEASE_BUILD)/build.ninja: | deps
 
 release: deps $(RELEASE_BUILD)/build.ninja
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# The Debian package of the release build: $(RELEASE_BUILD)/kelvora_<version>_amd64.deb, then
+# checked (its files, and lintian).
+package: release
+	cd $(RELEASE_BUILD) && cpack -G DEB
+	bash tests/app/package_test.sh $(RELEASE_BUILD) --built
 
 $(FUZZ_BUILD)/build.ninja: | deps
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -33,6 +33,7 @@
 #include "core/app_state.h"
 #include "core/document.h"
 #include "core/numeric.h"
+#include "core/version.h"
 #include "dsp/amplitude.h"
 #include "dsp/cipher.h"
 #include "dsp/conversion.h"
@@ -843,6 +844,8 @@ int mixFiles(AppState& state, platform::Services& services, const std::string& o
 int main(int argc, char** argv) {
   CLI::App app{"Kelvora audio editor, batch commands"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("kelvora-cli ") + kVersion,
+                       "Print the version and exit");
   app.footer(kExitStatus);
 
   std::string infoPath;

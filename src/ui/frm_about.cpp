@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontMetricsF>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -10,6 +11,9 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextTable>
+
+#include "core/version.h"
+#include "ui/widgets.h"
 
 namespace kelvora::ui {
 
@@ -174,7 +178,7 @@ FrmAbout::FrmAbout(const std::filesystem::path& helpFile, QWidget* parent, Print
   setWindowTitle("Kelvora Help");
   setAttribute(Qt::WA_DeleteOnClose);
   setAttribute(Qt::WA_StyledBackground);
-  setStyleSheet("#FrmAbout { background: black; }");
+  setStyleSheet("#FrmAbout { background: black; } #VersionLabel { color: silver; }");
   auto* canvas = new TwipsCanvas(this);
   const QRect size = toPixels(kSize, kDesignPixelsPerTwip);
   setFixedSize(size.size());
@@ -203,6 +207,7 @@ FrmAbout::FrmAbout(const std::filesystem::path& helpFile, QWidget* parent, Print
   print->setObjectName("PrintHelp");
   place(print, {3480, 7680, 1815, 375});
   connect(print, &QPushButton::clicked, this, &FrmAbout::print);
+  addLabel(canvas, "VersionLabel", QStringLiteral("Kelvora ") + kVersion, {120, 7725, 3000, 300});
 }
 
 void FrmAbout::print() {

@@ -1,7 +1,8 @@
 #pragma once
-// The help window `FrmAbout`: the help file as rich text in `HelpBox`, and `PrintHelp`, which
-// prints all of it or the selection through the printer dialog. Non-modal; its close box
-// destroys it, so each showing after a close reads the file again.
+// The help window `FrmAbout`: the help file as rich text in `HelpBox`, `PrintHelp`, which
+// prints all of it or the selection through the printer dialog, and the program's version in
+// `VersionLabel`. Non-modal; its close box destroys it, so each showing after a close reads the
+// file again.
 
 #include <QAbstractPrintDialog>
 #include <QWidget>

@@ -27,6 +27,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
 for f in bin/kelvora bin/kelvora-cli share/kelvora/help.rtf \
          share/applications/kelvora.desktop share/mime/packages/kelvora-playlist.xml \
          share/metainfo/org.kelvora.Kelvora.metainfo.xml share/man/man1/kelvora-cli.1 \
+         share/man/man1/kelvora.1 share/bash-completion/completions/kelvora-cli \
+         share/doc/kelvora/copyright share/doc/kelvora/changelog \
          share/icons/hicolor/scalable/apps/kelvora.svg \
          share/icons/hicolor/scalable/apps/kelvorapanel.svg; do
   [ -e "$prefix/$f" ] || fail "not installed: $f"
@@ -39,10 +41,27 @@ if command -v appstreamcli >/dev/null; then
 fi
 grep -q '<project_license>GPL-3.0-or-later</project_license>' \
   "$prefix/share/metainfo/org.kelvora.Kelvora.metainfo.xml" || fail "the AppStream licence"
+# Both manual pages format without a warning from man or groff, and say what they are for.
 if command -v man >/dev/null; then
-  man -l "$prefix/share/man/man1/kelvora-cli.1" 2>&1 | grep -q "kelvora-cli info" ||
-    fail "the man page does not format"
+  while IFS='|' read -r page text; do
+    file=$prefix/share/man/man1/$page.1
+    [ -e "$file" ] || continue
+    warnings=$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man --warnings $page.1: $warnings"
+    MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "$text" || fail "$page.1 does not say '$text'"
+  done <<'PAGES'
+kelvora-cli|kelvora-cli info
+kelvora|KELVORA_AUDIO
+kelvora|KELVORA_DATA_DIR
+kelvora|KELVORA_RESOURCE_DIR
+kelvora|KELVORA_CD_DEVICE
+kelvora|KELVORA_MEDIA_SINK
+PAGES
 fi
+# The installed completion loads and registers itself for kelvora-cli.
+bash -c 'source "$1" && complete -p kelvora-cli' _ \
+  "$prefix/share/bash-completion/completions/kelvora-cli" 2>&1 | grep -q -- '-F _kelvora_cli' ||
+  fail "the installed completion does not register for kelvora-cli"
 "$prefix/bin/kelvora-cli" --help | grep -q "generate" || fail "installed kelvora-cli --help"
 
 # The editor as the desktop starts it: the Exec line with %f replaced by the playlist's path, from

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <QApplication>
+#include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <memory>
 
+#include "core/version.h"
 #include "env_var.h"
 #include "fileio/test_files.h"
 #include "platform/scripted_prompts.h"
@@ -68,6 +70,8 @@ TEST_F(HelpTest, HelpButOpensTheHelpFileAsRichTextWithHeadingsBoldAndTheCommandT
   EXPECT_EQ(help->windowTitle(), "Kelvora Help");
   EXPECT_FALSE(help->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(help->findChild<QPushButton*>("PrintHelp")->text(), "Print");
+  EXPECT_EQ(help->findChild<QLabel*>("VersionLabel")->text(),
+            QStringLiteral("Kelvora ") + kVersion);
   QTextDocument* doc = help->helpBox()->document();
   EXPECT_TRUE(doc->toPlainText().startsWith("Kelvora Help"));
   EXPECT_TRUE(help->helpBox()->isReadOnly());
