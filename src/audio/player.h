@@ -32,6 +32,9 @@ inline constexpr std::int64_t kBufferBytes = 50'000'000;
 inline constexpr std::int64_t kOneBufferSwitchTick = 20'000'000;
 inline constexpr int kTickMs = 200;
 inline constexpr int kLoopTickMs = 197;
+// The width play measures a scope view by (the play cursor, a region's start and length), 15 twips
+// (one pixel) short of the view's drawn width, scope::kViewWidth (10815); both stay as they are,
+// since the play region's sample positions are computed from this one.
 inline constexpr double kViewTwips = 10800;
 
 inline constexpr const char* kMp3NoLoop = "MP3 files cannot be looped.";

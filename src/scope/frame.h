@@ -14,6 +14,7 @@ namespace kelvora::scope {
 
 inline constexpr int kLines = 256;       // segment lines per view
 inline constexpr int kDrawnLines = 250;  // lines 0..249 carry samples
+// A view's drawn width; play measures the view by 10800 (audio::kViewTwips), one pixel less.
 inline constexpr double kViewWidth = 10815;
 inline constexpr double kViewHeight = 2295;
 inline constexpr int kCentreY = 1200;
