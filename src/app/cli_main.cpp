@@ -1117,21 +1117,25 @@ int main(int argc, char** argv) {
   // Every run removes the undo files that killed runs of the batch tool left behind.
   edit::removeStaleBatchUndoFiles(platform::dataFolder());
 
-  // The file the command writes, when a stop signal is to leave it as it was. (Record is not
-  // among them: Ctrl-C ends its recording, which it then saves.)
+  // The file each writing command writes: checked before anything runs, and left as it was when
+  // a stop signal ends the command. (Record is not stopped so: Ctrl-C ends its recording, which it
+  // then saves.)
+  const std::pair<const CLI::App*, const std::string*> outputs[] = {
+      {copyCmd, &copyOut},
+      {genCmd, &genOut},
+      {renderCmd, &renderOut},
+      {recordCmd, &recordOptions.out},
+      {editCmd, &editOut},
+      {mixCmd, &mixOut},
+      {convertCmd, &convertOptions.out},
+      {echoCmd, &echoOptions.out},
+      {ampCmd, &ampOut},
+      {stretchCmd, &stretchOut},
+      {encryptCmd, &cipherOut},
+      {decryptCmd, &cipherOut}};
   const std::string* out = nullptr;
-  for (const auto& [cmd, path] : {std::pair{copyCmd, &copyOut},
-                                  {genCmd, &genOut},
-                                  {renderCmd, &renderOut},
-                                  {editCmd, &editOut},
-                                  {mixCmd, &mixOut},
-                                  {convertCmd, &convertOptions.out},
-                                  {echoCmd, &echoOptions.out},
-                                  {ampCmd, &ampOut},
-                                  {stretchCmd, &stretchOut},
-                                  {encryptCmd, &cipherOut},
-                                  {decryptCmd, &cipherOut}})
-    if (*cmd) out = path;
+  for (const auto& [cmd, path] : outputs)
+    if (*cmd && cmd != recordCmd) out = path;
 
   AppState state;
   platform::ConsolePrompts prompts(std::cerr);
@@ -1152,19 +1156,6 @@ int main(int argc, char** argv) {
   platform::EventLoop& loop = stoppingLoop ? static_cast<platform::EventLoop&>(*stoppingLoop)
                                            : static_cast<platform::EventLoop&>(noLoop);
   platform::Services services{prompts, loop};
-  const std::pair<const CLI::App*, const std::string*> outputs[] = {
-      {copyCmd, &copyOut},
-      {genCmd, &genOut},
-      {renderCmd, &renderOut},
-      {recordCmd, &recordOptions.out},
-      {editCmd, &editOut},
-      {mixCmd, &mixOut},
-      {convertCmd, &convertOptions.out},
-      {echoCmd, &echoOptions.out},
-      {ampCmd, &ampOut},
-      {stretchCmd, &stretchOut},
-      {encryptCmd, &cipherOut},
-      {decryptCmd, &cipherOut}};
   // The usage errors CLI11 does not see, then the file to be written, before anything runs.
   std::vector<audio::EffectSpec> effects;
   if (*renderCmd || *playCmd) {

@@ -52,8 +52,6 @@ struct Edit {
   int64_t bufferSize() const { return static_cast<int64_t>(copy.words.size()); }
   bool inBuffer(int64_t k) const { return k >= 0 && k < bufferSize(); }
   std::int16_t buf(int64_t k) const { return inBuffer(k) ? copy.words[k] : 0; }
-  // Paste over and paste mix stop at the buffer's end and leave the rest of the region as it is.
-  int64_t withinBuffer(int64_t top) const { return std::min<int64_t>(top, bufferSize() - 1); }
   void setBuf(int64_t k, std::int16_t v) {
     if (inBuffer(k)) copy.words[k] = v;
   }

@@ -117,6 +117,22 @@ TEST_F(HelpTest, AMissingHelpFileOpensTheWindowWithANotice) {
   EXPECT_TRUE(help->helpBox()->toPlainText().startsWith("The help file could not be read"));
 }
 
+// Fills `doc` with `rtf` and expects its layout told of the change as often as for a single
+// paragraph: the document is built in one edit, not row by row. A viewer's document has a
+// layout, and the document tells a layout of each change.
+void expectOneEdit(QTextDocument& doc, const std::string& rtf) {
+  ASSERT_NE(doc.documentLayout(), nullptr);
+  int changes = 0;
+  const auto counting =
+      QObject::connect(&doc, &QTextDocument::contentsChange, [&changes] { ++changes; });
+  fillTextDocument(doc, shell::parseRtf("{\\rtf1 One paragraph\\par}"));
+  const int changesOfOneParagraph = changes;
+  changes = 0;
+  fillTextDocument(doc, shell::parseRtf(rtf));
+  QObject::disconnect(counting);
+  EXPECT_EQ(changes, changesOfOneParagraph);
+}
+
 // A help file with a long table: each run of rows becomes one table with all its rows and as many
 // columns as its widest row, the paragraphs around them stay in order, and the document is built
 // in one edit, so its layout hears of the new text once however many rows there are.
@@ -136,15 +152,7 @@ TEST(HelpDocument, TablesOfManyRowsAreBuiltInOneEdit) {
   rtf += "Between\\par\n\\trowd\\intbl a\\cell b\\cell\\row\nEnd\\par}";
 
   QTextDocument doc;
-  // A viewer's document has a layout; the document tells a layout of each change.
-  ASSERT_NE(doc.documentLayout(), nullptr);
-  int changes = 0;
-  QObject::connect(&doc, &QTextDocument::contentsChange, [&changes] { ++changes; });
-  fillTextDocument(doc, shell::parseRtf("{\\rtf1 One paragraph\\par}"));
-  const int changesOfOneParagraph = changes;
-  changes = 0;
-  fillTextDocument(doc, shell::parseRtf(rtf));
-  EXPECT_EQ(changes, changesOfOneParagraph);
+  expectOneEdit(doc, rtf);
 
   std::vector<QTextTable*> tables;
   for (QTextFrame* frame : doc.rootFrame()->childFrames())
@@ -192,14 +200,7 @@ TEST(HelpDocument, AVeryLongTableIsSetAsLinesWithTabStops) {
   rtf += "End\\par}";
 
   QTextDocument doc;
-  ASSERT_NE(doc.documentLayout(), nullptr);
-  int changes = 0;
-  QObject::connect(&doc, &QTextDocument::contentsChange, [&changes] { ++changes; });
-  fillTextDocument(doc, shell::parseRtf("{\\rtf1 One paragraph\\par}"));
-  const int changesOfOneParagraph = changes;
-  changes = 0;
-  fillTextDocument(doc, shell::parseRtf(rtf));
-  EXPECT_EQ(changes, changesOfOneParagraph);
+  expectOneEdit(doc, rtf);
 
   for (QTextFrame* frame : doc.rootFrame()->childFrames())
     EXPECT_EQ(qobject_cast<QTextTable*>(frame), nullptr);
