@@ -76,6 +76,7 @@ bench: build
 
 screenshot: build
 	./scripts/screenshot $(BUILD) screenshots
+	./scripts/store-screenshots screenshots data/screenshots
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

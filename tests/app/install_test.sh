@@ -35,10 +35,19 @@ for f in bin/kelvora bin/kelvora-cli share/kelvora/help.rtf \
 done
 
 desktop-file-validate "$prefix/share/applications/kelvora.desktop" || fail "desktop-file-validate"
-if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$prefix/share/metainfo/org.kelvora.Kelvora.metainfo.xml" \
-    >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log" >&2; fail "appstreamcli validate"; }
-fi
+metainfo=$prefix/share/metainfo/org.kelvora.Kelvora.metainfo.xml
+appstreamcli validate --strict --no-net "$metainfo" >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log" >&2; fail "appstreamcli validate --strict"; }
+# The release list names the version the programs print, and every screenshot it points at is a
+# picture kept in data/screenshots.
+version=$("$prefix/bin/kelvora-cli" --version | awk '{print $2}')
+grep -q "<release version=\"$version\" date=\"[0-9-]*\"/>" "$metainfo" ||
+  fail "the AppStream release is not $version"
+shots=$(sed -n 's|.*<image>.*/screenshots/\([^<]*\)</image>.*|\1|p' "$metainfo")
+[ -n "$shots" ] || fail "the AppStream file shows no screenshot"
+for shot in $shots; do
+  [ -s "$(dirname "$0")/../../data/screenshots/$shot" ] || fail "no data/screenshots/$shot"
+done
 grep -q '<project_license>GPL-3.0-or-later</project_license>' \
   "$prefix/share/metainfo/org.kelvora.Kelvora.metainfo.xml" || fail "the AppStream licence"
 # Both manual pages format without a warning from man or groff, and say what they are for.
