@@ -20,13 +20,6 @@ const Placement kEqualize = {"Equalize", {120, 1280, 5600, 300}};
 const Placement kLock = {"AmpLock", {120, 1660, 2000, 300}};
 const Placement kApply = {"AmpApply", {120, 2060, 1215, 375}};
 
-QCheckBox* checkBox(QWidget* parent, const Placement& p, const char* text) {
-  auto* box = new QCheckBox(text, parent);
-  box->setObjectName(p.name);
-  place(box, p.rect);
-  return box;
-}
-
 }  // namespace
 
 AmpPanel::AmpPanel(FloatingPanel* panel, Commands commands)
@@ -42,11 +35,10 @@ AmpPanel::AmpPanel(FloatingPanel* panel, Commands commands)
     });
   }
   equalize_ =
-      checkBox(body, kEqualize, "Equalize Channels. Automatically adjust to nominal levels.");
-  lock_ = checkBox(body, kLock, "Lock L/R");
-  auto* apply = new QPushButton("Apply", body);
-  apply->setObjectName(kApply.name);
-  place(apply, kApply.rect);
+      addCheckBox(body, kEqualize.name,
+                  "Equalize Channels. Automatically adjust to nominal levels.", kEqualize.rect);
+  lock_ = addCheckBox(body, kLock.name, "Lock L/R", kLock.rect);
+  auto* apply = addButton(body, kApply.name, "Apply", kApply.rect);
 
   connect(equalize_, &QCheckBox::toggled, this, [this](bool on) { fields_.equalize = on; });
   connect(lock_, &QCheckBox::clicked, this, [this](bool on) {

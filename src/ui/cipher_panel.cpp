@@ -14,13 +14,6 @@ const Placement kText = {"CipherText", {120, 80, 6300, 1300}};
 const Placement kEncrypt = {"Encrypt", {120, 1700, 1500, 375}};
 const Placement kDecrypt = {"Decrypt", {1800, 1700, 1500, 375}};
 
-QPushButton* button(QWidget* parent, const Placement& p, const char* text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(p.name);
-  place(b, p.rect);
-  return b;
-}
-
 }  // namespace
 
 CipherPanel::CipherPanel(FloatingPanel* panel, Commands commands, platform::Random& random)
@@ -32,12 +25,14 @@ CipherPanel::CipherPanel(FloatingPanel* panel, Commands commands, platform::Rand
       "static. To decrypt the waveform, enter the same cipher used to encypt it.",
       kText.rect);
   text->setWordWrap(true);
-  connect(button(body, kEncrypt, "Encrypt"), &QPushButton::clicked, this, [this] {
-    commands_.run([this] { dsp::encrypt(commands_.state, commands_.services, random_); });
-  });
-  connect(button(body, kDecrypt, "Decrypt"), &QPushButton::clicked, this, [this] {
-    commands_.run([this] { dsp::decrypt(commands_.state, commands_.services, random_); });
-  });
+  connect(addButton(body, kEncrypt.name, "Encrypt", kEncrypt.rect), &QPushButton::clicked, this,
+          [this] {
+            commands_.run([this] { dsp::encrypt(commands_.state, commands_.services, random_); });
+          });
+  connect(addButton(body, kDecrypt.name, "Decrypt", kDecrypt.rect), &QPushButton::clicked, this,
+          [this] {
+            commands_.run([this] { dsp::decrypt(commands_.state, commands_.services, random_); });
+          });
 }
 
 }  // namespace kelvora::ui

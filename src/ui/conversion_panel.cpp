@@ -44,9 +44,7 @@ ConversionPanel::ConversionPanel(FloatingPanel* panel, Commands commands)
     : QObject(panel), commands_(std::move(commands)) {
   QWidget* body = panel->body();
   for (const OptionRow& row : kOptions) {
-    auto* box = new QCheckBox(row.text, body);
-    box->setObjectName(row.name);
-    place(box, row.rect);
+    auto* box = addCheckBox(body, row.name, row.text, row.rect);
     options_[static_cast<int>(row.option)] = box;
     const Conversion option = row.option;
     connect(box, &QCheckBox::clicked, this, [this, option](bool ticked) {
@@ -66,9 +64,7 @@ ConversionPanel::ConversionPanel(FloatingPanel* panel, Commands commands)
   addLabel(body, kPresentCaption.name, "Present Rate:", kPresentCaption.rect);
   presentRate_ = addLabel(body, kPresentRate.name, "44100", kPresentRate.rect);
   bitLabel_ = addLabel(body, kBitLabel.name, "", kBitLabel.rect);
-  auto* apply = new QPushButton("Apply", body);
-  apply->setObjectName(kApply.name);
-  place(apply, kApply.rect);
+  auto* apply = addButton(body, kApply.name, "Apply", kApply.rect);
   connect(apply, &QPushButton::clicked, this, [this] {
     commands_.run([this] { dsp::applyConversion(commands_.state, commands_.services); });
     showState();

@@ -60,14 +60,6 @@ const Placement kCross = {"EchoCross", {4140, 300, 1755, 300}};
 const Placement kBack = {"Echoback", {4140, 720, 1755, 300}};
 const Placement kApply = {"ApplyEcho", {3360, 2100, 1215, 375}};
 
-QCheckBox* checkBox(QWidget* parent, const Placement& p, const char* text) {
-  auto* box = new QCheckBox(text, parent);
-  box->setObjectName(p.name);
-  box->setToolTip(kTip);
-  place(box, p.rect);
-  return box;
-}
-
 }  // namespace
 
 EchoPanel::EchoPanel(FloatingPanel* panel, Commands commands)
@@ -75,14 +67,13 @@ EchoPanel::EchoPanel(FloatingPanel* panel, Commands commands)
   QWidget* body = panel->body();
   buildKnob(amp_, body, 0);
   buildKnob(dist_, body, 1);
-  cross_ = checkBox(body, kCross, "Echo across channels");
-  back_ = checkBox(body, kBack, "Backwards Echo");
+  cross_ = addCheckBox(body, kCross.name, "Echo across channels", kCross.rect);
+  back_ = addCheckBox(body, kBack.name, "Backwards Echo", kBack.rect);
+  for (QCheckBox* box : {cross_, back_}) box->setToolTip(kTip);
   EchoSettings& echo = commands_.state.echo;
   connect(cross_, &QCheckBox::toggled, this, [&echo](bool on) { echo.echoCross = on; });
   connect(back_, &QCheckBox::toggled, this, [&echo](bool on) { echo.echoBack = on; });
-  auto* apply = new QPushButton("Apply", body);
-  apply->setObjectName(kApply.name);
-  place(apply, kApply.rect);
+  auto* apply = addButton(body, kApply.name, "Apply", kApply.rect);
   connect(apply, &QPushButton::clicked, this, [this] {
     commands_.run([this] { dsp::applyEcho(commands_.state, commands_.services); });
   });

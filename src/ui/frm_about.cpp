@@ -203,9 +203,7 @@ FrmAbout::FrmAbout(const std::filesystem::path& helpFile, QWidget* parent, Print
                            QString::fromStdString(helpFile.string()));
   }
 
-  auto* print = new QPushButton("Print", canvas);
-  print->setObjectName("PrintHelp");
-  place(print, {3480, 7680, 1815, 375});
+  auto* print = addButton(canvas, "PrintHelp", "Print", {3480, 7680, 1815, 375});
   connect(print, &QPushButton::clicked, this, &FrmAbout::print);
   addLabel(canvas, "VersionLabel", QStringLiteral("Kelvora ") + kVersion, {120, 7725, 3000, 300});
 }

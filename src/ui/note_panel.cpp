@@ -30,9 +30,8 @@ void buildNotePanel(FloatingPanel* panel, generator::Fields& fields,
                                                          {"SetRiteFreq", "Set Right Freq."}};
   const TwipsRect r = placedRect(panel);
   for (int side = 0; side < 2; ++side) {
-    auto* b = new QPushButton(buttons[side].second, panel);
-    b->setObjectName(buttons[side].first);
-    place(b, {120 + side * 1500, r.height - 375 - 120, 1400, 375});
+    auto* b = addButton(panel, buttons[side].first, buttons[side].second,
+                        {120 + side * 1500, r.height - 375 - 120, 1400, 375});
     QObject::connect(b, &QPushButton::clicked, panel, [&fields, side, setFrequency] {
       setFrequency(side, QString::fromStdString(generator::setFrequencyFromNote(fields, side)));
     });

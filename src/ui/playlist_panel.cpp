@@ -19,13 +19,6 @@ constexpr int kGridLeft = 120;
 constexpr int kGridTop = 300;
 constexpr int kGridWidth = 5700;
 
-QPushButton* addButton(QWidget* parent, const char* name, const char* caption, const TwipsRect& r) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  place(b, r);
-  return b;
-}
-
 }  // namespace
 
 PlaylistPanel::PlaylistPanel(FloatingPanel* panel, const Commands& commands, audio::Player* player,

@@ -75,12 +75,10 @@ PropForm::PropForm(AppState& state, QWidget* parent) : QWidget(parent, Qt::Windo
     boxes_[box++] = edit;
   }
   const int buttonsTop = kRowTop + 10 * kRowPitch + 120;
-  apply_ = new QPushButton("Apply Changes", canvas);
-  apply_->setObjectName("ApplyChanges");
-  place(apply_, {kCaptionLeft, buttonsTop, 1815, 375});
-  auto* cancel = new QPushButton("Cancel", canvas);
-  cancel->setObjectName("CancelProp");
-  place(cancel, {kSize.width - 120 - 1215, buttonsTop, 1215, 375});
+  apply_ =
+      addButton(canvas, "ApplyChanges", "Apply Changes", {kCaptionLeft, buttonsTop, 1815, 375});
+  auto* cancel =
+      addButton(canvas, "CancelProp", "Cancel", {kSize.width - 120 - 1215, buttonsTop, 1215, 375});
   connect(apply_, &QPushButton::clicked, this, [this] {
     fileio::applyProperties(form_, state_.doc);
     hide();

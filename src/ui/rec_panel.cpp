@@ -12,26 +12,12 @@ namespace kelvora::ui {
 
 namespace {
 
-QCheckBox* checkBox(QWidget* parent, const char* name, const char* text, const TwipsRect& r) {
-  auto* box = new QCheckBox(text, parent);
-  box->setObjectName(name);
-  place(box, r);
-  return box;
-}
-
 QComboBox* rateBox(QWidget* parent, const TwipsRect& r) {
   auto* box = new QComboBox(parent);
   box->setObjectName("RecSamplRate");
   box->setEditable(true);
   place(box, r);
   return box;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const char* text, const TwipsRect& r) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  place(b, r);
-  return b;
 }
 
 }  // namespace
@@ -44,11 +30,11 @@ RecPanel::RecPanel(FloatingPanel* panel, Commands commands, audio::Recorder& rec
   rate_ = rateBox(body, {1700, 80, 1500, 330});
   for (const std::string& r : audio::RecorderPanel::kRates)
     rate_->addItem(QString::fromStdString(r));
-  stereo_ = checkBox(body, "RecMono", "Record in Stereo", {120, 600, 2500, 300});
-  overdub_ = checkBox(body, "Checkdub", "Overdub", {120, 1000, 2500, 300});
-  rip_ = checkBox(body, "CheckRip", "Rip CD Audio", {120, 1400, 2500, 300});
-  start_ = button(body, "StartRec", "Start Recording", {3400, 500, 2000, 375});
-  stop_ = button(body, "StopRec", "Stop Recording", {3400, 1000, 2000, 375});
+  stereo_ = addCheckBox(body, "RecMono", "Record in Stereo", {120, 600, 2500, 300});
+  overdub_ = addCheckBox(body, "Checkdub", "Overdub", {120, 1000, 2500, 300});
+  rip_ = addCheckBox(body, "CheckRip", "Rip CD Audio", {120, 1400, 2500, 300});
+  start_ = addButton(body, "StartRec", "Start Recording", {3400, 500, 2000, 375});
+  stop_ = addButton(body, "StopRec", "Stop Recording", {3400, 1000, 2000, 375});
   recording_ = addLabel(body, "RIP", audio::kNowRecording, {120, 1900, 5600, 300});
   recording_->setStyleSheet("color: red;");
 

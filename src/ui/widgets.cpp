@@ -34,6 +34,20 @@ QGroupBox* addFrame(QWidget* parent, const char* name, const char* caption, cons
   return f;
 }
 
+QCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& text, const TwipsRect& r) {
+  auto* box = new QCheckBox(text, parent);
+  box->setObjectName(name);
+  place(box, r);
+  return box;
+}
+
+QPushButton* addButton(QWidget* parent, const char* name, const QString& text, const TwipsRect& r) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  place(b, r);
+  return b;
+}
+
 PictureButton::PictureButton(const QString& name, const QString& icon, const QString& tip,
                              QWidget* parent)
     : QAbstractButton(parent), icon_(":/icons/" + icon + ".svg") {

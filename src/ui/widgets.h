@@ -6,6 +6,7 @@
 // "Name_k" and the dynamic property "index" = k (HSlider11_2 is the play volume).
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -28,6 +29,8 @@ QLabel* addLabel(QWidget* parent, const char* name, const QString& text, const T
 PictureButton* addPictureButton(QWidget* parent, const char* name, const char* icon,
                                 const char* tip, const TwipsRect& r);
 QGroupBox* addFrame(QWidget* parent, const char* name, const char* caption, const TwipsRect& r);
+QCheckBox* addCheckBox(QWidget* parent, const char* name, const QString& text, const TwipsRect& r);
+QPushButton* addButton(QWidget* parent, const char* name, const QString& text, const TwipsRect& r);
 
 // A pair of pictures: the normal image, and the pressed image shown while the button is held.
 // The command runs on release (connect to QAbstractButton::released).
