@@ -11,6 +11,7 @@
 #include "core/numeric.h"
 #include "fileio/commands.h"
 #include "generator/create.h"
+#include "shell/volume_launcher.h"
 #include "ui/layout.h"
 #include "ui/widgets.h"
 
@@ -45,10 +46,17 @@ const ButtonRow kPlayerButtons[] = {
     {{"NextBut", {120 + 5 * kPitch, kRow2, kButtonW, kButtonH}}, "next", "Play Next Track"},
 };
 
+struct LauncherRow {
+  ButtonRow button;
+  shell::VolumeControl which;
+};
+
 // The two launchers sit in the control panel's own coordinates.
-const ButtonRow kLaunchers[] = {
-    {{"WinRecVol", {11520, 3240, 1200, 450}}, "recvol", "Launches Windows Record Volume Control"},
-    {{"WinPlayVol", {13080, 3240, 1200, 450}}, "playvol", "Launches Windows Volume Control"},
+const LauncherRow kLaunchers[] = {
+    {{{"WinRecVol", {11520, 3240, 1200, 450}}, "recvol", "Launches Windows Record Volume Control"},
+     shell::VolumeControl::Recording},
+    {{{"WinPlayVol", {13080, 3240, 1200, 450}}, "playvol", "Launches Windows Volume Control"},
+     shell::VolumeControl::Playback},
 };
 
 struct LabelRow {
@@ -100,7 +108,13 @@ ControlPanel::ControlPanel(Commands commands, audio::Player* player, generator::
   place(this, {120, 5880, kFrameWidthTwips, 3975});
   buildGenerator();
   buildPlayer();
-  for (const ButtonRow& b : kLaunchers) addPictureButton(this, b.at.name, b.icon, b.tip, b.at.rect);
+  for (const LauncherRow& l : kLaunchers) {
+    const ButtonRow& b = l.button;
+    auto* button = addPictureButton(this, b.at.name, b.icon, b.tip, b.at.rect);
+    connect(button, &QAbstractButton::released, this, [this, which = l.which] {
+      shell::launchVolumeControl(which, commands_.services.prompts);
+    });
+  }
   connectGenerator();
   connectFileButtons();
   connectPlayer();
@@ -123,9 +137,7 @@ void ControlPanel::buildGenerator() {
     auto* amp = new LevelSliderControl(arrayName("HSlider11", side), side, 50, gen);
     place(amp, {x, 2200, 1600, 330});
   }
-  auto* lock = new QCheckBox("Lock", gen);
-  lock->setObjectName("LockVol");
-  place(lock, {4950, 2200, 900, 330});
+  addCheckBox(gen, "LockVol", "Lock", {4950, 2200, 900, 330});
   comboBox(gen, "FormatBox_2", {5200, 760, 2200, 330})->addItems({"CW", "AM", "FM", "PSK"});
   place(new LevelSliderControl("HSlider11_3", 3, 50, gen), {5200, 1420, 2200, 330});
   sampRate_ = comboBox(gen, "SampRate", {1500, 2680, 1600, 330});
@@ -148,10 +160,8 @@ void ControlPanel::buildPlayer() {
   nnow_ = player->findChild<QLabel*>("NNow");
   total_ = player->findChild<QLabel*>("Total");
   for (QLabel* big : {nnow_, total_}) setFontTwips(big, kTimerFontTwips);
-  autoTrack_ = new QCheckBox("Auto Track", player);
-  autoTrack_->setObjectName("AutoTrack");
+  autoTrack_ = addCheckBox(player, "AutoTrack", "Auto Track", {5100, 1020, 1800, 330});
   autoTrack_->setChecked(true);
-  place(autoTrack_, {5100, 1020, 1800, 330});
   place(new LevelSliderControl("HSlider11_2", 2, 100, player), {120, 1960, 3000, 330});
   place(new PanSliderControl("PanSlider1", 0, player), {3400, 1960, 3000, 330});
 }
@@ -247,15 +257,7 @@ void ControlPanel::connectPlayer() {
   if (player_ == nullptr) return;
   platform::Services& services = commands_.services;
   scope::ScopeState& scope = commands_.scope;
-  connect(timer1_, &QTimer::timeout, this, [this, &state, &scope, &services] {
-    if (recorder_ != nullptr) {
-      recorder_->tick(state, scope, services);
-    } else {
-      player_->tick(state, scope, services);
-    }
-    syncTimer();
-    commands_.refresh();
-  });
+  connect(timer1_, &QTimer::timeout, this, &ControlPanel::tick);
   auto transport = [this](const char* name, std::function<void()> command) {
     connect(findChild<PictureButton*>(name), &QAbstractButton::released, this, [this, command] {
       command();
@@ -283,6 +285,17 @@ void ControlPanel::connectPlayer() {
   connect(sampRate_, &QComboBox::currentTextChanged, this, [this, &state](const QString& text) {
     state.texts.sampRate = shownSampRate_ = text.toStdString();
   });
+}
+
+void ControlPanel::tick() {
+  AppState& state = commands_.state;
+  if (recorder_ != nullptr) {
+    recorder_->tick(state, commands_.scope, commands_.services);
+  } else {
+    player_->tick(state, commands_.scope, commands_.services);
+  }
+  syncTimer();
+  commands_.refresh();
 }
 
 void ControlPanel::showState(const AppState& state) {

@@ -1,7 +1,8 @@
 #pragma once
 // The "Control Panel" frame `Frame4`: the "Function Generator" section, the "Player/Recorder"
 // section with the file and transport buttons, `Timer1`, play volume and balance, and the two
-// volume launchers. Its controls run the file, generator and playback commands.
+// volume launchers. Its controls run the file, generator and playback commands and open the
+// desktop's volume controls.
 
 #include <QGroupBox>
 
@@ -57,6 +58,10 @@ class ControlPanel : public QGroupBox {
   void connectGenerator();
   void connectFileButtons();
   void connectPlayer();
+  // Timer1's interval: the recorder's tick once there is a recorder (it runs the player's when not
+  // recording), else the player's; then the timer and the window follow what it changed. The one
+  // place the window drives play and record from.
+  void tick();
 
   Commands commands_;
   audio::Player* player_;

@@ -1,9 +1,6 @@
 #include "ui/edit_control_box.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
-
-#include "ui/widgets.h"
 
 namespace kelvora::ui {
 
@@ -35,33 +32,27 @@ const ButtonRow kButtons[] = {
 }  // namespace
 
 EditControlBox::EditControlBox(Selection& sel, TwipsCanvas* origin, QWidget* parent)
-    : QWidget(parent,
-              Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : ToolWindow(
+          kSize,
+          Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
+          Escape::Closes, parent),
       sel_(sel),
-      origin_(origin),
-      canvas_(new TwipsCanvas(this)) {
+      origin_(origin) {
   setObjectName("EditControlBox");
   setWindowTitle("Edit");
   // The buttons take no focus, so the palette itself hears Escape.
   setFocusPolicy(Qt::StrongFocus);
-  canvas_->setObjectName("EditPicture");
-  canvas_->setAttribute(Qt::WA_StyledBackground);
-  canvas_->setStyleSheet(
+  TwipsCanvas* canvas = this->canvas();
+  canvas->setObjectName("EditPicture");
+  canvas->setAttribute(Qt::WA_StyledBackground);
+  canvas->setStyleSheet(
       "#EditPicture { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #2b3a4a, "
       "stop:1 #15202b); }");
   for (const ButtonRow& b : kButtons) {
-    auto* button = addPictureButton(canvas_, b.at.name, b.icon, b.tip, b.at.rect);
+    auto* button = addPictureButton(canvas, b.at.name, b.icon, b.tip, b.at.rect);
     const std::string word = b.word;
     connect(button, &QAbstractButton::released, this, [this, word] { sel_.editCommand = word; });
   }
-  setPixelsPerTwip(kDesignPixelsPerTwip);
-}
-
-void EditControlBox::setPixelsPerTwip(double factor) {
-  const QRect r = toPixels(kSize, factor);
-  setFixedSize(r.size());
-  canvas_->setGeometry(r);
-  canvas_->setPixelsPerTwip(factor);
 }
 
 void EditControlBox::place(double left, double top) {
@@ -83,14 +74,6 @@ void EditControlBox::hide() {
 void EditControlBox::closeEvent(QCloseEvent* event) {
   sel_.editCommand = "quit";
   QWidget::closeEvent(event);
-}
-
-void EditControlBox::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    close();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 }  // namespace kelvora::ui

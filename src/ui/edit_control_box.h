@@ -3,24 +3,19 @@
 // that the window shows at a hand-off. A button stores its word in `editCommand` on release;
 // closing the palette, by its close box or Escape, stores "quit".
 
-#include <QWidget>
-
 #include "core/app_state.h"
 #include "edit/palette.h"
-#include "ui/layout.h"
+#include "ui/widgets.h"
 
 namespace kelvora::ui {
 
-class EditControlBox : public QWidget, public edit::PaletteWindow {
+class EditControlBox : public ToolWindow, public edit::PaletteWindow {
   Q_OBJECT
  public:
   static constexpr TwipsRect kSize{0, 0, 2100, 3060};
 
   // `origin` is the canvas the hand-off's twips are measured from (the main window's).
   EditControlBox(Selection& sel, TwipsCanvas* origin, QWidget* parent);
-  TwipsCanvas* canvas() const { return canvas_; }
-  // Follows the main window's scale.
-  void setPixelsPerTwip(double factor);
 
   void place(double left, double top) override;
   void show() override;
@@ -29,12 +24,10 @@ class EditControlBox : public QWidget, public edit::PaletteWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   Selection& sel_;
   TwipsCanvas* origin_;
-  TwipsCanvas* canvas_;
 };
 
 }  // namespace kelvora::ui

@@ -1,10 +1,8 @@
 #include "ui/fx_form.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSlider>
 #include <QTimer>
 #include <cmath>
@@ -12,7 +10,6 @@
 
 #include "audio/effects.h"
 #include "audio/player.h"
-#include "ui/widgets.h"
 
 namespace kelvora::ui {
 
@@ -40,13 +37,14 @@ int knobAt(int topTwips) {
 
 FxForm::FxForm(AppState& state, platform::Services& services, audio::Player* player,
                std::function<void()> applied, QWidget* parent)
-    : QWidget(parent,
-              Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+    : ToolWindow(
+          kSize,
+          Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
+          Escape::Ignored, parent),
       state_(state),
       services_(services),
       player_(player),
       applied_(std::move(applied)),
-      canvas_(new TwipsCanvas(this)),
       fxTimer_(new QTimer(this)) {
   setObjectName("FXform");
   setWindowTitle("DX Special Effects");
@@ -60,30 +58,22 @@ FxForm::FxForm(AppState& state, platform::Services& services, audio::Player* pla
     if (applied_) applied_();
   });
   build();
-  setPixelsPerTwip(kDesignPixelsPerTwip);
   showState();
 }
 
-void FxForm::setPixelsPerTwip(double factor) {
-  const QRect r = toPixels(kSize, factor);
-  setFixedSize(r.size());
-  canvas_->setGeometry(r);
-  canvas_->setPixelsPerTwip(factor);
-}
-
 void FxForm::build() {
-  addLabel(canvas_, "FXTitle", "Special Effects", {120, 60, 3000, 300});
+  TwipsCanvas* canvas = this->canvas();
+  addLabel(canvas, "FXTitle", "Special Effects", {120, 60, 3000, 300});
   const auto& panels = effectPanels();
   for (int e = 0; e < kEffectCount; ++e) {
-    auto* label = new ClickLabel(panels[e].label, canvas_);
+    auto* label = new ClickLabel(panels[e].label, canvas);
     label->setObjectName(arrayName("FXLabel", e));
     label->setCursor(Qt::PointingHandCursor);
     place(label, {120, kRowTop + e * kRowStep, 1500, 300});
     connect(label, &ClickLabel::clicked, this, [this, e] { selectPanel(e); });
 
-    auto* enable = new QCheckBox("Enable", canvas_);
-    enable->setObjectName(panels[e].enableName);
-    place(enable, {1680, kRowTop + e * kRowStep, 960, 300});
+    auto* enable = addCheckBox(canvas, panels[e].enableName, "Enable",
+                               {1680, kRowTop + e * kRowStep, 960, 300});
     connect(enable, &QCheckBox::toggled, this, [this, e](bool on) {
       if (!showing_) state_.effects.enabled[e] = on;
     });
@@ -91,16 +81,12 @@ void FxForm::build() {
     buildPanel(e);
   }
 
-  auto* ok = new QPushButton("OK", canvas_);
-  ok->setObjectName("FXOk");
-  place(ok, kOk);
+  auto* ok = addButton(canvas, "FXOk", "OK", kOk);
   connect(ok, &QPushButton::clicked, this, [this] {
     audio::effectsOk(state_.effects);
     showState();
   });
-  auto* cancel = new QPushButton("Cancel", canvas_);
-  cancel->setObjectName("FXCancel");
-  place(cancel, kCancel);
+  auto* cancel = addButton(canvas, "FXCancel", "Cancel", kCancel);
   connect(cancel, &QPushButton::clicked, this, [this] {
     audio::effectsCancel(state_.effects);
     syncTimer();
@@ -112,7 +98,7 @@ void FxForm::build() {
 void FxForm::buildPanel(int e) {
   const EffectPanel& p = effectPanels()[e];
   auto* panel =
-      addFrame(canvas_, arrayName("FXPanel", e).toUtf8().constData(), p.label, kPanelRect);
+      addFrame(canvas(), arrayName("FXPanel", e).toUtf8().constData(), p.label, kPanelRect);
   panels_[e] = panel;
   for (int k = 0; k < static_cast<int>(p.controls.size()); ++k) {
     const int x = kColumnLeft + k * kColumnStep;
@@ -153,12 +139,9 @@ void FxForm::buildPanel(int e) {
 
   if (kShapePair[e] >= 0) {
     const int pair = kShapePair[e];
-    auto* sine = new QCheckBox("Sine", panel);
-    sine->setObjectName(p.sineName);
-    place(sine, {kColumnLeft, 2820, 1200, 300});
-    auto* triangle = new QCheckBox("Triangle", panel);
-    triangle->setObjectName(p.triangleName);
-    place(triangle, {kColumnLeft + 1320, 2820, 1200, 300});
+    auto* sine = addCheckBox(panel, p.sineName, "Sine", {kColumnLeft, 2820, 1200, 300});
+    auto* triangle =
+        addCheckBox(panel, p.triangleName, "Triangle", {kColumnLeft + 1320, 2820, 1200, 300});
     connect(sine, &QCheckBox::toggled, this, [this, pair](bool on) {
       if (showing_) return;
       audio::setWaveShape(state_.effects, pair, on);
@@ -175,12 +158,9 @@ void FxForm::buildPanel(int e) {
 
   if (e == 0) {
     addLabel(panel, nullptr, "Preset Filters", {3840, 480, 2400, 300});
-    bassBoost_ = new QCheckBox("Bass boost", panel);
-    bassBoost_->setObjectName("BassBoost");
-    place(bassBoost_, {3840, 840, 2400, 300});
-    noiseReduction_ = new QCheckBox("Noise Reduction", panel);
-    noiseReduction_->setObjectName("NoiseReduction");
-    place(noiseReduction_, {3840, 1200, 2400, 300});
+    bassBoost_ = addCheckBox(panel, "BassBoost", "Bass boost", {3840, 840, 2400, 300});
+    noiseReduction_ =
+        addCheckBox(panel, "NoiseReduction", "Noise Reduction", {3840, 1200, 2400, 300});
     connect(bassBoost_, &QCheckBox::toggled, this, [this](bool on) {
       if (showing_) return;
       audio::setBassBoost(state_.effects, on);

@@ -4,14 +4,12 @@
 // pairs, the Notch Filter presets, OK and Cancel, and FXTimer, which applies the chain that OK
 // asked for. A tool window laid out in twips; the texts live in `AppState::effects`.
 
-#include <QWidget>
 #include <functional>
 
 #include "core/app_state.h"
 #include "platform/services.h"
-#include "ui/layout.h"
+#include "ui/widgets.h"
 
-class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QSlider;
@@ -23,7 +21,7 @@ class Player;
 
 namespace kelvora::ui {
 
-class FxForm : public QWidget {
+class FxForm : public ToolWindow {
   Q_OBJECT
  public:
   static constexpr TwipsRect kSize{0, 0, 10200, 4560};
@@ -35,7 +33,6 @@ class FxForm : public QWidget {
 
   // Open (the FX button): effect command "", show, FXTimer on, focus.
   void open();
-  void setPixelsPerTwip(double factor);
   // Shows the state's texts and boxes.
   void showState();
 
@@ -52,7 +49,6 @@ class FxForm : public QWidget {
   platform::Services& services_;
   audio::Player* player_;
   std::function<void()> applied_;
-  TwipsCanvas* canvas_;
   QTimer* fxTimer_;
   std::array<QGroupBox*, kEffectCount> panels_{};
   std::array<QCheckBox*, kEffectCount> enable_{};

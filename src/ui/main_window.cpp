@@ -2,16 +2,12 @@
 
 #include <QCloseEvent>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QShortcut>
 
-#include "audio/player.h"
 #include "edit/engine.h"
 #include "edit/palette.h"
 #include "edit/undo.h"
 #include "fileio/commands.h"
 #include "scope/render.h"
-#include "shell/volume_launcher.h"
 #include "ui/amp_panel.h"
 #include "ui/cipher_panel.h"
 #include "ui/control_panel.h"
@@ -29,6 +25,7 @@
 #include "ui/playlist_panel.h"
 #include "ui/prop_form.h"
 #include "ui/rec_panel.h"
+#include "ui/shortcuts.h"
 #include "ui/stretch_box.h"
 #include "ui/undo_form.h"
 
@@ -57,12 +54,7 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   oscilloscope_ = new OscilloscopeFrame(commands, canvas);
   controlPanel_ = new ControlPanel(commands, player_, generatorFields_, canvas);
   effectsBar_ = new EffectsBar(canvas);
-  // Inside the oscilloscope frame, at its top right, clear of its border.
-  auto* help = new QPushButton("?", oscilloscope_);
-  help->setObjectName("HelpBut");
-  place(help, {kFrameWidthTwips - 375 - 60, 180, 375, 300});
-  help->setToolTip("Help");
-  connect(help, &QPushButton::clicked, this, &MainWindow::showHelp);
+  connect(oscilloscope_, &OscilloscopeFrame::helpRequested, this, &MainWindow::showHelp);
 
   panels_ = std::make_unique<Panels>(canvas);
   buildNotePanel((*panels_)["Music"], generatorFields_, [this](int side, const QString& text) {
@@ -74,7 +66,7 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
                                      [this] { controlPanel_->syncTimer(); });
   connect(effectsBar_, &EffectsBar::panelRequested, this, &MainWindow::showPanel);
   ampPanel_ = new AmpPanel((*panels_)["AmpWin"], commands);
-  stretchBox_ = new StretchBox((*panels_)["StretchBox"]);
+  stretchBox_ = new StretchBox((*panels_)["StretchBox"], commands);
   cipherPanel_ = new CipherPanel((*panels_)["Frame6"], commands, controlPanel_->random());
   connect(effectsBar_->findChild<PictureButton*>("Extract"), &QAbstractButton::released, this,
           &MainWindow::stretch);
@@ -82,28 +74,13 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
           &MainWindow::showProperties);
 
   editPalette_ = new EditControlBox(state_.sel, canvas, this);
-  connect(canvas, &TwipsCanvas::rescaled, editPalette_, &EditControlBox::setPixelsPerTwip);
   connect(oscilloscope_, &OscilloscopeFrame::handOffRequested, this, &MainWindow::handOff);
   undoForm_ = new UndoForm(state_, this);
-  connect(canvas, &TwipsCanvas::rescaled, undoForm_, &UndoForm::setPixelsPerTwip);
   connect(effectsBar_, &EffectsBar::undoRequested, this, &MainWindow::showUndoWindow);
   mixerTracks_ = std::make_unique<mixer::Tracks>();
-  mixer_ = new MixerWindow(state_, services_, *mixerTracks_, this);
-  connect(canvas, &TwipsCanvas::rescaled, mixer_, &MixerWindow::setPixelsPerTwip);
+  mixer_ = new MixerWindow(commands, *mixerTracks_, this);
   connect(effectsBar_->findChild<PictureButton*>("Mix"), &QAbstractButton::released, this,
           &MainWindow::showMixer);
-  // A mix after the one the opening waited for shows too, rather than leave the scope stale.
-  connect(mixer_, &MixerWindow::mixed, this, [this] {
-    if (mixerWaiting_) return;
-    mixer::showMix(state_);
-    redrawScope();
-  });
-
-  for (const auto& [name, which] : {std::pair{"WinPlayVol", shell::VolumeControl::Playback},
-                                    std::pair{"WinRecVol", shell::VolumeControl::Recording}}) {
-    connect(controlPanel_->findChild<PictureButton*>(name), &QAbstractButton::released, this,
-            [this, which] { shell::launchVolumeControl(which, services_.prompts); });
-  }
   fxForm_ = new FxForm(
       state_, services_, player_,
       [this] {
@@ -111,7 +88,9 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
         refresh();
       },
       this);
-  connect(canvas, &TwipsCanvas::rescaled, fxForm_, &FxForm::setPixelsPerTwip);
+  // The tool windows scale with the main window.
+  for (ToolWindow* w : std::initializer_list<ToolWindow*>{editPalette_, undoForm_, mixer_, fxForm_})
+    connect(canvas, &TwipsCanvas::rescaled, w, &ToolWindow::setPixelsPerTwip);
 
   // A view that moved, a new document and a stop all leave the old cursor pixel meaningless.
   auto homeCursor = [this] {
@@ -123,7 +102,17 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   // Commands that change the document stop play through this hook; the timer follows.
   if (player_ != nullptr) services_.stopPlayback = [this] { controlPanel_->stopPlayback(); };
 
-  addShortcuts();
+  addShortcuts(
+      this, [this](const char* name) { return control(name); },
+      [this](const std::string& word) {
+        if (word == "playstop") {
+          clickButton(control(state_.playback.timerOn ? "StopPlay" : "Play"));
+        } else if (word == "undo") {
+          showUndoWindow();  // as the Undo button does
+        } else {
+          runEditWord(word);
+        }
+      });
   // While a command works (its wait panel up) the window repaints but takes no input, so no
   // button, key or palette starts a second command inside the first. The gate reads the state
   // alone: it still sees events while the window's own parts are being destroyed.
@@ -137,37 +126,6 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
 
 MainWindow::~MainWindow() = default;
 
-namespace {
-
-// The keys users expect, each running its button's command. `button` is the control clicked;
-// without one, `word` says what runs.
-struct ShortcutRow {
-  QKeySequence::StandardKey standard;
-  Qt::Key key;
-  const char* button;
-  const char* word;
-};
-
-const ShortcutRow kShortcuts[] = {
-    {QKeySequence::Open, Qt::Key_unknown, "OpenFile", nullptr},
-    {QKeySequence::Save, Qt::Key_unknown, "SaveWav", nullptr},
-    {QKeySequence::UnknownKey, Qt::Key_Space, nullptr, "playstop"},
-    {QKeySequence::HelpContents, Qt::Key_F1, "HelpBut", nullptr},
-    {QKeySequence::Undo, Qt::Key_unknown, nullptr, "undo"},
-    {QKeySequence::Copy, Qt::Key_unknown, nullptr, "copy"},
-    {QKeySequence::Cut, Qt::Key_unknown, nullptr, "cut"},
-    {QKeySequence::Paste, Qt::Key_unknown, nullptr, "pasteinsert"},
-};
-
-// The buttons whose tooltips name their key; the Edit palette's are there once it has them.
-const std::pair<const char*, const char*> kTooltipKeys[] = {
-    {"OpenFile", "Ctrl+O"}, {"SaveWav", "Ctrl+S"}, {"Play", "Space"},
-    {"StopPlay", "Space"},  {"Undo", "Ctrl+Z"},    {"HelpBut", "F1"},
-    {"Copy", "Ctrl+C"},     {"Cut", "Ctrl+X"},     {"Paste", "Ctrl+V"},
-};
-
-}  // namespace
-
 QWidget* MainWindow::control(const char* name) const {
   // The frames and the palette in turn, so that a panel's control of the same name is not taken.
   for (QWidget* holder :
@@ -175,39 +133,6 @@ QWidget* MainWindow::control(const char* name) const {
     if (auto* w = holder->findChild<QWidget*>(name)) return w;
   }
   return nullptr;
-}
-
-void MainWindow::clickButton(const char* name) {
-  if (auto* button = qobject_cast<QAbstractButton*>(control(name));
-      button != nullptr && button->isEnabled())
-    button->click();
-}
-
-void MainWindow::addShortcuts() {
-  for (const ShortcutRow& row : kShortcuts) {
-    // F1 and Space have no standard binding on every desktop; the others follow the desktop's.
-    const QKeySequence key =
-        row.key != Qt::Key_unknown ? QKeySequence(row.key) : QKeySequence(row.standard);
-    auto* shortcut = new QShortcut(key, this);
-    const std::string word = row.word != nullptr ? row.word : "";
-    const char* button = row.button;
-    connect(shortcut, &QShortcut::activated, this, [this, button, word] {
-      if (button != nullptr) {
-        clickButton(button);
-      } else if (word == "playstop") {
-        clickButton(state_.playback.timerOn ? "StopPlay" : "Play");
-      } else if (word == "undo") {
-        showUndoWindow();  // as the Undo button does
-      } else {
-        runEditWord(word);
-      }
-    });
-  }
-  for (const auto& [name, key] : kTooltipKeys) {
-    if (QWidget* w = control(name))
-      w->setToolTip(w->toolTip().isEmpty() ? QString(key)
-                                           : QString("%1 (%2)").arg(w->toolTip(), key));
-  }
 }
 
 FloatingPanel* MainWindow::panel(const QString& name) const {
@@ -302,42 +227,15 @@ void MainWindow::undoLast() {
 }
 
 void MainWindow::showUndoWindow() {
-  if (undoForm_->isVisible()) {
-    undoForm_->raise();
-    undoForm_->activateWindow();
-    return;
-  }
-  const QRect r = undoForm_->frameGeometry();
-  undoForm_->move(frameGeometry().center() - QPoint(r.width() / 2, r.height() / 2));
-  undoForm_->showVisit(QString::fromStdString(edit::openUndoWindow(state_)));
-  while (undoForm_->isVisible()) services_.loop.waitForEvents();
-  edit::finishUndoWindow(state_, services_);
-  redrawScope();
+  if (undoForm_->visit(services_, frameGeometry().center())) redrawScope();
 }
 
 void MainWindow::showMixer() {
-  if (mixer_->isVisible()) {
-    mixer_->raise();
-    mixer_->activateWindow();
-    return;
-  }
-  mixerWaiting_ = true;
-  const mixer::OpenResult result = mixer::openMixer(state_, services_, mixer_->waitable());
-  mixerWaiting_ = false;
-  if (result == mixer::OpenResult::Mixed) {
-    redrawScope();
-    return;
-  }
-  refresh();
+  mixer_->visit();
 }
 
 void MainWindow::stretch() {
-  if (stretchBox_->isOpen()) {
-    stretchBox_->raise();
-    return;
-  }
-  dsp::stretchCommand(state_, services_, *stretchBox_);
-  redrawScope();
+  stretchBox_->run();
 }
 
 void MainWindow::refresh() {

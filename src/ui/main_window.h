@@ -107,9 +107,8 @@ class MainWindow : public QMainWindow {
   Commands commands();
   void showState(bool scopeBoxes);
   void handOff(scope::View view, QPointF twips);
-  void addShortcuts();
+  // A control of the frames or the palette by objectName, for the keys.
   QWidget* control(const char* name) const;
-  void clickButton(const char* name);
 
   AppState& state_;
   platform::Services& services_;
@@ -133,7 +132,6 @@ class MainWindow : public QMainWindow {
   UndoForm* undoForm_ = nullptr;
   std::unique_ptr<mixer::Tracks> mixerTracks_;  // kept for the whole run, across visits
   MixerWindow* mixer_ = nullptr;
-  bool mixerWaiting_ = false;
   std::function<bool()> closeHandler_;
   QPointer<PropForm> propForm_;
   QPointer<FrmAbout> help_;

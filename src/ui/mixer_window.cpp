@@ -1,14 +1,9 @@
 #include "ui/mixer_window.h"
 
-#include <QCheckBox>
 #include <QFrame>
-#include <QLabel>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <cmath>
 #include <string_view>
-
-#include "ui/widgets.h"
 
 namespace kelvora::ui {
 
@@ -62,31 +57,28 @@ T* named(T* w, const char* name, int k) {
 
 }  // namespace
 
-MixerWindow::MixerWindow(AppState& state, platform::Services& services, mixer::Tracks& tracks,
-                         QWidget* parent)
-    : QWidget(parent,
-              Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      state_(state),
-      services_(services),
-      tracks_(tracks),
-      canvas_(new TwipsCanvas(this)) {
+MixerWindow::MixerWindow(Commands commands, mixer::Tracks& tracks, QWidget* parent)
+    : ToolWindow(
+          kSize,
+          Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
+          Escape::Ignored, parent),
+      commands_(std::move(commands)),
+      tracks_(tracks) {
   setObjectName("Mixer");
   setWindowTitle("Mixer");
-  auto* title = addLabel(canvas_, "Title", "16 Track Mixer", {120, 120, 10200, 390});
+  auto* title = addLabel(canvas(), "Title", "16 Track Mixer", {120, 120, 10200, 390});
   title->setAlignment(Qt::AlignCenter);
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
   setFontTwips(title, 280);
-  for (const Placement& head : kHeads) addLabel(canvas_, nullptr, head.name, head.rect);
+  for (const Placement& head : kHeads) addLabel(canvas(), nullptr, head.name, head.rect);
   for (int k = 0; k < mixer::kTrackCount; ++k) buildRow(k);
 
-  auto* blend = new QPushButton("Mix", canvas_);
-  blend->setObjectName("Blend");
-  place(blend, {4560, 6960 - 120, 1320, 360});
+  auto* blend = addButton(canvas(), "Blend", "Mix", {4560, 6960 - 120, 1320, 360});
   connect(blend, &QPushButton::clicked, this, &MixerWindow::blend);
 
-  waitPanel_ = new QFrame(canvas_);
+  waitPanel_ = new QFrame(canvas());
   waitPanel_->setObjectName("MixWaitPanel");
   waitPanel_->setFrameShape(QFrame::Box);
   waitPanel_->setAutoFillBackground(true);
@@ -96,34 +88,33 @@ MixerWindow::MixerWindow(AppState& state, platform::Services& services, mixer::T
   waitTitle->setFont(bold);
   addLabel(waitPanel_, "MixWaitText", "Working...", {180, 570, 2880, 300});
   waitPanel_->hide();
-  setPixelsPerTwip(kDesignPixelsPerTwip);
 }
 
 void MixerWindow::buildRow(int k) {
   Row& row = rows_[k];
-  auto* number = named(new QLabel(QString::number(k + 1), canvas_), "Trackn", k);
+  auto* number = named(new QLabel(QString::number(k + 1), canvas()), "Trackn", k);
   place(number, column("Trackn", k));
 
-  row.select = named(new QCheckBox("Select", canvas_), "SelectCheck", k);
+  row.select = named(new QCheckBox("Select", canvas()), "SelectCheck", k);
   row.select->setToolTip("Check to enable mixing");
   place(row.select, column("SelectCheck", k));
   connect(row.select, &QCheckBox::toggled, this,
           [this, k](bool on) { controls_[static_cast<std::size_t>(k)].selected = on; });
 
-  auto* load = named(new QPushButton("Load", canvas_), "LoadFile", k);
+  auto* load = named(new QPushButton("Load", canvas()), "LoadFile", k);
   load->setToolTip("Load a WAV file into this track");
   place(load, column("LoadFile", k));
   connect(load, &QPushButton::clicked, this, [this, k] { this->load(k); });
 
-  row.fileName = named(new QLabel(canvas_), "FileName", k);
+  row.fileName = named(new QLabel(canvas()), "FileName", k);
   place(row.fileName, column("FileName", k));
-  row.length = named(new QLabel("0", canvas_), "Leng", k);
+  row.length = named(new QLabel("0", canvas()), "Leng", k);
   row.length->setToolTip("Length (Seconds)");
   place(row.length, column("Leng", k));
-  row.rate = named(new QLabel(canvas_), "SamRate", k);
+  row.rate = named(new QLabel(canvas()), "SamRate", k);
   place(row.rate, column("SamRate", k));
 
-  row.scale = named(new QFrame(canvas_), "Mixscale", k);
+  row.scale = named(new QFrame(canvas()), "Mixscale", k);
   row.scale->setFrameShape(QFrame::HLine);
   place(row.scale, column("Mixscale", k));
   for (int side = 0; side < 2; ++side) {
@@ -136,13 +127,13 @@ void MixerWindow::buildRow(int k) {
     knob->installEventFilter(this);
     row.knob[side] = knob;
     const TwipsRect r = column(kValueNames[side], k);
-    row.value[side] = named(new QLabel(mixer::kStartLevel, canvas_), kValueNames[side], k);
+    row.value[side] = named(new QLabel(mixer::kStartLevel, canvas()), kValueNames[side], k);
     row.value[side]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(row.value[side], r);
-    addLabel(canvas_, nullptr, kValueUnits[side], {r.left + r.width + 45, r.top, 360, r.height});
+    addLabel(canvas(), nullptr, kValueUnits[side], {r.left + r.width + 45, r.top, 360, r.height});
   }
 
-  row.lock = named(new QCheckBox("Lock", canvas_), "ALock", k);
+  row.lock = named(new QCheckBox("Lock", canvas()), "ALock", k);
   row.lock->setToolTip("Lock L/R");
   place(row.lock, column("ALock", k));
   connect(row.lock, &QCheckBox::toggled, this,
@@ -176,15 +167,24 @@ void MixerWindow::open() {
   activateWindow();
 }
 
-void MixerWindow::setPixelsPerTwip(double factor) {
-  const QRect r = toPixels(kSize, factor);
-  setFixedSize(r.size());
-  canvas_->setGeometry(r);
-  canvas_->setPixelsPerTwip(factor);
+void MixerWindow::visit() {
+  if (isVisible()) {
+    raise();
+    activateWindow();
+    return;
+  }
+  waiting_ = true;
+  const mixer::OpenResult result = mixer::openMixer(commands_.state, commands_.services, waitable_);
+  waiting_ = false;
+  if (result == mixer::OpenResult::Mixed) {
+    commands_.run([] {});  // the mix is in the view: the scope is drawn again
+    return;
+  }
+  commands_.refresh();
 }
 
 void MixerWindow::load(int k) {
-  mixer::loadTrack(tracks_, k, services_);
+  mixer::loadTrack(tracks_, k, commands_.services);
   showRow(k);
 }
 
@@ -194,11 +194,14 @@ void MixerWindow::blend() {
   button->setEnabled(false);
   waitPanel_->show();
   waitPanel_->raise();
-  const mixer::MixResult result = mixer::mix(state_, services_, tracks_, controls_);
+  const mixer::MixResult result =
+      mixer::mix(commands_.state, commands_.services, tracks_, controls_);
   waitPanel_->hide();
   button->setEnabled(true);
   for (int k = 0; k < mixer::kTrackCount; ++k) showRow(k);
-  if (result == mixer::MixResult::Mixed) emit mixed();
+  // A mix after the one the opening waited for shows too, rather than leave the scope stale.
+  if (result == mixer::MixResult::Mixed && !waiting_)
+    commands_.run([this] { mixer::showMix(commands_.state); });
 }
 
 bool MixerWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -2,38 +2,30 @@
 // The mixer window `Mixer`: sixteen track rows (select, load, file name, length, rate, the left
 // and right level knobs on their scale with their values, lock), the Mix button `Blend` and the
 // window's own wait panel. The tracks belong to the caller and outlive the window's visits; each
-// opening starts the controls again.
+// opening starts the controls again. Every mix that replaces the document is shown in the main
+// window.
 
-#include <QWidget>
 #include <functional>
 
-#include "core/app_state.h"
 #include "mixer/mixer.h"
-#include "platform/services.h"
-#include "ui/layout.h"
+#include "ui/commands.h"
+#include "ui/widgets.h"
 
-class QCheckBox;
 class QFrame;
-class QLabel;
 
 namespace kelvora::ui {
 
-class MixerWindow : public QWidget {
+class MixerWindow : public ToolWindow {
   Q_OBJECT
  public:
   static constexpr TwipsRect kSize{0, 0, 10440, 7260};
 
-  MixerWindow(AppState& state, platform::Services& services, mixer::Tracks& tracks,
-              QWidget* parent);
+  MixerWindow(Commands commands, mixer::Tracks& tracks, QWidget* parent);
+  // The Effects bar's Mix button: shows the window and waits until a mix replaces the document
+  // (then shows it) or the window is closed. A click while it is open brings it to the front.
+  void visit();
   // Shows the window with its controls at their start values and the tracks as loaded.
   void open();
-  // What the main window's wait needs of it.
-  mixer::MixerWindow& waitable() { return waitable_; }
-  void setPixelsPerTwip(double factor);
-
- signals:
-  // A mix replaced the document.
-  void mixed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -65,14 +57,13 @@ class MixerWindow : public QWidget {
   void load(int k);
   void blend();
 
-  AppState& state_;
-  platform::Services& services_;
+  Commands commands_;
   mixer::Tracks& tracks_;
   mixer::Controls controls_;
-  TwipsCanvas* canvas_;
   QFrame* waitPanel_ = nullptr;
   Row rows_[mixer::kTrackCount] = {};
   Waitable waitable_{*this};
+  bool waiting_ = false;  // visit() waits on the opening: it shows that mix itself
 };
 
 }  // namespace kelvora::ui

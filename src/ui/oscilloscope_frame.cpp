@@ -143,6 +143,11 @@ void OscilloscopeFrame::build() {
   title->setFont(bold);
   addLabel(waitPanel_, "WaitText", "Working...", {200, 600, 2800, 300});
   waitPanel_->hide();
+
+  // At the frame's top right, clear of its border.
+  auto* help = addButton(this, "HelpBut", "?", {kFrameWidthTwips - 375 - 60, 180, 375, 300});
+  help->setToolTip("Help");
+  connect(help, &QPushButton::clicked, this, &OscilloscopeFrame::helpRequested);
 }
 
 double OscilloscopeFrame::frameTwipsX(QWidget* child, QPointF local) const {

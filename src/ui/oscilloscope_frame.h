@@ -1,8 +1,8 @@
 #pragma once
 // The "Oscilloscope" frame `Frame1`: the two channel views, their amplitude and time labels, the
-// view slider, the navigation controls, the buffer times, the copy buffer's length and the wait
-// panel. Its controls run the
-// scope commands; a right press on a view asks the window for the Edit palette.
+// view slider, the navigation controls, the buffer times, the copy buffer's length, the wait panel
+// and the help button. Its controls run the scope commands; a right press on a view asks the
+// window for the Edit palette.
 
 #include <QGroupBox>
 
@@ -34,6 +34,8 @@ class OscilloscopeFrame : public QGroupBox {
   void handOffRequested(scope::View view, QPointF twips);
   // The view moved or zoomed: what was drawn at a pixel is no longer there.
   void viewChanged();
+  // The help button was clicked.
+  void helpRequested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

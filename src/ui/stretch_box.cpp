@@ -2,8 +2,6 @@
 
 #include <QPushButton>
 
-#include "ui/layout.h"
-
 namespace kelvora::ui {
 
 namespace {
@@ -15,21 +13,28 @@ const Placement kApply = {"Applystretch", {120, 1300, 1215, 375}};
 
 }  // namespace
 
-StretchBox::StretchBox(FloatingPanel* panel) : QObject(panel), panel_(panel) {
+StretchBox::StretchBox(FloatingPanel* panel, Commands commands)
+    : QObject(panel), panel_(panel), commands_(std::move(commands)) {
   QWidget* body = panel->body();
   addLabel(body, kSlower.name, "Slower", kSlower.rect);
   addLabel(body, kFaster.name, "Faster", kFaster.rect);
   slider_ = new PanSliderControl(kSlider.name, 0, body);
   place(slider_, kSlider.rect);
-  auto* apply = new QPushButton("Apply", body);
-  apply->setObjectName(kApply.name);
-  place(apply, kApply.rect);
+  auto* apply = addButton(body, kApply.name, "Apply", kApply.rect);
   connect(apply, &QPushButton::clicked, this, [this] {
     dsp::pressStretchApply(*this, slider_->myvalue().toStdString());
     panel_->hide();
   });
   // "Cancel", "X" and Escape.
   connect(panel, &FloatingPanel::closedByButton, this, [this] { dsp::pressStretchCancel(*this); });
+}
+
+void StretchBox::run() {
+  if (isOpen()) {
+    raise();
+    return;
+  }
+  commands_.run([this] { dsp::stretchCommand(commands_.state, commands_.services, *this); });
 }
 
 void StretchBox::show() {

@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include "dsp/stretch.h"
+#include "ui/commands.h"
 #include "ui/widgets.h"
 
 namespace kelvora::ui {
@@ -12,7 +13,10 @@ namespace kelvora::ui {
 class StretchBox : public QObject, public dsp::StretchWindow {
   Q_OBJECT
  public:
-  explicit StretchBox(FloatingPanel* panel);
+  StretchBox(FloatingPanel* panel, Commands commands);
+  // The Extract button: the time stretch, which shows the panel and waits on it. A click while
+  // the panel waits only brings it to the front.
+  void run();
   void show() override;
   bool isOpen() const override;
   // Brings the open panel to the front (a second click on its button while the command waits).
@@ -20,6 +24,7 @@ class StretchBox : public QObject, public dsp::StretchWindow {
 
  private:
   FloatingPanel* panel_;
+  Commands commands_;
   LevelSlider* slider_;
 };
 

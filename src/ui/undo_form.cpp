@@ -1,21 +1,17 @@
 #include "ui/undo_form.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
-#include <QPushButton>
 
 #include "edit/undo.h"
-#include "ui/widgets.h"
 
 namespace kelvora::ui {
 
 UndoForm::UndoForm(AppState& state, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      state_(state),
-      canvas_(new TwipsCanvas(this)) {
+    : ToolWindow(kSize, Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint,
+                 Escape::Closes, parent),
+      state_(state) {
   setObjectName("UndoForm");
   setWindowTitle("");
   setFocusPolicy(Qt::StrongFocus);
@@ -34,9 +30,10 @@ UndoForm::UndoForm(AppState& state, QWidget* parent)
   light.setColor(QPalette::Mid, QColor(0xa0, 0xa0, 0x98));
   light.setColor(QPalette::Dark, QColor(0x60, 0x60, 0x58));
   setPalette(light);
-  canvas_->setAutoFillBackground(true);
+  TwipsCanvas* canvas = this->canvas();
+  canvas->setAutoFillBackground(true);
 
-  auto* heading = addLabel(canvas_, "UndoLab", "Undo", {0, 90, 3840, 540});
+  auto* heading = addLabel(canvas, "UndoLab", "Undo", {0, 90, 3840, 540});
   heading->setAlignment(Qt::AlignCenter);
   QFont f = heading->font();
   f.setBold(true);
@@ -44,56 +41,47 @@ UndoForm::UndoForm(AppState& state, QWidget* parent)
   heading->setFont(f);
   setFontTwips(heading, 360);
 
-  button_ = new QPushButton(QString::fromLatin1(edit::kCantUndo), canvas_);
-  button_->setObjectName("UndoBut");
-  place(button_, {720, 720, 2400, 450});
+  button_ =
+      addButton(canvas, "UndoBut", QString::fromLatin1(edit::kCantUndo), {720, 720, 2400, 450});
   connect(button_, &QPushButton::clicked, this, [this] {
     edit::pressUndoButton(state_);
     close();
   });
 
-  enabled_ = new QCheckBox("Enable Undo", canvas_);
-  enabled_->setObjectName("EnabledCheck");
+  enabled_ = addCheckBox(canvas, "EnabledCheck", "Enable Undo", {1080, 1320, 2400, 300});
   enabled_->setChecked(true);
-  place(enabled_, {1080, 1320, 2400, 300});
   connect(enabled_, &QCheckBox::toggled, this,
           [this](bool checked) { state_.undo.enableUndoChecked = checked; });
 
   auto* note =
-      addLabel(canvas_, "Label1",
+      addLabel(canvas, "Label1",
                "Some Operations can't be undone. Disabling Undo wil result in faster performance.",
                {240, 1740, 3360, 720});
   note->setAlignment(Qt::AlignCenter);
   note->setWordWrap(true);
-  setPixelsPerTwip(kDesignPixelsPerTwip);
 }
 
-void UndoForm::showVisit(const QString& caption) {
-  button_->setText(caption);
+bool UndoForm::visit(platform::Services& services, QPoint centre) {
+  if (isVisible()) {
+    raise();
+    activateWindow();
+    return false;
+  }
+  const QRect r = frameGeometry();
+  move(centre - QPoint(r.width() / 2, r.height() / 2));
+  button_->setText(QString::fromStdString(edit::openUndoWindow(state_)));
   enabled_->setChecked(state_.undo.enableUndoChecked);
   show();
   raise();
   activateWindow();
-}
-
-void UndoForm::setPixelsPerTwip(double factor) {
-  const QRect r = toPixels(kSize, factor);
-  setFixedSize(r.size());
-  canvas_->setGeometry(r);
-  canvas_->setPixelsPerTwip(factor);
+  while (isVisible()) services.loop.waitForEvents();
+  edit::finishUndoWindow(state_, services);
+  return true;
 }
 
 void UndoForm::closeEvent(QCloseEvent* event) {
   edit::closeUndoWindow(state_);
   QWidget::closeEvent(event);
-}
-
-void UndoForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    close();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 }  // namespace kelvora::ui

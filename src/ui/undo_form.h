@@ -4,35 +4,28 @@
 // until it is hidden; every close, by its close box or after the button, lets the check box take
 // effect.
 
-#include <QWidget>
-
 #include "core/app_state.h"
-#include "ui/layout.h"
-
-class QCheckBox;
-class QPushButton;
+#include "platform/services.h"
+#include "ui/widgets.h"
 
 namespace kelvora::ui {
 
-class UndoForm : public QWidget {
+class UndoForm : public ToolWindow {
   Q_OBJECT
  public:
   static constexpr TwipsRect kSize{0, 0, 3840, 2610};
 
   UndoForm(AppState& state, QWidget* parent);
-  // Shows the window for a visit with `caption` on its button and the check box as the state has
-  // it.
-  void showVisit(const QString& caption);
-  // Follows the main window's scale.
-  void setPixelsPerTwip(double factor);
+  // The Undo button: shows the window centred on `centre` for one visit, waits until it is hidden,
+  // then undoes if its button was pressed. Returns false, only bringing the window to the front,
+  // while a visit is already open.
+  bool visit(platform::Services& services, QPoint centre);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   AppState& state_;
-  TwipsCanvas* canvas_;
   QPushButton* button_;
   QCheckBox* enabled_;
 };

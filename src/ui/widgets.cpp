@@ -1,5 +1,6 @@
 #include "ui/widgets.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -185,6 +186,26 @@ bool FloatingPanel::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QFrame::eventFilter(watched, event);
+}
+
+ToolWindow::ToolWindow(const TwipsRect& size, Qt::WindowFlags flags, Escape escape, QWidget* parent)
+    : QWidget(parent, flags), size_(size), escape_(escape), canvas_(new TwipsCanvas(this)) {
+  setPixelsPerTwip(kDesignPixelsPerTwip);
+}
+
+void ToolWindow::setPixelsPerTwip(double factor) {
+  const QRect r = toPixels(size_, factor);
+  setFixedSize(r.size());
+  canvas_->setGeometry(r);
+  canvas_->setPixelsPerTwip(factor);
+}
+
+void ToolWindow::keyPressEvent(QKeyEvent* event) {
+  if (escape_ == Escape::Closes && event->key() == Qt::Key_Escape) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace kelvora::ui

@@ -150,4 +150,25 @@ class FloatingPanel : public QFrame {
   QPointF dragOffset_;  // pointer position minus panel corner, twips
 };
 
+// A tool window over the main window, laid out in twips on a canvas of its own at a fixed design
+// size. The main window's canvas drives setPixelsPerTwip, so the window scales with it.
+class ToolWindow : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Escape { Ignored, Closes };
+
+  ToolWindow(const TwipsRect& size, Qt::WindowFlags flags, Escape escape, QWidget* parent);
+  TwipsCanvas* canvas() const { return canvas_; }
+  // Follows the main window's scale.
+  void setPixelsPerTwip(double factor);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  TwipsRect size_;
+  Escape escape_;
+  TwipsCanvas* canvas_;
+};
+
 }  // namespace kelvora::ui
