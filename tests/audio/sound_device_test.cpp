@@ -403,8 +403,15 @@ TEST(SoundDevice, StopWaitsForTheBlockBeingMixed) {
   d.bytes = 4 * 4410;
   for (int round = 0; round < 200 && !heardAfterStop; ++round) {
     auto owned = std::make_shared<std::vector<std::int16_t>>(2 * 4410, 1000);
+    // A slot comes back only when the audio thread has let the previous round's buffer go, which
+    // on a loaded machine may take a while.
     auto created = mixer->createBuffer(d);
-    ASSERT_TRUE(created.buffer);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!created.buffer && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+      created = mixer->createBuffer(d);
+    }
+    ASSERT_TRUE(created.buffer) << created.result.error();
     ASSERT_TRUE(created.buffer
                     ->share({owned, reinterpret_cast<const std::uint8_t*>(owned->data())}, d.bytes)
                     .ok());
