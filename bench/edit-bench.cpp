@@ -96,7 +96,7 @@ int main() {
   };
 
   std::printf("edit-bench: 10-minute 16-bit stereo document, %lld words in the store\n",
-              static_cast<long long>(state.doc.lastWord + 1));
+              static_cast<long long>(state.doc.lastWord) + 1);
 
   std::vector<double> off;
   for (int i = 0; i < kRuns; ++i) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/app_state.h"
 #include "dsp/amplitude.h"
@@ -74,7 +75,7 @@ struct Row {
 };
 
 Row conversion(const char* name, Conversion option, std::string rate = "44100") {
-  return {name, [option, rate](AppState& s, platform::Services& sv, auto&) {
+  return {name, [option, rate = std::move(rate)](AppState& s, platform::Services& sv, auto&) {
             s.conversion.ticked = option;
             s.conversion.convertRate = rate;
             dsp::applyConversion(s, sv);

@@ -340,11 +340,9 @@ class Reader {
       f = {};
     } else if (word == "par") {
       endParagraph(true);
-    } else if (word == "pard") {
-      centred_ = false;
     } else if (word == "qc") {
       centred_ = true;
-    } else if (word == "ql" || word == "qj" || word == "qr") {
+    } else if (word == "pard" || word == "ql" || word == "qj" || word == "qr") {
       centred_ = false;
     } else if (word == "line") {
       text('\n');

@@ -53,7 +53,7 @@ QStringList qtNameFilters(const std::string& filter) {
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString pattern = parts[i + 1];
     pattern.replace(';', ' ');
-    const QString desc = parts[i];
+    const QString& desc = parts[i];
     out << (desc.contains('(') ? desc.section('(', 0, 0).trimmed() : desc) + " (" + pattern + ")";
   }
   return out;
