@@ -210,7 +210,7 @@ void ControlPanel::connectGenerator() {
 void ControlPanel::connectFileButtons() {
   AppState& state = commands_.state;
   platform::Services& services = commands_.services;
-  auto onRelease = [this](const char* name, std::function<void()> command) {
+  auto onRelease = [this](const char* name, const std::function<void()>& command) {
     connect(findChild<PictureButton*>(name), &QAbstractButton::released, this, [this, command] {
       commands_.run(command);
       emit playPositionReset();
@@ -258,7 +258,7 @@ void ControlPanel::connectPlayer() {
   platform::Services& services = commands_.services;
   scope::ScopeState& scope = commands_.scope;
   connect(timer1_, &QTimer::timeout, this, &ControlPanel::tick);
-  auto transport = [this](const char* name, std::function<void()> command) {
+  auto transport = [this](const char* name, const std::function<void()>& command) {
     connect(findChild<PictureButton*>(name), &QAbstractButton::released, this, [this, command] {
       command();
       syncTimer();

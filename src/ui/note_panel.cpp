@@ -7,7 +7,7 @@
 namespace kelvora::ui {
 
 void buildNotePanel(FloatingPanel* panel, generator::Fields& fields,
-                    std::function<void(int side, const QString& text)> setFrequency) {
+                    const std::function<void(int side, const QString& text)>& setFrequency) {
   QWidget* body = panel->body();
   addLabel(body, nullptr, "Select a Note Rate:", {0, 0, 2200, 240});
   auto* selected = addLabel(body, "NoteSel", "C0", {2300, 0, 900, 240});

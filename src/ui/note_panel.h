@@ -11,6 +11,6 @@ namespace kelvora::ui {
 
 // `setFrequency(side, text)` puts `text` into FreqDisplay(side).
 void buildNotePanel(FloatingPanel* panel, generator::Fields& fields,
-                    std::function<void(int side, const QString& text)> setFrequency);
+                    const std::function<void(int side, const QString& text)>& setFrequency);
 
 }  // namespace kelvora::ui

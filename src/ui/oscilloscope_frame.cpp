@@ -163,7 +163,7 @@ void OscilloscopeFrame::connectControls() {
     commands_.runScope(command);
     emit viewChanged();
   };
-  auto onRelease = [this, navigate](const char* name, std::function<void()> command) {
+  auto onRelease = [this, navigate](const char* name, const std::function<void()>& command) {
     connect(findChild<PictureButton*>(name), &QAbstractButton::released, this,
             [navigate, command] { navigate(command); });
   };

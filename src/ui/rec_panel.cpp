@@ -23,7 +23,7 @@ QComboBox* rateBox(QWidget* parent, const TwipsRect& r) {
 }  // namespace
 
 RecPanel::RecPanel(FloatingPanel* panel, Commands commands, audio::Recorder& recorder,
-                   std::function<void()> afterCommand)
+                   const std::function<void()>& afterCommand)
     : QObject(panel), panel_(panel), commands_(std::move(commands)), recorder_(recorder) {
   QWidget* body = panel->body();
   addLabel(body, "RecSamplRateLabel", "Sample Rate", {120, 120, 1500, 300});

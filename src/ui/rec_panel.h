@@ -24,7 +24,7 @@ class RecPanel : public QObject {
  public:
   // `afterCommand` runs after Start and Stop Recording (the timer and the window follow them).
   RecPanel(FloatingPanel* panel, Commands commands, audio::Recorder& recorder,
-           std::function<void()> afterCommand);
+           const std::function<void()>& afterCommand);
   // Shows the recorder's panel state.
   void showState();
 
