@@ -1,0 +1,44 @@
+#pragma once
+// A sub-command of kelvora-cli as the entry point dispatches it. Each command family registers
+// its sub-commands' options beside their runners and hands back one Command for each.
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app_state.h"
+#include "platform/services.h"
+
+namespace kelvora::cli {
+
+struct Command {
+  const CLI::App* app = nullptr;
+  // The file the command writes: checked before anything runs, and left as it was when a stop
+  // signal ends the command. None for info, play and playlist.
+  const std::string* out = nullptr;
+  // Record is not stopped so: Ctrl-C ends its recording, which it then saves.
+  bool savesWhenStopped = false;
+  // The usage errors CLI11 does not see, said on stderr: kUsageError, or 0.
+  std::function<int()> usage = {};
+  // The command itself: 0 done, 1 refused or failed.
+  using Run = std::function<int(AppState&, platform::Services&)>;
+  Run run = {};
+};
+
+using Commands = std::vector<Command>;
+
+// The input and output of a command that opens one file and writes another.
+struct InOut {
+  std::string in, out;
+};
+
+// The two positionals IN and OUT, in that order, both required.
+void addInOut(CLI::App& cmd, InOut& files, const std::string& inHelp = "WAV or AIF file to open");
+
+// Runs the command the command line chose, with the console for prompts and, for a command that
+// writes a file, an event loop where a stop signal takes effect; its exit status.
+int runCommand(const Command& command);
+
+}  // namespace kelvora::cli
