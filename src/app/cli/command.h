@@ -5,9 +5,11 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/cli/open_save.h"
 #include "core/app_state.h"
 #include "platform/services.h"
 
@@ -36,6 +38,15 @@ struct InOut {
 
 // The two positionals IN and OUT, in that order, both required.
 void addInOut(CLI::App& cmd, InOut& files, const std::string& inHelp = "WAV or AIF file to open");
+
+// The runner of a command that opens IN, runs `act(state, services, options)` and saves OUT.
+template <typename Options, typename OptionsAct>
+Command::Run openActSaveWith(std::shared_ptr<Options> options, OptionsAct act) {
+  return [options, act](AppState& state, platform::Services& services) {
+    return openActSave(state, services, options->in, options->out,
+                       [&](const fileio::OpenOutcome&) { return act(state, services, *options); });
+  };
+}
 
 // Runs the command the command line chose, with the console for prompts and, for a command that
 // writes a file, an event loop where a stop signal takes effect; its exit status.

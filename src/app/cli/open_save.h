@@ -3,10 +3,8 @@
 // file: open, act, save, exit 0 or 1.
 
 #include <functional>
-#include <memory>
 #include <string>
 
-#include "app/cli/command.h"
 #include "core/app_state.h"
 #include "fileio/commands.h"
 #include "platform/services.h"
@@ -44,14 +42,5 @@ int openActSave(AppState& state, platform::Services& services, const std::string
 // The same for the commands that make their audio rather than open it: act, save OUT.
 int actSave(AppState& state, platform::Services& services, const std::string& out,
             const std::function<bool()>& act);
-
-// The runner of a command that opens IN, runs `act(state, services, options)` and saves OUT.
-template <typename Options, typename OptionsAct>
-Command::Run openActSaveWith(std::shared_ptr<Options> options, OptionsAct act) {
-  return [options, act](AppState& state, platform::Services& services) {
-    return openActSave(state, services, options->in, options->out,
-                       [&](const fileio::OpenOutcome&) { return act(state, services, *options); });
-  };
-}
 
 }  // namespace kelvora::cli

@@ -29,6 +29,7 @@ namespace {
 constexpr const char* kLoopNotStarted = "Play Loop did not start.";
 
 struct PlayOptions {
+  std::vector<std::string> fx;
   std::vector<audio::EffectSpec> effects;
   std::string path;
   double volume = 100;
@@ -195,7 +196,6 @@ PlayOutcome playList(AppState& state, platform::Services& services, const std::s
 
 void addPlay(CLI::App& app, Commands& commands) {
   auto options = std::make_shared<PlayOptions>();
-  auto fx = std::make_shared<std::vector<std::string>>();
   auto* cmd = app.add_subcommand(
       "play",
       "Play a WAV or AIF file through the sound device, or an MP3, WMA or CD track (trackNN.cda) "
@@ -213,7 +213,7 @@ void addPlay(CLI::App& app, Commands& commands) {
   cmd->add_flag("--loop", options->loop,
                 "Play Loop: over and over until Ctrl-C (Ctrl-C and SIGTERM end play at any "
                 "moment, with the signal's status)");
-  cmd->add_option("--fx", *fx,
+  cmd->add_option("--fx", options->fx,
                   "effect NAME[:KEY=VALUE,...], repeatable; chained in the effects window's "
                   "order (see render --help)");
   cmd->add_option("--start-ms", options->startMs,
@@ -223,13 +223,7 @@ void addPlay(CLI::App& app, Commands& commands) {
                   "length of the region (ms), 0 to " + formatNumber(kMaxMs))
       ->check(numberIn(0, kMaxMs));
   commands.push_back({.app = cmd,
-                      .usage =
-                          [options, fx] {
-                            auto specs = parseEffects(*fx);
-                            if (!specs) return kUsageError;
-                            options->effects = std::move(*specs);
-                            return 0;
-                          },
+                      .usage = [options] { return parseEffects(options->fx, options->effects); },
                       .run =
                           [options](AppState& state, platform::Services& services) {
                             StopSignals signals;

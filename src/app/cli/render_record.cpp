@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,23 +90,23 @@ int record(AppState& state, platform::Services& services, const RecordOptions& o
 
 }  // namespace
 
-std::optional<std::vector<audio::EffectSpec>> parseEffects(const std::vector<std::string>& texts) {
-  std::vector<audio::EffectSpec> specs;
+int parseEffects(const std::vector<std::string>& texts, std::vector<audio::EffectSpec>& specs) {
+  specs.clear();
   for (const auto& text : texts) {
     std::string error;
     auto spec = audio::parseEffectSpec(text, error);
     if (!spec) {
       std::cerr << "--fx " << text << ": " << error << '\n';
-      return std::nullopt;
+      return kUsageError;
     }
     for (const auto& other : specs)
       if (other.effect == spec->effect) {
         std::cerr << "--fx " << text << ": the effect is already in the chain.\n";
-        return std::nullopt;
+        return kUsageError;
       }
     specs.push_back(*spec);
   }
-  return specs;
+  return 0;
 }
 
 void addRender(CLI::App& app, Commands& commands) {
@@ -123,13 +122,7 @@ void addRender(CLI::App& app, Commands& commands) {
               "degrees.\nA value outside its range is a usage error (exit 2).");
   commands.push_back({.app = cmd,
                       .out = &options->out,
-                      .usage =
-                          [options] {
-                            auto specs = parseEffects(options->fx);
-                            if (!specs) return kUsageError;
-                            options->effects = std::move(*specs);
-                            return 0;
-                          },
+                      .usage = [options] { return parseEffects(options->fx, options->effects); },
                       .run = openActSaveWith(options, render)});
 }
 

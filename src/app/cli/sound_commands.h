@@ -4,7 +4,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,8 @@ void addPlaylist(CLI::App& app, Commands& commands);
 void addRender(CLI::App& app, Commands& commands);
 void addRecord(CLI::App& app, Commands& commands);
 
-// The --fx options of play and render in the window's chain order, each effect at most once;
-// empty with the message printed on a usage error.
-std::optional<std::vector<audio::EffectSpec>> parseEffects(const std::vector<std::string>& texts);
+// The --fx options of play and render as `specs`, in the window's chain order, each effect at
+// most once: 0, or kUsageError with the message printed.
+int parseEffects(const std::vector<std::string>& texts, std::vector<audio::EffectSpec>& specs);
 
 }  // namespace kelvora::cli
