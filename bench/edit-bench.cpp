@@ -18,8 +18,8 @@
 #include "core/app_state.h"
 #include "edit/engine.h"
 #include "edit/undo.h"
-#include "platform/scripted_prompts.h"
 #include "scope/selection.h"
+#include "support/scripted_prompts.h"
 
 namespace {
 

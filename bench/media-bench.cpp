@@ -20,7 +20,7 @@
 #include "platform/event_loop.h"
 #include "platform/gstreamer/gst_media_layer.h"
 #include "platform/portaudio/portaudio_device.h"
-#include "platform/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 
 namespace {
 

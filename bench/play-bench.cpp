@@ -18,7 +18,7 @@
 #include "audio/player.h"
 #include "platform/mixer/mixer.h"
 #include "platform/mixer/null_sound_device.h"
-#include "platform/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 
 namespace {
 

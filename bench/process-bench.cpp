@@ -21,7 +21,7 @@
 #include "dsp/echo.h"
 #include "dsp/stretch.h"
 #include "platform/random.h"
-#include "platform/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "fileio/commands.h"
 #include "fileio/wav_reader.h"
 #include "platform/event_loop.h"
-#include "platform/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 
 namespace kelvora::fuzz {
 

@@ -10,8 +10,8 @@
 
 #include "audio/player.h"
 #include "platform/mixer/null_sound_device.h"
-#include "platform/scripted_prompts.h"
 #include "signals.h"
+#include "support/scripted_prompts.h"
 
 namespace kelvora {
 namespace {

@@ -12,12 +12,12 @@
 #include "fileio/commands.h"
 #include "platform/event_loop.h"
 #include "platform/gstreamer/gst_media_layer.h"
-#include "platform/media_files.h"
-#include "platform/memory_settings.h"
 #include "platform/mixer/capture_buffer.h"
 #include "platform/mixer/null_sound_device.h"
-#include "platform/scripted_prompts.h"
 #include "shell/startup.h"
+#include "support/media_files.h"
+#include "support/memory_settings.h"
+#include "support/scripted_prompts.h"
 
 namespace kelvora::audio {
 namespace {

@@ -8,11 +8,11 @@
 #include <functional>
 
 #include "audio/player.h"
-#include "platform/memory_settings.h"
 #include "platform/mixer/null_sound_device.h"
-#include "platform/scripted_prompts.h"
 #include "shell/startup.h"
 #include "signals.h"
+#include "support/memory_settings.h"
+#include "support/scripted_prompts.h"
 
 namespace kelvora {
 namespace {

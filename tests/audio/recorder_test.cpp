@@ -9,11 +9,11 @@
 #include <mutex>
 
 #include "fileio/commands.h"
-#include "fileio/test_files.h"
+#include "support/test_files.h"
 
 #include "platform/event_loop.h"
 #include "platform/mixer/null_sound_device.h"
-#include "platform/scripted_prompts.h"
+#include "support/scripted_prompts.h"
 
 namespace kelvora::audio {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "cli_run.h"
 #include "dsp/cipher.h"
 #include "dsp/stretch.h"
-#include "fileio/test_files.h"
+#include "support/cli_run.h"
+#include "support/test_files.h"
 
 namespace kelvora::dsp {
 namespace {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "cli_run.h"
 #include "dsp/conversion.h"
 #include "dsp/echo.h"
-#include "fileio/test_files.h"
+#include "support/cli_run.h"
+#include "support/test_files.h"
 
 namespace kelvora::dsp {
 namespace {

@@ -13,7 +13,7 @@
 #include "edit/edit_fixture.h"
 #include "edit/extent.h"
 #include "edit/undo.h"
-#include "watching_loop.h"
+#include "support/watching_loop.h"
 
 namespace kelvora::dsp {
 namespace {

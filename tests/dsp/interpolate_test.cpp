@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dsp/interpolate.h"
-#include "watching_loop.h"
+#include "support/watching_loop.h"
 
 namespace kelvora::dsp {
 namespace {

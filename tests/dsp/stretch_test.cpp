@@ -10,7 +10,7 @@
 #include "dsp/stretch.h"
 #include "edit/edit_fixture.h"
 #include "edit/extent.h"
-#include "watching_loop.h"
+#include "support/watching_loop.h"
 
 namespace kelvora::dsp {
 namespace {

@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "cli_run.h"
 #include "edit/engine.h"
 #include "edit/undo.h"
-#include "fileio/test_files.h"
+#include "support/cli_run.h"
+#include "support/test_files.h"
 
 namespace kelvora::edit {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "core/app_state.h"
 #include "edit/engine.h"
-#include "fileio/test_files.h"
 #include "platform/event_loop.h"
-#include "platform/scripted_prompts.h"
 #include "platform/services.h"
+#include "support/scripted_prompts.h"
+#include "support/test_files.h"
 
 namespace kelvora::testing {
 

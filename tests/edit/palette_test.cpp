@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "edit_fixture.h"
-#include "watching_loop.h"
+#include "support/watching_loop.h"
 
 namespace kelvora::edit {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "core/app_state.h"
 #include "fileio/commands.h"
-#include "fileio/test_files.h"
-#include "platform/scripted_prompts.h"
+#include "support/scripted_prompts.h"
+#include "support/test_files.h"
 
 namespace kelvora::testing {
 

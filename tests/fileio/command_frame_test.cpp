@@ -3,7 +3,7 @@
 
 #include "core/wait_panel.h"
 #include "fileio/command_fixture.h"
-#include "watching_loop.h"
+#include "support/watching_loop.h"
 
 namespace kelvora::fileio {
 namespace {

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "fileio/aif_reader.h"
-#include "fileio/test_files.h"
 #include "fileio/wav_reader.h"
+#include "support/test_files.h"
 
 namespace kelvora::fileio {
 namespace {

@@ -19,9 +19,9 @@
 
 #include "core/app_state.h"
 #include "fileio/commands.h"
-#include "fileio/test_files.h"
 #include "platform/event_loop.h"
-#include "platform/scripted_prompts.h"
+#include "support/scripted_prompts.h"
+#include "support/test_files.h"
 
 namespace kelvora {
 namespace {

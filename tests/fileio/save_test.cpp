@@ -7,7 +7,7 @@
 
 #include "fileio/command_fixture.h"
 #include "fileio/writers.h"
-#include "watching_loop.h"
+#include "support/watching_loop.h"
 
 namespace kelvora {
 void PrintTo(const InfoTag& tag, std::ostream* os) {

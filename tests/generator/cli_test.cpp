@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli_run.h"
 #include "fileio/commands.h"
-#include "fileio/test_files.h"
 #include "generator_fixture.h"
+#include "support/cli_run.h"
+#include "support/test_files.h"
 
 namespace kelvora::generator {
 namespace {

@@ -10,9 +10,9 @@
 #include "core/app_state.h"
 #include "generator/create.h"
 #include "platform/random.h"
-#include "platform/scripted_prompts.h"
 #include "platform/services.h"
-#include "watching_loop.h"
+#include "support/scripted_prompts.h"
+#include "support/watching_loop.h"
 
 namespace kelvora::testing {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "cli_run.h"
-#include "fileio/test_files.h"
 #include "mixer/mixer.h"
+#include "support/cli_run.h"
+#include "support/test_files.h"
 
 namespace kelvora::mixer {
 namespace {

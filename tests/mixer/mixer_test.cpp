@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fileio/commands.h"
-#include "fileio/test_files.h"
 #include "fileio/wav_reader.h"
-#include "platform/scripted_prompts.h"
+#include "support/scripted_prompts.h"
+#include "support/test_files.h"
 
 namespace kelvora::mixer {
 namespace {

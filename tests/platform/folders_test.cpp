@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "env_var.h"
-#include "fileio/test_files.h"
+#include "support/env_var.h"
+#include "support/test_files.h"
 
 namespace kelvora::platform {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/numeric.h"
-#include "platform/media_files.h"
+#include "support/media_files.h"
 
 namespace kelvora::platform {
 namespace {

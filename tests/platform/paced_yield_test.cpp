@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/paced_yield.h"
-#include "watching_loop.h"
+#include "support/watching_loop.h"
 
 namespace kelvora::platform {
 namespace {

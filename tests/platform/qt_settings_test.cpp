@@ -10,8 +10,8 @@
 #include <fstream>
 #include <string>
 
-#include "env_var.h"
-#include "fileio/test_files.h"
+#include "support/env_var.h"
+#include "support/test_files.h"
 
 namespace kelvora::platform {
 namespace {

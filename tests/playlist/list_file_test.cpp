@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fileio/test_files.h"
 #include "playlist/list_file.h"
+#include "support/test_files.h"
 
 namespace kelvora::playlist {
 namespace {

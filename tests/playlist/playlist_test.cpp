@@ -10,16 +10,16 @@
 #include "audio/player.h"
 #include "fileio/commands.h"
 #include "fileio/pipe_release.h"
-#include "fileio/test_files.h"
 #include "fileio/wav_reader.h"
-#include "platform/memory_settings.h"
 #include "platform/mixer/null_sound_device.h"
-#include "platform/scripted_prompts.h"
 #include "playlist/engine_player.h"
 #include "playlist/list_file.h"
 #include "playlist/playlist.h"
 #include "shell/startup.h"
-#include "watching_loop.h"
+#include "support/memory_settings.h"
+#include "support/scripted_prompts.h"
+#include "support/test_files.h"
+#include "support/watching_loop.h"
 
 namespace kelvora::playlist {
 namespace {

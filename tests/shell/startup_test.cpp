@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include "fileio/commands.h"
-#include "fileio/test_files.h"
-#include "platform/memory_settings.h"
-#include "platform/scripted_prompts.h"
 #include "shell/xdg_file_association.h"
+#include "support/memory_settings.h"
+#include "support/scripted_prompts.h"
+#include "support/test_files.h"
 
 namespace kelvora::shell {
 namespace {

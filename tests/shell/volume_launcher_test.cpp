@@ -9,8 +9,8 @@
 #include <fstream>
 #include <thread>
 
-#include "fileio/test_files.h"
-#include "platform/scripted_prompts.h"
+#include "support/scripted_prompts.h"
+#include "support/test_files.h"
 
 namespace kelvora::shell {
 namespace {

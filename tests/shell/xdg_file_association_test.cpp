@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "env_var.h"
-#include "fileio/test_files.h"
+#include "support/env_var.h"
+#include "support/test_files.h"
 
 namespace kelvora::shell {
 namespace {

@@ -16,38 +16,20 @@
 
 #include "dsp/conversion.h"
 #include "dsp/echo.h"
-#include "fileio/test_files.h"
-#include "platform/scripted_prompts.h"
+#include "support/test_files.h"
+#include "support/window_fixture.h"
 #include "ui/main_window.h"
-#include "watching_loop.h"
 
 namespace kelvora::ui {
 namespace {
 
 using Words = std::vector<std::int16_t>;
 
-class PanelsTest : public ::testing::Test {
+class PanelsTest : public testing::MainWindowFixture {
  protected:
-  PanelsTest() : window(state, services) {
-    loop.onYield = [this] {
-      window.refresh();
-      QApplication::processEvents();
-    };
+  PanelsTest() {
     state.undo.undoEnabled = true;
     state.undo.undoFile = dir.path("tempdata.txt").string();
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-  }
-  template <typename T = QWidget>
-  T* find(const char* name) {
-    auto* w = window.findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-  void press(const char* pictureButton) {
-    auto* b = find(pictureButton);
-    QTest::mousePress(b, Qt::LeftButton);
-    QTest::mouseRelease(b, Qt::LeftButton);
   }
   // Near the left edge: a check box takes a click on its box or text only.
   void click(const char* name) {
@@ -75,11 +57,6 @@ class PanelsTest : public ::testing::Test {
   }
 
   testing::ScratchDir dir;
-  AppState state;
-  platform::ScriptedPrompts prompts;
-  testing::WatchingLoop loop;
-  platform::Services services{prompts, loop};
-  MainWindow window;
 };
 
 TEST_F(PanelsTest, ConversionOpensWithThePresentRateAndItsControls) {

@@ -20,12 +20,11 @@
 #include <memory>
 
 #include "core/version.h"
-#include "env_var.h"
-#include "fileio/test_files.h"
-#include "platform/scripted_prompts.h"
+#include "support/env_var.h"
+#include "support/test_files.h"
+#include "support/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/widgets.h"
-#include "watching_loop.h"
 
 namespace kelvora::ui {
 namespace {
@@ -41,24 +40,15 @@ std::string pdfText(const std::filesystem::path& pdf) {
   return out;
 }
 
-class HelpTest : public ::testing::Test {
+class HelpTest : public testing::MainWindowFixture {
  protected:
-  HelpTest() : window(state, services) {
-    loop.onYield = [] { QApplication::processEvents(); };
-    window.setHelpFile(kHelpFile);
-    window.show();
-  }
+  HelpTest() { window.setHelpFile(kHelpFile); }
   // Shortcuts reach the main window only while it is the active window.
   void activate() {
     window.activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
   }
 
-  AppState state;
-  platform::ScriptedPrompts prompts;
-  testing::WatchingLoop loop;
-  platform::Services services{prompts, loop};
-  MainWindow window;
   testing::ScratchDir dir;
 };
 

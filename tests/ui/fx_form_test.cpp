@@ -17,26 +17,16 @@
 #include "audio/player.h"
 #include "platform/media_layer.h"
 #include "platform/mixer/null_sound_device.h"
-#include "platform/scripted_prompts.h"
+#include "support/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/widgets.h"
-#include "watching_loop.h"
 
 namespace kelvora::ui {
 namespace {
 
-class FxFormTest : public ::testing::Test {
+class FxFormTest : public testing::WindowFixture {
  protected:
-  FxFormTest() {
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-  }
-  template <typename T = QWidget>
-  T* find(const char* name) {
-    auto* w = window.findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
+  FxFormTest() { showWindow(window); }
   void type(const char* box, const char* text) {
     auto* edit = find<QLineEdit>(box);
     edit->selectAll();
@@ -59,10 +49,6 @@ class FxFormTest : public ::testing::Test {
   // Waits out one FXTimer interval.
   void tick() { QTest::qWait(kFxTimerMs + 100); }
 
-  AppState state;
-  platform::ScriptedPrompts prompts;
-  testing::WatchingLoop loop;
-  platform::Services services{prompts, loop};
   platform::NullSoundDevice device{platform::NullSoundDevice::Clock::Manual};
   platform::NullMediaLayer media;
   audio::Player player{device, media};
@@ -205,14 +191,9 @@ TEST_F(FxFormTest, DraggingAKnobWritesItsSliderValue) {
   EXPECT_EQ(text("EQText_1"), "-12");
 }
 
-TEST(FxButton, OpensTheEffectsWindowAndClosingStopsItsTimer) {
-  AppState state;
-  platform::ScriptedPrompts prompts;
-  testing::WatchingLoop loop;
-  platform::Services services{prompts, loop};
-  MainWindow window(state, services);
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+using FxButton = testing::MainWindowFixture;
+
+TEST_F(FxButton, OpensTheEffectsWindowAndClosingStopsItsTimer) {
   auto* fx = window.findChild<PictureButton*>("FX");
   ASSERT_NE(fx, nullptr);
   QTest::mouseClick(fx, Qt::LeftButton);

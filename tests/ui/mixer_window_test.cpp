@@ -16,48 +16,34 @@
 
 #include "audio/player.h"
 #include "fileio/commands.h"
-#include "fileio/test_files.h"
 #include "platform/media_layer.h"
 #include "platform/mixer/null_sound_device.h"
-#include "platform/scripted_prompts.h"
+#include "support/test_files.h"
+#include "support/window_fixture.h"
 #include "ui/layout.h"
 #include "ui/main_window.h"
 #include "ui/widgets.h"
-#include "watching_loop.h"
 
 namespace kelvora::ui {
 namespace {
 
 constexpr std::uint32_t kRate = 48000;  // the null device's own, so its output is the mix as is
 
-class MixerWindowTest : public ::testing::Test {
+class MixerWindowTest : public testing::PlayerWindowFixture {
  protected:
-  MixerWindowTest()
-      : device(platform::NullSoundDevice::Clock::Manual),
-        player(device, media),
-        window(state, services, &player) {
+  MixerWindowTest() {
     loop.onYield = [this] {
       window.refresh();
       QApplication::processEvents();
       auto* wait = window.findChild<QWidget*>("MixWaitPanel");
       mixWaitSeen = mixWaitSeen || (wait != nullptr && wait->isVisible());
     };
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
-  }
-  template <typename T = QWidget>
-  T* find(const QString& name) {
-    auto* w = window.findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name.toStdString();
-    return w;
   }
   QString text(const char* name, int k) { return find<QLabel>(arrayName(name, k))->text(); }
   // Presses the Effects bar's Mix button; `inside` runs while the main window waits.
   void openMixer(std::function<void()> inside) {
     QTimer::singleShot(0, std::move(inside));
-    auto* mix = find<PictureButton>("Mix");
-    QTest::mousePress(mix, Qt::LeftButton);
-    QTest::mouseRelease(mix, Qt::LeftButton);
+    press("Mix");
   }
   // Drags a knob from where it stands to `level` on its scale.
   void dragKnob(const char* name, int k, double level) {
@@ -76,14 +62,6 @@ class MixerWindowTest : public ::testing::Test {
   void click(const QString& name) { QTest::mouseClick(find<QWidget>(name), Qt::LeftButton); }
 
   testing::ScratchDir dir;
-  AppState state;
-  platform::ScriptedPrompts prompts;
-  testing::WatchingLoop loop;
-  platform::Services services{prompts, loop};
-  platform::NullSoundDevice device;
-  platform::NullMediaLayer media;
-  audio::Player player;
-  MainWindow window;
   bool mixWaitSeen = false;
 };
 

@@ -17,18 +17,17 @@
 
 #include "audio/player.h"
 #include "fileio/pipe_release.h"
-#include "fileio/test_files.h"
 #include "platform/gstreamer/gst_media_layer.h"
-#include "platform/media_files.h"
-#include "platform/memory_settings.h"
 #include "platform/mixer/null_sound_device.h"
-#include "platform/scripted_prompts.h"
 #include "playlist/list_file.h"
 #include "playlist/playlist.h"
 #include "shell/startup.h"
+#include "support/media_files.h"
+#include "support/memory_settings.h"
+#include "support/test_files.h"
+#include "support/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/widgets.h"
-#include "watching_loop.h"
 
 namespace kelvora::ui {
 namespace {
@@ -39,37 +38,25 @@ struct NoAssociation final : platform::FileAssociation {
   void writePlaylistAssociation() override { ADD_FAILURE() << "not a first run"; }
 };
 
-class PlaylistPanelTest : public ::testing::Test {
+class PlaylistPanelTest : public testing::WindowFixture {
  protected:
   PlaylistPanelTest() {
     services.media = &media;
     std::filesystem::create_directories(dir.path("data"));
     state.playlist.folder = dir.path("data").string();
     settings.save(shell::kSettingsApp, shell::kSettingsSection, shell::kRegLoadedKey, "TRUE");
+    showMainWindow(window);
     loop.onYield = [this] {
       window.refresh();
       if (state.playlist.playingRow != 0) duringList();
       QApplication::processEvents();
     };
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
   }
 
-  template <typename T = QWidget>
-  T* find(const char* name) {
-    auto* w = window.findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
   void click(const char* name) {
     auto* b = find<QPushButton>(name);
     ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
     QTest::mouseClick(b, Qt::LeftButton);
-  }
-  void release(const char* name) {
-    auto* b = find<PictureButton>(name);
-    QTest::mousePress(b, Qt::LeftButton);
-    QTest::mouseRelease(b, Qt::LeftButton);
   }
   void doubleClickGrid() {
     auto* grid = find<QTableWidget>("GridList");
@@ -108,10 +95,6 @@ class PlaylistPanelTest : public ::testing::Test {
   }
 
   testing::ScratchDir dir;
-  AppState state;
-  platform::ScriptedPrompts prompts;
-  testing::WatchingLoop loop;
-  platform::Services services{prompts, loop};
   platform::MemorySettings settings;
   platform::NullSoundDevice device{platform::NullSoundDevice::Clock::Manual, 8000};
   // Two CD tracks of two seconds.
@@ -128,7 +111,7 @@ class PlaylistPanelTest : public ::testing::Test {
 };
 
 TEST_F(PlaylistPanelTest, ControlsAndTheirStartState) {
-  release("PlayList");
+  press("PlayList");
   EXPECT_TRUE(find("Playlistframe")->isVisible());
   for (const auto& [name, caption] :
        {std::pair{"Command9", "Start a New Play List."}, std::pair{"Command3", "Open A Play List"},
@@ -150,7 +133,7 @@ TEST_F(PlaylistPanelTest, ControlsAndTheirStartState) {
 }
 
 TEST_F(PlaylistPanelTest, GridGrowsToTenRowsThenScrolls) {
-  release("PlayList");
+  press("PlayList");
   auto* grid = find<QTableWidget>("GridList");
   for (int i = 1; i <= 10; ++i) {
     doubleClickGrid();
@@ -181,7 +164,7 @@ TEST_F(PlaylistPanelTest, BuildSaveReopenAndPlayThroughWithNextAndPrevious) {
   ASSERT_FALSE(mp3.empty());
   const std::string cd = dir.path("Track02.cda").string();
 
-  release("PlayList");
+  press("PlayList");
   for (const std::string& path : {wav, mp3, cd}) {
     doubleClickGrid();
     prompts.choose(path);
@@ -215,20 +198,20 @@ TEST_F(PlaylistPanelTest, BuildSaveReopenAndPlayThroughWithNextAndPrevious) {
 
   bool mp3Sounded = false, cdSounded = false;
   actions = {
-      [this] { release("NextBut"); },  // row 1 (WAV) -> row 2
+      [this] { press("NextBut"); },  // row 1 (WAV) -> row 2
       [&] {
         mp3Sounded = QTest::qWaitFor([this] { return media.active(); }, 3000);
-        release("Prev");  // row 2 (MP3) -> row 1
+        press("Prev");  // row 2 (MP3) -> row 1
       },
       [] {},  // row 1 plays to its end
       [] {},  // row 2 plays to its end
       [&] {
         cdSounded = QTest::qWaitFor([this] { return media.active(); }, 3000);
-        release("Prev");  // row 3 (CD) -> row 2
+        press("Prev");  // row 3 (CD) -> row 2
       },
-      [this] { release("NextBut"); },  // row 2 -> row 3
+      [this] { press("NextBut"); },  // row 2 -> row 3
       [this] {
-        release("NextBut");  // the last row: the list stays on it
+        press("NextBut");  // the last row: the list stays on it
         EXPECT_TRUE(state.playback.playlistActive);
         EXPECT_TRUE(find<QPushButton>("Command13")->isEnabled());
         EXPECT_FALSE(find<QPushButton>("PlayPlay")->isEnabled());
@@ -245,7 +228,7 @@ TEST_F(PlaylistPanelTest, BuildSaveReopenAndPlayThroughWithNextAndPrevious) {
   EXPECT_EQ(state.playlist.playingRow, 0);
   EXPECT_EQ(prompts.unexpected(), 0);
   // Stop Playing leaves the CD sounding; the player's Stop ends it.
-  release("StopPlay");
+  press("StopPlay");
   EXPECT_FALSE(media.active());
 }
 
@@ -288,7 +271,7 @@ TEST_F(PlaylistPanelTest, StartingWithAFileThatIsNotAListSaysWhy) {
 
 TEST_F(PlaylistPanelTest, ClosingWithAChangedListAsksAndCancelKeepsTheWindowOpen) {
   window.setCloseHandler([this] { return shell::requestExit(state, services, settings); });
-  release("PlayList");
+  press("PlayList");
   doubleClickGrid();
   prompts.choose("/m/a.wav");
   click("AddTrack");

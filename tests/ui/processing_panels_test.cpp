@@ -13,11 +13,10 @@
 
 #include "edit/extent.h"
 #include "fileio/commands.h"
-#include "fileio/test_files.h"
-#include "platform/scripted_prompts.h"
+#include "support/test_files.h"
+#include "support/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/widgets.h"
-#include "watching_loop.h"
 
 namespace kelvora::ui {
 namespace {
@@ -25,15 +24,9 @@ namespace {
 using Words = std::vector<std::int16_t>;
 
 // A one-second 16-bit stereo WAV at 8000 Hz, every word different, undo on.
-class ProcessingPanelsTest : public ::testing::Test {
+class ProcessingPanelsTest : public testing::MainWindowFixture {
  protected:
-  ProcessingPanelsTest() : window(state, services) {
-    loop.onYield = [this] {
-      window.refresh();
-      QApplication::processEvents();
-    };
-    window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ProcessingPanelsTest() {
     for (std::size_t i = 0; i < original.size(); ++i)
       original[i] = static_cast<std::int16_t>(static_cast<int>(i * 13 % 40000) - 20000);
     state.doc.pendingPath =
@@ -43,33 +36,17 @@ class ProcessingPanelsTest : public ::testing::Test {
     state.undo.undoFile = dir.path("tempdata.txt").string();
     window.redrawScope();
   }
-  template <typename T = QWidget>
-  T* find(const char* name) {
-    auto* w = window.findChild<T*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-  void release(const char* name) {
-    auto* b = find<PictureButton>(name);
-    QTest::mousePress(b, Qt::LeftButton);
-    QTest::mouseRelease(b, Qt::LeftButton);
-  }
   void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
   Words audio() const {
     return Words(state.doc.samples.begin(), state.doc.samples.begin() + original.size());
   }
 
   testing::ScratchDir dir;
-  AppState state;
-  platform::ScriptedPrompts prompts;
-  testing::WatchingLoop loop;
-  platform::Services services{prompts, loop};
-  MainWindow window;
   Words original = Words(8000 * 2);
 };
 
 TEST_F(ProcessingPanelsTest, AmplitudeApplyChangesTheLevelsAndUndoRestoresThem) {
-  release("AmplitudeButt");
+  press("AmplitudeButt");
   ASSERT_TRUE(find("AmpWin")->isVisible());
   find<LevelSlider>("LevelSlider_0")->setMyvalue("100");
   find<LevelSlider>("LevelSlider_1")->setMyvalue("0");
@@ -85,12 +62,12 @@ TEST_F(ProcessingPanelsTest, AmplitudeApplyChangesTheLevelsAndUndoRestoresThem) 
   QTimer::singleShot(0, [&] {
     QTest::mouseClick(find("UndoForm")->findChild<QPushButton*>("UndoBut"), Qt::LeftButton);
   });
-  release("Undo");
+  press("Undo");
   EXPECT_EQ(audio(), original);
 }
 
 TEST_F(ProcessingPanelsTest, AmplitudeEqualizeReachesFullScale) {
-  release("AmplitudeButt");
+  press("AmplitudeButt");
   click("Equalize");
   click("AmpApply");
   int peak = 0;
@@ -118,7 +95,7 @@ TEST_F(ProcessingPanelsTest, StretchWaitsOnItsPanelAndApplyHalvesTheDocument) {
     find<LevelSlider>("StretchSlider")->setMyvalue("51");
     click("Applystretch");
   });
-  release("Extract");
+  press("Extract");
   EXPECT_FALSE(find("StretchBox")->isVisible());
   EXPECT_EQ(state.doc.audioBytes, 8000 * 4 / 2);
   EXPECT_EQ(edit::extentSeconds(state.doc), 0.5f);
@@ -130,14 +107,14 @@ TEST_F(ProcessingPanelsTest, StretchCancelLeavesTheSamples) {
     find<LevelSlider>("StretchSlider")->setMyvalue("51");
     click("Command16");
   });
-  release("Extract");
+  press("Extract");
   EXPECT_FALSE(find("StretchBox")->isVisible());
   EXPECT_EQ(audio(), original);
   EXPECT_FALSE(state.doc.modified);
 }
 
 TEST_F(ProcessingPanelsTest, CipherEncryptsAndDecryptsWithTheSameNumber) {
-  release("Modulation");
+  press("Modulation");
   ASSERT_TRUE(find("Frame6")->isVisible());
   prompts.enter("424242");
   click("Encrypt");

@@ -18,11 +18,10 @@
 #include "core/numeric.h"
 #include "fileio/commands.h"
 #include "fileio/properties.h"
-#include "fileio/test_files.h"
-#include "platform/scripted_prompts.h"
+#include "support/test_files.h"
+#include "support/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/widgets.h"
-#include "watching_loop.h"
 
 namespace kelvora::ui {
 namespace {
@@ -58,12 +57,8 @@ std::string run(const std::string& command) {
   return out;
 }
 
-class PropFormTest : public ::testing::Test {
+class PropFormTest : public testing::MainWindowFixture {
  protected:
-  PropFormTest() : window(state, services) {
-    loop.onYield = [] { QApplication::processEvents(); };
-    window.show();
-  }
   QString value(PropForm* form, const char* name) {
     auto* label = form->findChild<QLabel*>(name);
     if (label != nullptr) return label->text();
@@ -85,11 +80,6 @@ class PropFormTest : public ::testing::Test {
     ASSERT_EQ(fileio::open(state, services), fileio::OpenResult::Loaded);
   }
 
-  AppState state;
-  platform::ScriptedPrompts prompts;
-  testing::WatchingLoop loop;
-  platform::Services services{prompts, loop};
-  MainWindow window;
   testing::ScratchDir dir;
 };
 

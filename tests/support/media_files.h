@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio/test_files.h"
+#include "support/test_files.h"
 
 namespace kelvora::testing {
 

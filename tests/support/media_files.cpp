@@ -1,4 +1,4 @@
-#include "platform/media_files.h"
+#include "support/media_files.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "fileio/test_files.h"
+#include "support/test_files.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #pragma once
-// Settings held in memory, for tests and for runs that must leave nothing behind.
+// Test double for Settings: values held in memory, so a test starts from none and leaves none
+// behind.
 
 #include <map>
 #include <string>
