@@ -11,15 +11,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "edit/engine.h"
 #include "edit/undo.h"
 #include "support/cli_run.h"
 #include "support/test_files.h"
+#include "support/wait.h"
 
 namespace kelvora::edit {
 namespace {
@@ -28,6 +27,7 @@ using testing::runShell;
 using testing::ScratchDir;
 using testing::shellQuoted;
 using testing::soxSamples;
+using testing::waitFor;
 
 // Runs kelvora-cli edit with the data folder in the scratch folder; returns the status and
 // leaves standard error in `err`.
@@ -221,16 +221,6 @@ TEST_P(CliUndoStep, FailsAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, CliUndoStep, ::testing::ValuesIn(kUndoSteps),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// True once `ready` holds, false when `deadline` passes first.
-bool waitFor(const std::function<bool()>& ready, std::chrono::seconds deadline) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
 
 // The names in `folder` that start with `prefix`.
 std::vector<std::string> namesStartingWith(const std::filesystem::path& folder,

@@ -6,22 +6,32 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "core/numeric.h"
 #include "support/media_files.h"
+#include "support/wait.h"
 
 namespace kelvora::platform {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::ScratchDir;
-
-void sleepMs(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+using testing::waitFor;
 
 MediaOptions clocked(std::string cd = {}) {
   return {std::move(cd), "fakesink sync=true"};
+}
+
+// Lets `seconds` of stream time pass: a graph of its own plays a tone into its clocked sink until
+// it stands that far in. A paused graph checked against it has stood still for that long, however
+// slowly the machine runs.
+void letStreamTimePass(const ScratchDir& dir, double seconds) {
+  const std::string tone = testing::encodedTone(dir, "witness.mp3", seconds + 1);
+  ASSERT_FALSE(tone.empty());
+  GstMediaLayer witness(clocked());
+  ASSERT_EQ(witness.renderFile(tone), 0);
+  ASSERT_TRUE(witness.run());
+  ASSERT_TRUE(waitFor([&] { return witness.position() >= seconds; }, 20s));
 }
 
 TEST(MediaGraph, PlaysPausesSeeksAndEnds) {
@@ -40,19 +50,20 @@ TEST(MediaGraph, PlaysPausesSeeksAndEnds) {
   EXPECT_TRUE(media.setBalance(10000));
 
   ASSERT_TRUE(media.run());
-  sleepMs(500);
+  // The position counts seconds of the stream while it runs.
+  ASSERT_TRUE(waitFor([&] { return media.position() >= 0.5; }, 20s));
   EXPECT_TRUE(media.active());
   ASSERT_TRUE(media.pause());
   const double paused = media.position();
-  EXPECT_NEAR(paused, 0.5, 0.2);
-  sleepMs(300);
+  EXPECT_GE(paused, 0.5);
+  EXPECT_LT(paused, media.duration());
+  letStreamTimePass(dir, 0.3);
   EXPECT_EQ(media.position(), paused);  // a paused graph stands still
 
   ASSERT_TRUE(media.setPosition(1.5));
   EXPECT_NEAR(media.position(), 1.5, 0.03);
-  ASSERT_TRUE(media.run());  // run resumes from the position set
-  sleepMs(900);
-  EXPECT_FALSE(media.active());
+  ASSERT_TRUE(media.run());  // run resumes from the position set, and ends
+  EXPECT_TRUE(waitFor([&] { return !media.active(); }, 20s));
   // At the end the position reads as the duration, which is how Play knows to rewind.
   EXPECT_EQ(roundHalfEven(media.position()), roundHalfEven(media.duration()));
 
@@ -86,14 +97,18 @@ TEST(MediaCommands, FileDevice) {
   ASSERT_TRUE(length);
   EXPECT_NEAR(valueOfText(*length), 2000, 60);
 
+  // Positions are in milliseconds.
+  const auto position = [&] {
+    return valueOfText(media.query("status mydevice position").value_or(""));
+  };
   ASSERT_EQ(media.sendCommand("play myDevice"), 0);
-  sleepMs(600);
+  ASSERT_TRUE(waitFor([&] { return position() >= 600; }, 20s));
   ASSERT_EQ(media.sendCommand("pause myDevice"), 0);
-  const double at = valueOfText(*media.query("status mydevice position"));
-  EXPECT_NEAR(at, 600, 200);
+  const double at = position();
+  EXPECT_GE(at, 600);
+  EXPECT_LT(at, 2000);
   ASSERT_EQ(media.sendCommand("resume mydevice"), 0);
-  sleepMs(300);
-  EXPECT_GT(valueOfText(*media.query("status mydevice position")), at + 150);
+  EXPECT_TRUE(waitFor([&] { return position() > at + 150; }, 20s));
   // Stop goes back to the start.
   ASSERT_EQ(media.sendCommand("stop myDevice"), 0);
   EXPECT_EQ(*media.query("status mydevice position"), "0");
@@ -150,22 +165,21 @@ TEST_F(Disc, TracksAndLengths) {
 
 TEST_F(Disc, PlaysOnIntoTheNextTrackAndStopsAtTheEnd) {
   ASSERT_EQ(media->sendCommand("Play cd from 1"), 0) << media->errorText(kMediaFailed);
-  sleepMs(1200);
-  EXPECT_EQ(position().substr(0, 6), "01:00:");
+  // Track, minute, second, frame: a second into track 1, which lasts two.
+  ASSERT_TRUE(waitFor([&] { return position() >= "01:00:01:00"; }, 20s)) << position();
   ASSERT_EQ(media->sendCommand("pause cd"), 0);
   const std::string paused = position();
-  sleepMs(300);
+  EXPECT_EQ(paused.substr(0, 6), "01:00:");
+  letStreamTimePass(dir, 0.3);
   EXPECT_EQ(position(), paused);
   ASSERT_EQ(media->sendCommand("play cd"), 0);
-  sleepMs(1300);
-  EXPECT_EQ(position().substr(0, 3), "02:");
+  EXPECT_TRUE(waitFor([&] { return position().substr(0, 3) == "02:"; }, 20s)) << position();
   EXPECT_TRUE(media->active());
 
   ASSERT_EQ(media->sendCommand("stop cd wait"), 0);
   ASSERT_EQ(media->sendCommand("seek cd to 3"), 0);
   ASSERT_EQ(media->sendCommand("play cd"), 0);
-  sleepMs(1500);
-  EXPECT_FALSE(media->active());
+  EXPECT_TRUE(waitFor([&] { return !media->active(); }, 20s));
   EXPECT_EQ(position(), "03:00:01:00");
   media->releaseAll();
   EXPECT_FALSE(media->query("status cd position"));

@@ -96,19 +96,30 @@ expected=$(printf 'Playing 1: %s\nPlaying 2: %s' "$work/Track01.cda" "$work/thre
 [ "$took" -ge 2000 ] && [ "$took" -lt 10000 ] || fail "CD list took ${took} ms"
 echo "ok: a CD entry ends with its track (${took} ms)"
 
-# SIGINT and SIGTERM end the list at any moment with the signal's own status.
+# SIGINT and SIGTERM end the list at any moment with the signal's own status: at once, and once
+# the first entry plays (it is said as it starts; the wait for that has a deadline of 10 s).
 set -m
 sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 20 sine 440
 printf '%s\r\n' "$work/long.wav" "$work/long.wav" >"$work/long.plf"
 for sig in INT TERM; do
-  for delay in 0 0.5; do
-    "$cli" playlist "$work/long.plf" >/dev/null &
+  for moment in "at once" "while playing"; do
+    : >"$work/out"
+    "$cli" playlist "$work/long.plf" >"$work/out" &
     pid=$!
-    sleep "$delay"
+    if [ "$moment" = "while playing" ]; then
+      deadline=$((SECONDS + 10))
+      until grep -q '^Playing 1: ' "$work/out"; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+          kill "$pid"
+          fail "SIG$sig $moment: the list did not start"
+        fi
+        sleep 0.01
+      done
+    fi
     kill -"$sig" "$pid"
     status=0
     wait "$pid" || status=$?
-    [ "$status" -eq $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig after ${delay}s: status $status"
+    [ "$status" -eq $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig $moment: status $status"
   done
 done
 set +m

@@ -7,10 +7,10 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "support/scripted_prompts.h"
 #include "support/test_files.h"
+#include "support/wait.h"
 
 namespace kelvora::shell {
 namespace {
@@ -26,13 +26,18 @@ class VolumeLauncherTest : public ::testing::Test {
     ::chmod(path.c_str(), executable ? 0755 : 0644);
     return dir.path(folder).string();
   }
-  // What a started script wrote; it runs on its own, so the test waits a little for it.
+  // What a started script wrote; it runs on its own, so the test waits for its whole line (echo
+  // ends it with a newline), or gives up after a deadline with what there is.
   std::string ranWith(const std::string& folder, const std::string& name) {
     const auto path = dir.path(folder) / (name + ".ran");
-    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return testing::readText(path);
+    std::string text;
+    testing::waitFor(
+        [&] {
+          text = testing::readText(path);
+          return !text.empty() && text.back() == '\n';
+        },
+        std::chrono::seconds(10));
+    return text;
   }
 
   testing::ScratchDir dir;

@@ -268,9 +268,9 @@ TEST_F(HelpTest, LaunchersStartTheMixerFromPathOrShowTheirMessages) {
     testing::EnvVar path("PATH", dir.path("bin").c_str());
     QTest::mouseClick(window.findChild<PictureButton*>("WinPlayVol"), Qt::LeftButton);
   }
-  for (int i = 0; i < 500 && !std::filesystem::exists(fake.string() + ".ran"); ++i)
-    QTest::qWait(10);
-  EXPECT_TRUE(std::filesystem::exists(fake.string() + ".ran"));
+  // The launcher starts the mixer on its own; it shows that it ran by the file it makes.
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return std::filesystem::exists(fake.string() + ".ran"); }, 5000));
   EXPECT_TRUE(prompts.shown().empty());
 
   testing::EnvVar path("PATH", dir.path("empty").c_str());

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -46,8 +47,11 @@ class FxFormTest : public testing::WindowFixture {
     resetView(state);
     ASSERT_TRUE(player.play(state, scope, services));
   }
-  // Waits out one FXTimer interval.
-  void tick() { QTest::qWait(kFxTimerMs + 100); }
+  // Waits for FXTimer's next tick, which has applied the chain by the time the wait ends.
+  void tick() {
+    QSignalSpy ticks(find<QTimer>("FXTimer"), &QTimer::timeout);
+    EXPECT_TRUE(ticks.wait(10000)) << "FXTimer did not tick";
+  }
 
   platform::NullSoundDevice device{platform::NullSoundDevice::Clock::Manual};
   platform::NullMediaLayer media;

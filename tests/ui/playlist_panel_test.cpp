@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "audio/player.h"
@@ -51,6 +51,8 @@ class PlaylistPanelTest : public testing::WindowFixture {
       if (state.playlist.playingRow != 0) duringList();
       QApplication::processEvents();
     };
+    timer1 = find<QTimer>("Timer1");
+    QObject::connect(timer1, &QTimer::timeout, &window, [this] { ++timer1Ticks; });
   }
 
   void click(const char* name) {
@@ -70,10 +72,13 @@ class PlaylistPanelTest : public testing::WindowFixture {
     return item != nullptr ? item->text() : QString();
   }
 
-  // Each yield while the list plays: the sound device moves on 20 ms, and the k-th track started
-  // gets `actions[k]` on its third yield.
+  // Each yield while the list plays. While Timer1 runs, the yield lasts until its next tick, and
+  // the sound device's clock moves on by the timer's interval first: the fake clock keeps pace
+  // with the ticks that read it, and the media layer's streams play on in real time meanwhile.
+  // The k-th track started gets `actions[k]` on its third yield.
   void duringList() {
     const int row = state.playlist.playingRow;
+    if (rows.empty()) listStarted = std::chrono::steady_clock::now();
     if (row != lastRow) {
       rows.push_back(row);
       lastRow = row;
@@ -81,13 +86,16 @@ class PlaylistPanelTest : public testing::WindowFixture {
       kinds.push_back("");
     }
     kinds.back() = state.doc.fileKind;
-    device.advanceMs(20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (timer1->isActive()) {
+      device.advanceMs(timer1->interval());
+      const int before = timer1Ticks;
+      (void)QTest::qWaitFor([&] { return timer1Ticks != before || !timer1->isActive(); }, 5000);
+    }
     // Open's own yields, with the wait panel showing, come before the track plays.
     if (!state.waitPanelVisible && ++yieldsOfTrack == 3 && rows.size() <= actions.size())
       actions[rows.size() - 1]();
     // A list that does not end is ended, so the failure shows.
-    if (++yields == 5000) {
+    if (std::chrono::steady_clock::now() - listStarted > std::chrono::seconds(60)) {
       ADD_FAILURE() << "the list does not end";
       playlist::stopPlaying(state);
       player.stop(state, services);
@@ -107,7 +115,9 @@ class PlaylistPanelTest : public testing::WindowFixture {
   std::vector<std::string> kinds;  // the document's kind while each played
   int lastRow = 0;
   int yieldsOfTrack = 0;
-  int yields = 0;
+  std::chrono::steady_clock::time_point listStarted;
+  QTimer* timer1 = nullptr;
+  int timer1Ticks = 0;
 };
 
 TEST_F(PlaylistPanelTest, ControlsAndTheirStartState) {
