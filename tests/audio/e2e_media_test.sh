@@ -10,32 +10,11 @@ analyse=$2
 # shellcheck source=pulse_server.sh
 source "$(dirname "$0")/pulse_server.sh"
 
-value() { sed -n "s/^$1=//p" <<<"$2"; }
-measured=""
-check() {  # check NAME VALUE LOW HIGH
-  awk -v v="$2" -v lo="$3" -v hi="$4" 'BEGIN { exit !(v >= lo && v <= hi) }' ||
-    fail "$1 = $2, expected $3 .. $4"
-  echo "ok: $1 = $2"
-}
-
 # An MP3 played through the media layer is heard as its tone.
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 1.2 sine 1000 gain -6
 ffmpeg -v error -y -i "$work/tone.wav" "$work/tone.mp3"
 out=$work/heard.wav
-parecord --device=kv.monitor --channels=2 --rate=44100 --format=s16le --file-format=wav "$out" &
-rec_pid=$!
-size=0
-for _ in $(seq 100); do
-  size=$(stat -c %s "$out" 2>/dev/null || echo 0)
-  [ "$size" -gt 8192 ] && break
-  sleep 0.05
-done
-[ "$size" -gt 8192 ] || fail "parecord recorded nothing"
-"$cli" play "$work/tone.mp3" || fail "kelvora-cli play of an MP3 failed"
-sleep 0.3
-kill -INT "$rec_pid"
-wait "$rec_pid" || true
-rec_pid=""
+record_while "$out" "$cli" play "$work/tone.mp3" || fail "kelvora-cli play of an MP3 failed"
 heard=$("$analyse" "$out")
 measured=$heard
 check "MP3 tone frequency (Hz)" "$(value hz "$heard")" 995 1005
@@ -46,7 +25,7 @@ check "MP3 left level (dBFS)" "$(value left_db "$heard")" -10 -8
 sox -n -r 44100 -c 2 -b 16 "$work/long.wav" synth 20 sine 1000 gain -6
 paplay "$work/long.wav" &
 tone_pid=$!
-sleep 0.3
+wait_for_sound
 "$cli" record "$work/rec.wav" --seconds 3 || fail "kelvora-cli record failed"
 kill "$tone_pid" 2>/dev/null || true
 wait "$tone_pid" 2>/dev/null || true

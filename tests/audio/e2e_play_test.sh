@@ -13,39 +13,12 @@ source "$(dirname "$0")/pulse_server.sh"
 
 # Records the monitor while kelvora-cli plays; prints the analysis.
 record_play() {
-  local out=$work/rec.wav
-  rm -f "$out"
-  parecord --device=kv.monitor --channels=2 --rate=44100 --format=s16le --file-format=wav "$out" &
-  rec_pid=$!
-  # The recorder's first block comes late on an idle sink; play only once it has arrived.
-  local size=0
-  for _ in $(seq 100); do
-    size=$(stat -c %s "$out" 2>/dev/null || echo 0)
-    [ "$size" -gt 8192 ] && break
-    sleep 0.05
-  done
-  [ "$size" -gt 8192 ] || fail "parecord recorded nothing"
-  "$cli" play "$@" || fail "kelvora-cli play $* failed"
-  sleep 0.3
-  kill -INT "$rec_pid"
-  wait "$rec_pid" || true
-  rec_pid=""
-  "$analyse" "$out"
-}
-
-value() { sed -n "s/^$1=//p" <<<"$2"; }
-measured=""  # the analysis being checked, shown with a failure
-check() {  # check NAME VALUE LOW HIGH
-  awk -v v="$2" -v lo="$3" -v hi="$4" 'BEGIN { exit !(v >= lo && v <= hi) }' ||
-    fail "$1 = $2, expected $3 .. $4"
-  echo "ok: $1 = $2"
+  record_while "$work/rec.wav" "$cli" play "$@" || fail "kelvora-cli play $* failed"
+  "$analyse" "$work/rec.wav"
 }
 
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 1.2 sine 1000 gain -6
-sox -n -r 44100 -c 2 -b 16 "$work/silence.wav" trim 0 0.3
-# The first playback stream on a fresh server has been seen to stall for a second or more in
-# its first blocks; one unrecorded play gets that behind us.
-"$cli" play "$work/silence.wav" || fail "kelvora-cli play of silence failed"
+play_first_stream "$cli"
 sox -n -r 22025 -c 1 -b 8 "$work/tone8.wav" synth 1.2 sine 1000 gain -6
 
 full=$(record_play "$work/tone.wav")

@@ -11,38 +11,14 @@ analyse=$2
 # shellcheck source=../audio/pulse_server.sh
 source "$(dirname "$0")/../audio/pulse_server.sh"
 
-value() { sed -n "s/^$1=//p" <<<"$2"; }
-measured=""
-check() {  # check NAME VALUE LOW HIGH
-  awk -v v="$2" -v lo="$3" -v hi="$4" 'BEGIN { exit !(v >= lo && v <= hi) }' ||
-    fail "$1 = $2, expected $3 .. $4"
-  echo "ok: $1 = $2"
-}
-
 sox -n -r 44100 -c 2 -b 16 "$work/one.wav" synth 1.2 sine 1000 gain -12
 cp "$work/one.wav" "$work/two.wav"
 "$cli" mix "$work/mix.wav" "$work/one.wav" "$work/two.wav" --level 2:100:0 ||
   fail "kelvora-cli mix failed"
 
-sox -n -r 44100 -c 2 -b 16 "$work/silence.wav" trim 0 0.3
-# The first stream on a fresh server may stall in its first blocks; one unrecorded play first.
-"$cli" play "$work/silence.wav" || fail "kelvora-cli play of silence failed"
-
+play_first_stream "$cli"
 out=$work/rec.wav
-parecord --device=kv.monitor --channels=2 --rate=44100 --format=s16le --file-format=wav "$out" &
-rec_pid=$!
-size=0
-for _ in $(seq 100); do
-  size=$(stat -c %s "$out" 2>/dev/null || echo 0)
-  [ "$size" -gt 8192 ] && break
-  sleep 0.05
-done
-[ "$size" -gt 8192 ] || fail "parecord recorded nothing"
-"$cli" play "$work/mix.wav" || fail "kelvora-cli play of the mix failed"
-sleep 0.3
-kill -INT "$rec_pid"
-wait "$rec_pid" || true
-rec_pid=""
+record_while "$out" "$cli" play "$work/mix.wav" || fail "kelvora-cli play of the mix failed"
 
 measured=$("$analyse" "$out")
 check "mix frequency (Hz)" "$(value hz "$measured")" 995 1005
