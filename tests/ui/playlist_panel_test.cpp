@@ -75,7 +75,8 @@ class PlaylistPanelTest : public testing::WindowFixture {
   // Each yield while the list plays. While Timer1 runs, the yield lasts until its next tick, and
   // the sound device's clock moves on by the timer's interval first: the fake clock keeps pace
   // with the ticks that read it, and the media layer's streams play on in real time meanwhile.
-  // The k-th track started gets `actions[k]` on its third yield.
+  // Without Timer1 the clock moves on 20 ms a yield. The k-th track started gets `actions[k]` on
+  // its third yield.
   void duringList() {
     const int row = state.playlist.playingRow;
     if (rows.empty()) listStarted = std::chrono::steady_clock::now();
@@ -90,6 +91,8 @@ class PlaylistPanelTest : public testing::WindowFixture {
       device.advanceMs(timer1->interval());
       const int before = timer1Ticks;
       (void)QTest::qWaitFor([&] { return timer1Ticks != before || !timer1->isActive(); }, 5000);
+    } else {
+      device.advanceMs(20);  // the track's end shows in the buffer's status, yield by yield
     }
     // Open's own yields, with the wait panel showing, come before the track plays.
     if (!state.waitPanelVisible && ++yieldsOfTrack == 3 && rows.size() <= actions.size())
