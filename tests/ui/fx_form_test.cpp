@@ -54,7 +54,7 @@ class FxFormTest : public ::testing::Test {
     doc.lengthSeconds = 1;
     doc.fileKind = "wav";
     resetView(state);
-    ASSERT_TRUE(player.play(state, scope, services));
+    ASSERT_TRUE(player.play(state, services));
   }
   // Waits out one FXTimer interval.
   void tick() { QTest::qWait(kFxTimerMs + 100); }
@@ -66,7 +66,6 @@ class FxFormTest : public ::testing::Test {
   platform::NullSoundDevice device{platform::NullSoundDevice::Clock::Manual};
   platform::NullMediaLayer media;
   audio::Player player{device, media};
-  scope::ScopeState scope;
   FxForm window{state, services, &player, nullptr, nullptr};
 };
 

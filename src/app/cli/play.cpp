@@ -115,7 +115,7 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
       printReason(loopProblem(state.doc, options));
       return {1};
     }
-  } else if (!player.play(state, playing.scope, services)) {
+  } else if (!player.play(state, services)) {
     return {1};
   }
 
@@ -127,7 +127,7 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
       media.releaseAll();
       return {0, signal};
     }
-    if (pb.timerOn) player.tick(state, playing.scope, services);
+    if (pb.timerOn) (void)player.tick(state, services);
   }
   media.releaseAll();
   return {0};
@@ -173,7 +173,7 @@ PlayOutcome playList(AppState& state, platform::Services& services, const std::s
   signals.tidyFromNow();
   int stoppedBy = 0;
   CliTracks tracks(
-      state, media, state, playing.scope, services, player,
+      state, media, state, services, player,
       [&] {
         if (const int signal = signals.wait(state.playback.timerIntervalMs)) {
           stoppedBy = signal;
@@ -181,7 +181,7 @@ PlayOutcome playList(AppState& state, platform::Services& services, const std::s
           player.stop(state, services);
           return;
         }
-        if (state.playback.timerOn) player.tick(state, playing.scope, services);
+        if (state.playback.timerOn) (void)player.tick(state, services);
       },
       [](int row, const std::string& entry) {
         std::cout << "Playing " << row << ": " << entry << std::endl;
