@@ -65,21 +65,20 @@ void recorderCpu(double seconds) {
   audio::Player player(output, media);
   audio::Recorder recorder(*capture, player);
   AppState state;
-  scope::ScopeState scope;
   platform::ScriptedPrompts prompts;
   platform::NoEventLoop loop;
   platform::Services services{prompts, loop};
   const double cpu0 = processCpuSeconds();
-  if (!recorder.start(state, scope, services)) {
+  if (!recorder.start(state, services)) {
     std::printf("the recorder could not start\n");
     return;
   }
   const auto frames = static_cast<std::int64_t>(seconds * 44100);
   while (recorder.capturedFrames() < frames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    recorder.tick(state, scope, services);
+    (void)recorder.tick(state, services);
   }
-  recorder.stop(state, scope, services, frames);
+  recorder.stop(state, services, frames);
   const double cpu = processCpuSeconds() - cpu0;
   std::printf(
       "Recorder on %s, 44100 Hz stereo: %.3f ms CPU per second of audio (%.0f s recorded)\n",

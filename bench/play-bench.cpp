@@ -81,7 +81,6 @@ void playToFirstSample(double minutes, int outputRate) {
   platform::NullSoundDevice device(platform::NullSoundDevice::Clock::Manual, outputRate);
   platform::NullMediaLayer media;
   audio::Player player(device, media);
-  scope::ScopeState scope;
   platform::ScriptedPrompts prompts;
   platform::NoEventLoop loop;
   platform::Services services{prompts, loop};
@@ -90,7 +89,7 @@ void playToFirstSample(double minutes, int outputRate) {
   const std::int64_t before = procStatusBytes("VmRSS:");
   const bool peakReset = resetPeakResident();
   const auto start = std::chrono::steady_clock::now();
-  player.play(state, scope, services);
+  player.play(state, services);
   std::int64_t blocks = 0;
   do {
     out.clear();
@@ -102,12 +101,12 @@ void playToFirstSample(double minutes, int outputRate) {
   // Five seconds of play, with the timer's ticks, and the second buffer's first second.
   for (int tick = 0; tick < 25; ++tick) {
     device.advanceMs(200);
-    if (state.playback.timerOn) player.tick(state, scope, services);
+    if (state.playback.timerOn) (void)player.tick(state, services);
   }
   if (player.playBuffer2()) {
     (void)player.playBuffer()->setPosition(audio::kBufferBytes - 88200);
     device.advanceMs(1000);
-    player.tick(state, scope, services);
+    (void)player.tick(state, services);
   }
   const std::int64_t peak = procStatusBytes("VmHWM:");
   std::printf(

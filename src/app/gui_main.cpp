@@ -44,8 +44,7 @@ std::string joinArguments(int argc, char** argv) {
 // Without a display: load the file named and print it.
 int printDocument(const std::string& path) {
   using namespace kelvora;
-  const std::string kind = fileKindOf(path);
-  if (kind != "wav" && kind != "aif") {
+  if (!isSampleKind(fileKindOf(path))) {
     std::cerr << "kelvora: no display; give a WAV or AIF file to load it without one.\n";
     return 1;
   }

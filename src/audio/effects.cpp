@@ -131,8 +131,7 @@ bool applyEffects(AppState& state, platform::SoundBuffer* buffer, platform::Serv
     }
   }
   // A pause of the media layer's kinds leaves this buffer out of it: it holds no part of them.
-  const bool samplesPaused = state.doc.fileKind == "wav" || state.doc.fileKind == "aif";
-  if (pb.paused && (stopped || samplesPaused)) {
+  if (pb.paused && (stopped || isSampleKind(state.doc.fileKind))) {
     if (!buffer->play(platform::PlayMode::Once)) return failed();
     pb.timerOn = true;
     pb.paused = false;

@@ -7,7 +7,6 @@
 
 #include "audio/effects.h"
 #include "core/numeric.h"
-#include "scope/render.h"
 
 namespace kelvora::audio {
 
@@ -15,10 +14,6 @@ namespace {
 
 using platform::DeviceResult;
 using platform::PlayMode;
-
-bool isSampleKind(const std::string& kind) {
-  return kind == "wav" || kind == "aif";
-}
 
 platform::PcmFormat formatOf(const Document& doc) {
   platform::PcmFormat f;
@@ -127,9 +122,6 @@ std::int32_t bufferVolume(double playVolume) {
 std::int32_t bufferPan(double balance) {
   return static_cast<std::int32_t>(roundToInt64(balance * 100));
 }
-std::int32_t graphVolume(double playVolume) {
-  return static_cast<std::int32_t>(roundToInt64(-(100 - playVolume) * 50));
-}
 
 std::string timerText(std::int64_t playTicks) {
   const std::int64_t minutes = playTicks / 300;
@@ -157,22 +149,6 @@ Player::Player(platform::SoundDevice& device, platform::MediaLayer& media)
     : device_(device), media_(media) {}
 
 Player::~Player() = default;
-
-bool Player::mediaCommand(const std::string& command, bool showErrors,
-                          platform::Services& services) {
-  lastMediaResult_ = media_.sendCommand(command);
-  if (showErrors && lastMediaResult_ != 0)
-    services.prompts.message(media_.errorText(lastMediaResult_));
-  return lastMediaResult_ == 0;
-}
-
-// A failing query leaves the reply of the previous one.
-void Player::statusQuery(const std::string& command) {
-  if (auto reply = media_.query(command)) {
-    mciReply_ = *reply;
-    if (mciReply_.size() < 30) mciReply_.resize(30, ' ');
-  }
-}
 
 std::int64_t Player::heardBytes(const AppState& state) const {
   if (!playBuffer_) return 0;
@@ -217,28 +193,20 @@ void Player::releaseStore(AppState& state) {
   storeShared_ = overflowShared_ = false;
 }
 
-bool Player::resume(AppState& state, scope::ScopeState& scope, platform::Services& services) {
+bool Player::resume(AppState& state, platform::Services& services) {
   Document& doc = state.doc;
   Playback& pb = state.playback;
-  const std::string& kind = doc.fileKind;
-  if (kind == "mp3") {
-    if (!media_.run()) {
-      services.prompts.message(media_.errorText(1));
-      return false;
-    }
-  } else if (kind == "cda") {
-    mediaCommand("play cd", true, services);
-  } else if (isSampleKind(kind)) {
+  if (isMediaKind(doc.fileKind)) {
+    if (!media_.resume(state, services)) return false;
+  } else if (isSampleKind(doc.fileKind)) {
     // Stop has let go of the store since (or nothing has played yet): play it afresh.
     if (!storeShared_) {
       pb.paused = false;
-      return play(state, scope, services);
+      return play(state, services);
     }
     const bool second = doc.largeFile && playBuffer2_ && pb.switchTick < pb.playTicks;
     platform::SoundBuffer* b = second ? playBuffer2_.get() : playBuffer_.get();
     if (!shown(b->play(PlayMode::Once), services)) return false;
-  } else if (kind == "wma") {
-    mediaCommand("resume mydevice", false, services);
   }
   pb.timerOn = true;
   pb.paused = false;
@@ -290,42 +258,18 @@ bool Player::prepareBuffers(AppState& state, std::int64_t extent, bool two,
   return false;
 }
 
-bool Player::play(AppState& state, scope::ScopeState& scope, platform::Services& services) {
+bool Player::play(AppState& state, platform::Services& services) {
   Document& doc = state.doc;
   Playback& pb = state.playback;
   state.texts.sampRate = std::to_string(doc.sampleRate);
   if (state.waitPanelVisible) return true;
-  if (pb.paused) return resume(state, scope, services);
-  const std::string& kind = doc.fileKind;
-  const std::string track = std::to_string(pb.trackNumber);
-  if (kind == "mp3") {
-    if (media_.hasGraph()) {
-      const double at = roundHalfEven(media_.position());
-      if (at < 0 || at == roundHalfEven(media_.duration())) media_.setPosition(0);
-    }
-    pb.playTicks = 0;
-    doc.lengthTicks = doc.lengthSeconds * 5;
-    if (!media_.run()) {
-      services.prompts.message(media_.errorText(1));
-      return false;
-    }
+  if (pb.paused) return resume(state, services);
+  if (isMediaKind(doc.fileKind)) {
+    if (!media_.play(state, services)) return false;
     pb.timerOn = true;
     return true;
   }
-  if (kind == "cda") {
-    statusQuery("status cd length track " + track);
-    state.texts.total = mciReply_.substr(0, 5);
-    mediaCommand("Play cd from " + track, true, services);
-    pb.timerOn = true;
-    return true;
-  }
-  if (kind == "wma") {
-    resetView(state);
-    mediaCommand("play myDevice", true, services);
-    pb.timerOn = true;
-    return true;
-  }
-  if (!isSampleKind(kind)) return true;
+  if (!isSampleKind(doc.fileKind)) return true;
 
   pb.timerIntervalMs = kTickMs;
   pb.cursorX = 0;
@@ -378,7 +322,7 @@ bool Player::play(AppState& state, scope::ScopeState& scope, platform::Services&
                                        static_cast<double>(bytesPerSecond(doc)));
 
   applyVolumeAndPan(state);
-  if (media_.hasGraph()) media_.setBalance(bufferPan(pb.balance));
+  media_.setBalance(bufferPan(pb.balance));
 
   if (doc.lastWord > 0) {
     // A refused effect has shown its error; the sound plays on without it.
@@ -397,15 +341,7 @@ bool Player::play(AppState& state, scope::ScopeState& scope, platform::Services&
 void Player::playLoop(AppState& state, platform::Services& services) {
   Document& doc = state.doc;
   Playback& pb = state.playback;
-  if (doc.fileKind == "mp3") {
-    services.prompts.message(kMp3NoLoop);
-    return;
-  }
-  if (doc.fileKind == "cda") {
-    services.prompts.message(kCdNoLoop);
-    return;
-  }
-  if (doc.lastWord == 0) return;
+  if (media_.refusesLoop(doc, services) || doc.lastWord == 0) return;
   // From here errors end the command silently.
   if (pb.paused) {
     if (playBuffer_) (void)playBuffer_->play(PlayMode::Looping);
@@ -459,15 +395,10 @@ void Player::playLoop(AppState& state, platform::Services& services) {
 
 void Player::pause(AppState& state, platform::Services& services) {
   state.playback.paused = true;
-  const std::string& kind = state.doc.fileKind;
-  if (kind == "mp3") {
-    media_.pause();
-  } else if (kind == "cda") {
-    mediaCommand("pause cd", true, services);
-  } else if (isSampleKind(kind)) {
+  if (isMediaKind(state.doc.fileKind)) {
+    media_.pause(state, services);
+  } else if (isSampleKind(state.doc.fileKind)) {
     stopBuffers(false);
-  } else if (kind == "wma") {
-    mediaCommand("pause myDevice", true, services);
   }
   state.playback.timerOn = false;
 }
@@ -475,16 +406,9 @@ void Player::pause(AppState& state, platform::Services& services) {
 void Player::stop(AppState& state, platform::Services& services) {
   Playback& pb = state.playback;
   pb.paused = false;
-  const std::string& kind = state.doc.fileKind;
-  if (kind == "mp3") {
-    media_.stop();
-    media_.setPosition(0);
-  } else if (kind == "cda") {
-    mediaCommand("stop cd", true, services);
-    mediaCommand("seek cd to " + std::to_string(pb.trackNumber), true, services);
-  } else if (kind == "wma") {
-    mediaCommand("stop myDevice", false, services);
-  } else if (isSampleKind(kind)) {
+  if (isMediaKind(state.doc.fileKind)) {
+    media_.stop(state, services);
+  } else if (isSampleKind(state.doc.fileKind)) {
     stopBuffers(true);
     pb.playlistActive = false;
   }
@@ -499,7 +423,7 @@ void Player::setVolume(AppState& state, double volume) {
   state.playback.volume = v;
   for (auto* b : {playBuffer_.get(), state.doc.largeFile ? playBuffer2_.get() : nullptr})
     if (b) (void)b->setVolume(bufferVolume(v));
-  if (media_.hasGraph()) media_.setVolume(graphVolume(v));
+  media_.setVolume(v);
 }
 
 void Player::setBalance(AppState& state, double balance) {
@@ -507,36 +431,14 @@ void Player::setBalance(AppState& state, double balance) {
   const std::int32_t pan = bufferPan(state.playback.balance);
   for (auto* b : {playBuffer_.get(), state.doc.largeFile ? playBuffer2_.get() : nullptr})
     if (b) (void)b->setPan(pan);
-  if (media_.hasGraph()) media_.setBalance(pan);
+  media_.setBalance(pan);
 }
 
-void Player::cdTick(AppState& state) {
-  Playback& pb = state.playback;
-  statusQuery("status cd position");
-  const auto minutes = static_cast<std::int64_t>(valueOfText(mciReply_.substr(3, 2)));
-  const auto seconds = static_cast<std::int64_t>(valueOfText(mciReply_.substr(6, 2)));
-  state.texts.nnow =
-      std::to_string(minutes) + (seconds < 10 ? ":0" : ":") + std::to_string(seconds);
-  if (minutes != 0 || seconds != 0) {
-    pb.playTicks = (minutes * 60 + seconds) * 5;
-  } else {
-    // A track has just begun.
-    statusQuery("status cd length track " + std::to_string(pb.trackNumber));
-    state.texts.total = mciReply_[0] == '0' ? mciReply_.substr(1, 4) : mciReply_.substr(0, 5);
-    statusQuery("status cd position");
-    pb.trackNumber = static_cast<int>(valueOfText(mciReply_.substr(0, 2)));
-    state.texts.caption = "Kelvora | File::Track" + std::to_string(pb.trackNumber) + ".cda";
-  }
-}
-
-void Player::tick(AppState& state, scope::ScopeState& scope, platform::Services&) {
+bool Player::tick(AppState& state, platform::Services&) {
   Document& doc = state.doc;
   Playback& pb = state.playback;
   ViewState& view = state.view;
-  if (doc.fileKind == "cda") {
-    cdTick(state);
-    return;
-  }
+  if (media_.tickDisc(state)) return false;
   // Play follows the heard position. A loop wraps, and the media layer plays on its own: those
   // count the timer's ticks, so a loop left with the timer of an earlier Play ends on the first
   // tick at or past `lengthTicks`.
@@ -552,7 +454,7 @@ void Player::tick(AppState& state, scope::ScopeState& scope, platform::Services&
     e = static_cast<double>(pb.playTicks) * 200;
   }
   state.texts.nnow = timerText(pb.playTicks);
-  if (pb.recording) return;
+  if (pb.recording) return false;
 
   const double ticks = static_cast<double>(pb.playTicks);
   bool ended = false;
@@ -578,8 +480,9 @@ void Player::tick(AppState& state, scope::ScopeState& scope, platform::Services&
       view.viewStartMs = static_cast<float>(roundToInt64(lengthMs - span));
     const double divisor = doc.bitsPerSample == 16 ? 512 : 1024;
     view.viewStart = roundToInt64(view.viewStartMs * doc.sampleRate / divisor);
-    scope::redraw(state, scope);
+    return true;
   }
+  return false;
 }
 
 // Moves the sound to a document byte, inside the audio and on a whole frame. While nothing
@@ -627,51 +530,23 @@ void stepPlaylist(AppState& state, int step) {
   pb.playlistActive = false;
 }
 
+// Fast forward and rewind move the sound by about 0.45 s.
+std::int64_t seekJump(const Document& doc) {
+  return roundToInt64(static_cast<double>(doc.bitsPerSample) * doc.sampleRate * doc.channels /
+                      17.6);
+}
+
 }  // namespace
 
 void Player::next(AppState& state, platform::Services& services) {
-  Document& doc = state.doc;
-  Playback& pb = state.playback;
-  // While the list plays, Next moves to its next row, not to the disc's next track.
-  if (doc.fileKind == "cda" && !pb.playlistActive) {
-    if (pb.trackNumber < pb.trackCount) {
-      const std::string n = std::to_string(pb.trackNumber + 1);
-      mediaCommand("stop cd wait", true, services);
-      mediaCommand("seek cd to " + n, true, services);
-      mediaCommand("play cd", true, services);
-      statusQuery("status cd length track " + n);
-      state.texts.total = mciReply_.substr(0, 5);
-      pb.trackNumber += 1;
-      state.texts.caption = "Kelvora | File::Track" + n + ".cda";
-    } else {
-      mediaCommand("seek cd to 1", true, services);
-    }
-  } else if (isSampleKind(doc.fileKind) && playBuffer_) {
-    const std::int64_t jump =
-        roundToInt64(static_cast<double>(doc.bitsPerSample) * doc.sampleRate * doc.channels / 17.6);
-    seekTo(state, heardBytes(state) + jump);
-  }
+  if (!media_.nextTrack(state, services) && isSampleKind(state.doc.fileKind) && playBuffer_)
+    seekTo(state, heardBytes(state) + seekJump(state.doc));
   stepPlaylist(state, +1);
 }
 
 void Player::previous(AppState& state, platform::Services& services) {
-  Document& doc = state.doc;
-  Playback& pb = state.playback;
-  if (doc.fileKind == "cda" && !pb.playlistActive) {
-    if (pb.trackNumber > 1) {
-      const std::string n = std::to_string(pb.trackNumber - 1);
-      mediaCommand("stop cd wait", true, services);
-      mediaCommand("seek cd to " + n, true, services);
-      mediaCommand("play cd", true, services);
-      pb.playTicks = 0;
-      pb.trackNumber -= 1;
-      state.texts.caption = "Kelvora | File::Track" + n + ".cda";
-    }
-  } else if (isSampleKind(doc.fileKind) && playBuffer_) {
-    const std::int64_t jump =
-        roundToInt64(static_cast<double>(doc.bitsPerSample) * doc.sampleRate * doc.channels / 17.6);
-    seekTo(state, heardBytes(state) - jump);
-  }
+  if (!media_.previousTrack(state, services) && isSampleKind(state.doc.fileKind) && playBuffer_)
+    seekTo(state, heardBytes(state) - seekJump(state.doc));
   stepPlaylist(state, -1);
 }
 

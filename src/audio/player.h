@@ -1,7 +1,7 @@
 #pragma once
 // The playback engine: Play, Play Loop, Pause, Stop, the Play Volume and Balance sliders, the
 // position timer's tick and fast forward / rewind. WAV and AIF documents play from the sample
-// store through one or two sound buffers; MP3, WMA and CD audio go to the media layer.
+// store through one or two sound buffers; MP3, WMA and CD audio go to the media player.
 //
 // Everything here runs on the user-interface thread. The engine keeps no timer of its own: the
 // window runs `Timer1` while `playback.timerOn` says so, every `playback.timerIntervalMs`, and
@@ -18,11 +18,11 @@
 #include <optional>
 #include <string>
 
+#include "audio/media_player.h"
 #include "core/app_state.h"
 #include "platform/media_layer.h"
 #include "platform/services.h"
 #include "platform/sound_device.h"
-#include "scope/frame.h"
 
 namespace kelvora::audio {
 
@@ -37,13 +37,9 @@ inline constexpr int kLoopTickMs = 197;
 // since the play region's sample positions are computed from this one.
 inline constexpr double kViewTwips = 10800;
 
-inline constexpr const char* kMp3NoLoop = "MP3 files cannot be looped.";
-inline constexpr const char* kCdNoLoop = "CD Audio files cannot be looped.";
-
 // Slider values to device values.
 std::int32_t bufferVolume(double playVolume);  // round(v × 30 − 3000)
 std::int32_t bufferPan(double balance);        // round(p × 100)
-std::int32_t graphVolume(double playVolume);   // round(−(100 − v) × 50)
 // The "Timer" text of a tick count: m:ss.
 std::string timerText(std::int64_t playTicks);
 
@@ -55,8 +51,8 @@ std::string timerText(std::int64_t playTicks);
 void markPlayRegion(AppState& state, double startMs, std::optional<double> lengthMs);
 
 // The engine keeps the sound buffers and where they stand (the loop's start, the end of the
-// region, the media layer's last reply): no other command reads them. Everything the window and
-// the other commands share is in `AppState::playback`.
+// region): no other command reads them. The kinds the store does not hold go to its media player.
+// Everything the window and the other commands share is in `AppState::playback`.
 class Player {
  public:
   Player(platform::SoundDevice& device, platform::MediaLayer& media);
@@ -66,7 +62,7 @@ class Player {
 
   // False when Play met a failure, which it has shown (no sound device, no memory, a refused
   // buffer); nothing plays then.
-  bool play(AppState& state, scope::ScopeState& scope, platform::Services& services);
+  bool play(AppState& state, platform::Services& services);
   void playLoop(AppState& state, platform::Services& services);
   void pause(AppState& state, platform::Services& services);
   void stop(AppState& state, platform::Services& services);
@@ -74,8 +70,9 @@ class Player {
   // applied to the sounding buffers at once.
   void setVolume(AppState& state, double volume);
   void setBalance(AppState& state, double balance);
-  // One interval of `Timer1`.
-  void tick(AppState& state, scope::ScopeState& scope, platform::Services& services);
+  // One interval of `Timer1`. True when the view paged along with the play position: the caller
+  // redraws the scope (a window does; a caller without one need not).
+  [[nodiscard]] bool tick(AppState& state, platform::Services& services);
   // NextBut and Prev: fast forward and rewind for WAV and AIF, track stepping for CD audio and
   // the playlist. While nothing plays they only move the position.
   void next(AppState& state, platform::Services& services);
@@ -87,20 +84,18 @@ class Player {
   bool sounding() const;
   platform::SoundBuffer* playBuffer() const { return playBuffer_.get(); }
   platform::SoundBuffer* playBuffer2() const { return playBuffer2_.get(); }
+  MediaPlayer& media() { return media_; }
 
  private:
-  bool resume(AppState& state, scope::ScopeState& scope, platform::Services& services);
+  bool resume(AppState& state, platform::Services& services);
   bool prepareBuffers(AppState& state, std::int64_t extent, bool two, platform::Services& services);
   void releaseStore(AppState& state);
-  bool mediaCommand(const std::string& command, bool showErrors, platform::Services& services);
-  void statusQuery(const std::string& command);
   void applyVolumeAndPan(AppState& state);
   void stopBuffers(bool rewind);
-  void cdTick(AppState& state);
   void seekTo(AppState& state, std::int64_t position);
 
   platform::SoundDevice& device_;
-  platform::MediaLayer& media_;
+  MediaPlayer media_;
   std::unique_ptr<platform::SoundBuffer> playBuffer_;
   std::unique_ptr<platform::SoundBuffer> playBuffer2_;
   // The buffers play the store's memory in place (see SoundBuffer::share); Stop lets go of it.
@@ -109,8 +104,6 @@ class Player {
   bool looping_ = false;
   std::int64_t loopOffset_ = 0;  // document byte where the loop buffer starts
   std::int64_t endBytes_ = 0;    // document byte where play ends (the audio or the region)
-  std::string mciReply_ = std::string(30, ' ');
-  int lastMediaResult_ = 0;
 };
 
 }  // namespace kelvora::audio

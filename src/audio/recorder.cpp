@@ -4,7 +4,6 @@
 
 #include "core/numeric.h"
 #include "fileio/commands.h"
-#include "scope/render.h"
 
 namespace kelvora::audio {
 
@@ -35,7 +34,7 @@ std::int64_t Recorder::capturedFrames() const {
   return capture_->capturedBytes() / (2 * channels_);
 }
 
-bool Recorder::start(AppState& state, scope::ScopeState& scope, platform::Services& services) {
+bool Recorder::start(AppState& state, platform::Services& services) {
   Document& doc = state.doc;
   Playback& pb = state.playback;
   if (pb.recording) return false;
@@ -81,7 +80,7 @@ bool Recorder::start(AppState& state, scope::ScopeState& scope, platform::Servic
   overdub_ = panel_.overdub;
   rip_ = panel_.rip;
   // The document plays as loaded, in its own format; it is replaced only at Stop.
-  if (overdub_ || rip_) player_.play(state, scope, services);
+  if (overdub_ || rip_) player_.play(state, services);
   if (const auto started = capture_->start(); !started) {
     if (overdub_ || rip_) player_.stop(state, services);
     capture_.reset();
@@ -98,25 +97,24 @@ bool Recorder::start(AppState& state, scope::ScopeState& scope, platform::Servic
   return true;
 }
 
-void Recorder::tick(AppState& state, scope::ScopeState& scope, platform::Services& services) {
+bool Recorder::tick(AppState& state, platform::Services& services) {
   Playback& pb = state.playback;
-  if (!pb.recording) {
-    player_.tick(state, scope, services);
-    return;
-  }
+  if (!pb.recording) return player_.tick(state, services);
   if (rip_) {
     // The CD's position drives the count; the rip ends a second before the track does.
-    player_.tick(state, scope, services);
-    if (static_cast<double>(pb.playTicks) >= state.doc.lengthTicks - 5)
-      stop(state, scope, services);
-    return;
+    const bool paged = player_.tick(state, services);
+    if (static_cast<double>(pb.playTicks) >= state.doc.lengthTicks - 5) {
+      stop(state, services);
+      return true;
+    }
+    return paged;
   }
   pb.playTicks = capturedFrames() * 5 / rate_;
   state.texts.nnow = timerText(pb.playTicks);
+  return false;
 }
 
-void Recorder::stop(AppState& state, scope::ScopeState& scope, platform::Services& services,
-                    std::int64_t maxFrames) {
+void Recorder::stop(AppState& state, platform::Services& services, std::int64_t maxFrames) {
   Document& doc = state.doc;
   Playback& pb = state.playback;
   if (!pb.recording) return;
@@ -132,16 +130,11 @@ void Recorder::stop(AppState& state, scope::ScopeState& scope, platform::Service
   doc.lengthSeconds = static_cast<float>(static_cast<std::int64_t>(exactSeconds));
   if (overdub_) player_.stop(state, services);
   if (rip_) {
-    const std::string n = std::to_string(pb.trackNumber);
-    for (const std::string& command : {std::string("stop cd"), "seek cd to " + n}) {
-      if (!services.media) break;
-      if (const int code = services.media->sendCommand(command); code != 0)
-        services.prompts.message(services.media->errorText(code));
-    }
+    player_.media().stopDisc(pb, services);
     pb.timerOn = false;
     doc.fileKind = "wav";
     services.prompts.message(kRippedLoaded);
-    doc.docName = "track" + n + ".wav";
+    doc.docName = "track" + std::to_string(pb.trackNumber) + ".wav";
   }
   // Nothing plays the store now (an overdub has been stopped): it is replaced.
   player_.stop(state, services);
@@ -173,7 +166,6 @@ void Recorder::stop(AppState& state, scope::ScopeState& scope, platform::Service
   state.texts.caption = fileCaption(doc.docName);
   pb.recording = false;
   pb.playTicks = 0;
-  scope::redraw(state, scope);
 }
 
 }  // namespace kelvora::audio

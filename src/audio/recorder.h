@@ -16,7 +16,6 @@
 #include "core/app_state.h"
 #include "platform/capture_device.h"
 #include "platform/services.h"
-#include "scope/frame.h"
 
 namespace kelvora::audio {
 
@@ -62,12 +61,14 @@ class Recorder {
   // Record (the Recorder button): stops play, offers the save-changes prompt, shows the panel.
   void record(AppState& state, platform::Services& services);
   // True when the recording has started; a refusal or a capture failure has been shown.
-  bool start(AppState& state, scope::ScopeState& scope, platform::Services& services);
-  // `maxFrames` (when not negative) keeps only that much of the start of the recording.
-  void stop(AppState& state, scope::ScopeState& scope, platform::Services& services,
-            std::int64_t maxFrames = -1);
-  // One interval of `Timer1`: while recording the recorder's tick, else the player's.
-  void tick(AppState& state, scope::ScopeState& scope, platform::Services& services);
+  bool start(AppState& state, platform::Services& services);
+  // `maxFrames` (when not negative) keeps only that much of the start of the recording. The
+  // recording is the document now: a window redraws its scope after this.
+  void stop(AppState& state, platform::Services& services, std::int64_t maxFrames = -1);
+  // One interval of `Timer1`: while recording the recorder's tick, else the player's. True when
+  // the view changed (it paged, or a rip ended and its recording is the document): the caller
+  // redraws the scope.
+  [[nodiscard]] bool tick(AppState& state, platform::Services& services);
 
   // Audio captured so far, in frames of the recording.
   std::int64_t capturedFrames() const;

@@ -46,4 +46,8 @@ std::string nameCaption(const std::string& name) {
   return "Kelvora  | " + name;
 }
 
+std::string trackCaption(int track) {
+  return "Kelvora | File::Track" + std::to_string(track) + ".cda";
+}
+
 }  // namespace kelvora

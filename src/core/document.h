@@ -94,5 +94,8 @@ std::string fileCaption(const std::string& path);
 // "Kelvora  | " + name, the caption of a document that no file holds yet (generated, mixed,
 // ciphered).
 std::string nameCaption(const std::string& name);
+// "Kelvora | File::Track" + track + ".cda", the caption of a CD track once it plays (one space
+// before the bar, none after the colons).
+std::string trackCaption(int track);
 
 }  // namespace kelvora

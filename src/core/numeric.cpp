@@ -129,4 +129,12 @@ std::string fileKindOf(std::string_view path) {
   return extension;
 }
 
+bool isSampleKind(std::string_view kind) {
+  return kind == "wav" || kind == "aif";
+}
+
+bool isMediaKind(std::string_view kind) {
+  return kind == "mp3" || kind == "wma" || kind == "cda";
+}
+
 }  // namespace kelvora

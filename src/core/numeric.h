@@ -64,5 +64,9 @@ std::string toLower(std::string_view s);
 // of the two sample kinds shortened ("aiff" and "aifc" are "aif", "wave" is "wav"); empty when
 // the name has no dot.
 std::string fileKindOf(std::string_view path);
+// The kinds the sample store holds ("wav", "aif"), and the kinds the media layer plays instead
+// ("mp3", "wma", "cda"). A kind is one of fileKindOf's.
+bool isSampleKind(std::string_view kind);
+bool isMediaKind(std::string_view kind);
 
 }  // namespace kelvora

@@ -15,6 +15,7 @@ namespace {
 
 using platform::Answer;
 using platform::Buttons;
+using platform::mediaCommand;
 
 // Whether a load reads the sample data or stops after the header and chunks.
 enum class Samples { Read, Skip };
@@ -178,33 +179,24 @@ int trackOfName(const std::string& path) {
   return n >= 1 && n <= 99 ? static_cast<int>(n) : 1;
 }
 
-// A media command whose failure, when `show` is set, shows the layer's text.
-bool mediaCommand(platform::MediaLayer& media, platform::Services& services,
-                  const std::string& command, bool show, std::string& reason) {
-  const int code = media.sendCommand(command);
-  if (code == 0) return true;
-  reason = media.errorText(code);
-  if (show) services.prompts.message(reason);
-  return false;
-}
-
 OpenResult openCdTrack(AppState& state, platform::Services& services, platform::MediaLayer& media,
                        OpenOutcome& outcome) {
   Document& doc = state.doc;
   Playback& pb = state.playback;
-  mediaCommand(media, services, "close all", true, outcome.reason);
-  if (!mediaCommand(media, services, "open cdaudio alias cd wait shareable", false,
-                    outcome.reason)) {
+  mediaCommand(media, services.prompts, "close all", true, &outcome.reason);
+  if (!mediaCommand(media, services.prompts, "open cdaudio alias cd wait shareable", false,
+                    &outcome.reason)) {
     services.prompts.message(kCdNotReady);
     return OpenResult::Failed;
   }
-  mediaCommand(media, services, "set cd time format tmsf wait", true, outcome.reason);
+  mediaCommand(media, services.prompts, "set cd time format tmsf wait", true, &outcome.reason);
   const std::string tracks = media.query("status cd number of tracks wait").value_or("0");
   pb.trackCount = static_cast<int>(valueOfText(tracks.substr(0, 2)));
   const int track = trackOfName(doc.filePath);
   pb.trackNumber = track;
   if (track > 1)
-    mediaCommand(media, services, "seek cd to " + std::to_string(track), true, outcome.reason);
+    mediaCommand(media, services.prompts, "seek cd to " + std::to_string(track), true,
+                 &outcome.reason);
   const auto length = media.query("status cd length track " + std::to_string(track));
   if (!length) {
     // A track the disc does not have: nothing to play.
@@ -224,10 +216,10 @@ OpenResult openCdTrack(AppState& state, platform::Services& services, platform::
 OpenResult openMediaFile(AppState& state, platform::Services& services, platform::MediaLayer& media,
                          OpenOutcome& outcome) {
   Document& doc = state.doc;
-  mediaCommand(media, services, "close all", false, outcome.reason);
+  mediaCommand(media, services.prompts, "close all", false, &outcome.reason);
   // A file the layer cannot open is said at once, rather than left for Play to find.
-  if (!mediaCommand(media, services, "open \"" + doc.filePath + "\" alias myDevice", true,
-                    outcome.reason))
+  if (!mediaCommand(media, services.prompts, "open \"" + doc.filePath + "\" alias myDevice", true,
+                    &outcome.reason))
     return OpenResult::Failed;
   const std::string ms = media.query("status mydevice length").value_or("0");
   doc.lengthSeconds = static_cast<float>(roundToInt64(valueOfText(ms)) / 1000);
@@ -270,7 +262,7 @@ void nameTheFile(Document& doc, const std::string& path) {
 OpenResult loadByKind(AppState& state, platform::Services& services, Samples samples,
                       OpenOutcome& outcome) {
   const std::string& kind = state.doc.fileKind;
-  if (kind == "wav" || kind == "aif") {
+  if (isSampleKind(kind)) {
     const bool loaded = kind == "wav" ? loadWav(state, services, samples, outcome)
                                       : loadAif(state, services, samples, outcome);
     return loaded ? OpenResult::Loaded : OpenResult::Failed;

@@ -19,8 +19,7 @@ std::string notSavedMessage(const std::string& path) {
 }
 
 std::string savePathFor(const std::string& chosen) {
-  const std::string kind = fileKindOf(chosen);
-  return (kind == "wav" || kind == "aif") ? chosen : chosen + ".wav";
+  return isSampleKind(fileKindOf(chosen)) ? chosen : chosen + ".wav";
 }
 
 SaveOutcome save(AppState& state, platform::Services& services) {

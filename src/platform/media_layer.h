@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/prompts.h"
+
 namespace kelvora::platform {
 
 class MediaLayer {
@@ -56,5 +58,19 @@ class NullMediaLayer final : public MediaLayer {
   bool setVolume(int) override { return false; }
   bool setBalance(int) override { return false; }
 };
+
+// A media command: one command string to the layer, true when it succeeded. A failure's text
+// goes to `reason` when one is given, and is shown when `showErrors` is set. Open and the media
+// player send every command string through this.
+inline bool mediaCommand(MediaLayer& media, Prompts& prompts, const std::string& command,
+                         bool showErrors, std::string* reason = nullptr) {
+  const int code = media.sendCommand(command);
+  if (code == 0) return true;
+  if (!showErrors && reason == nullptr) return false;
+  const std::string text = media.errorText(code);
+  if (reason != nullptr) *reason = text;
+  if (showErrors) prompts.message(text);
+  return false;
+}
 
 }  // namespace kelvora::platform

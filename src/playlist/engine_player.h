@@ -6,24 +6,22 @@
 
 #include "audio/player.h"
 #include "playlist/playlist.h"
-#include "scope/frame.h"
 
 namespace kelvora::playlist {
 
 class EngineTrackPlayer : public TrackPlayer {
  public:
   // `wait` lets time pass as the caller's loop does; `onStarting` hears of each track.
-  EngineTrackPlayer(AppState& state, scope::ScopeState& scope, platform::Services& services,
-                    audio::Player& player, std::function<void()> wait,
+  EngineTrackPlayer(AppState& state, platform::Services& services, audio::Player& player,
+                    std::function<void()> wait,
                     std::function<void(int, const std::string&)> onStarting = {})
       : state_(state),
-        scope_(scope),
         services_(services),
         player_(player),
         wait_(std::move(wait)),
         onStarting_(std::move(onStarting)) {}
 
-  bool play() override { return player_.play(state_, scope_, services_); }
+  bool play() override { return player_.play(state_, services_); }
   void stop() override { player_.stop(state_, services_); }
   // A track too short for the position timer still plays to its end before the next one.
   bool playing() override { return state_.playback.timerOn || player_.sounding(); }
@@ -34,7 +32,6 @@ class EngineTrackPlayer : public TrackPlayer {
 
  private:
   AppState& state_;
-  scope::ScopeState& scope_;
   platform::Services& services_;
   audio::Player& player_;
   std::function<void()> wait_;

@@ -46,7 +46,7 @@ StartUpResult openCommandLine(AppState& state, platform::Services& services,
   if (doc.pendingPath.empty()) return result;
 
   const std::string kind = fileKindOf(doc.pendingPath);
-  if (kind == "wav" || kind == "aif") {
+  if (isSampleKind(kind)) {
     fileio::open(state, services);
     return result;
   }

@@ -11,6 +11,7 @@
 #include "core/numeric.h"
 #include "fileio/commands.h"
 #include "generator/create.h"
+#include "scope/render.h"
 #include "shell/volume_launcher.h"
 #include "ui/layout.h"
 #include "ui/widgets.h"
@@ -256,7 +257,6 @@ void ControlPanel::connectPlayer() {
   connect(autoTrack_, &QCheckBox::toggled, this, [&state](bool on) { state.view.autoTrack = on; });
   if (player_ == nullptr) return;
   platform::Services& services = commands_.services;
-  scope::ScopeState& scope = commands_.scope;
   connect(timer1_, &QTimer::timeout, this, &ControlPanel::tick);
   auto transport = [this](const char* name, const std::function<void()>& command) {
     connect(findChild<PictureButton*>(name), &QAbstractButton::released, this, [this, command] {
@@ -266,7 +266,7 @@ void ControlPanel::connectPlayer() {
     });
   };
   audio::Player& p = *player_;
-  transport("Play", [&] { p.play(state, scope, services); });
+  transport("Play", [&] { p.play(state, services); });
   transport("PlayLoop", [&] { p.playLoop(state, services); });
   transport("PauseBut", [&] { p.pause(state, services); });
   transport("StopPlay", [this] { stopPlayback(); });
@@ -289,11 +289,10 @@ void ControlPanel::connectPlayer() {
 
 void ControlPanel::tick() {
   AppState& state = commands_.state;
-  if (recorder_ != nullptr) {
-    recorder_->tick(state, commands_.scope, commands_.services);
-  } else {
-    player_->tick(state, commands_.scope, commands_.services);
-  }
+  platform::Services& services = commands_.services;
+  const bool paged =
+      recorder_ != nullptr ? recorder_->tick(state, services) : player_->tick(state, services);
+  if (paged) scope::redraw(state, commands_.scope);
   syncTimer();
   commands_.refresh();
 }

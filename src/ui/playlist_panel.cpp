@@ -144,7 +144,7 @@ void PlaylistPanel::startPlaying() {
   platform::Services& services = commands_.services;
   bool opened = false;
   playlist::EngineTrackPlayer tracks(
-      state, commands_.scope, services, *player_,
+      state, services, *player_,
       [this, &opened, &services] {
         syncTimer_();
         // Open has replaced the document: the scope shows the new one.

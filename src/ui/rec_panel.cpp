@@ -58,9 +58,9 @@ RecPanel::RecPanel(FloatingPanel* panel, Commands commands, audio::Recorder& rec
     };
   };
   connect(start_, &QPushButton::clicked, this,
-          run([this] { recorder_.start(commands_.state, commands_.scope, commands_.services); }));
+          run([this] { recorder_.start(commands_.state, commands_.services); }));
   connect(stop_, &QPushButton::clicked, this,
-          run([this] { recorder_.stop(commands_.state, commands_.scope, commands_.services); }));
+          run([this] { recorder_.stop(commands_.state, commands_.services); }));
   connect(panel, &FloatingPanel::closedByButton, this, [&p] { p.visible = false; });
   showState();
 }

@@ -220,7 +220,6 @@ struct Rig {
   platform::NullMediaLayer media;
   audio::Player player{device, media};
   AppState state;
-  scope::ScopeState scope;
   platform::ScriptedPrompts prompts;
   platform::NoEventLoop loop;
   platform::Services services{prompts, loop};
@@ -231,7 +230,7 @@ TEST(EffectChain, PlayAppliesTheTickedEffectsAndOkDuringPlayPausesAndResumes) {
   EffectsState& fxs = rig.state.effects;
   fxs.enabled[kEq] = true;
   fxs.texts[kEq] = {"1000", "6", "12"};
-  ASSERT_TRUE(rig.player.play(rig.state, rig.scope, rig.services));
+  ASSERT_TRUE(rig.player.play(rig.state, rig.services));
   const double boosted = rig.levelDb(300);
   EXPECT_NEAR(boosted, 20 * std::log10(0.25 / std::sqrt(2.0)) + 6, 0.5);
 
@@ -257,7 +256,7 @@ TEST(EffectChain, PlayAppliesTheTickedEffectsAndOkDuringPlayPausesAndResumes) {
 
 TEST(EffectChain, ApplyingWhilePausedResumesPlay) {
   Rig rig;
-  ASSERT_TRUE(rig.player.play(rig.state, rig.scope, rig.services));
+  ASSERT_TRUE(rig.player.play(rig.state, rig.services));
   rig.device.advanceMs(200);
   rig.player.pause(rig.state, rig.services);
   ASSERT_TRUE(rig.state.playback.paused);
@@ -270,7 +269,7 @@ TEST(EffectChain, ApplyingWhilePausedResumesPlay) {
 
 TEST(EffectChain, APausedMp3IsNotResumedThroughTheOldPlayBuffer) {
   Rig rig;
-  ASSERT_TRUE(rig.player.play(rig.state, rig.scope, rig.services));
+  ASSERT_TRUE(rig.player.play(rig.state, rig.services));
   rig.player.stop(rig.state, rig.services);
   // An MP3 opened since and paused: the play buffer still holds the WAV that played before.
   rig.state.doc.fileKind = "mp3";
@@ -285,7 +284,7 @@ TEST(EffectChain, APausedMp3IsNotResumedThroughTheOldPlayBuffer) {
 
 TEST(EffectChain, RefusedRecordShowsDirectXErrorAndKeepsWhatIsAttached) {
   Rig rig;
-  ASSERT_TRUE(rig.player.play(rig.state, rig.scope, rig.services));
+  ASSERT_TRUE(rig.player.play(rig.state, rig.services));
   EffectsState& fxs = rig.state.effects;
   fxs.enabled[kEq] = true;
   fxs.enabled[kChorus] = true;
@@ -299,7 +298,7 @@ TEST(EffectChain, RefusedRecordShowsDirectXErrorAndKeepsWhatIsAttached) {
   // record went in before the chorus was refused
   EXPECT_TRUE(rig.state.playback.paused);
   EXPECT_EQ(rig.player.playBuffer()->status(), 0);
-  ASSERT_TRUE(rig.player.play(rig.state, rig.scope, rig.services));
+  ASSERT_TRUE(rig.player.play(rig.state, rig.services));
   // (the chorus, attached with its start record, cannot undo a 15 dB cut).
   EXPECT_LT(rig.levelDb(300), 20 * std::log10(0.25 / std::sqrt(2.0)) - 10);
 
@@ -318,7 +317,7 @@ TEST(EffectChain, ALongDocumentsSecondBufferCarriesTheChainToo) {
   doc.audioBytes = doc.dataBytes = doc.lastWord = 290 * 44100 * 4;
   doc.samples.dimension(doc.lastWord);
   rig.state.effects.enabled[kEq] = true;
-  ASSERT_TRUE(rig.player.play(rig.state, rig.scope, rig.services));
+  ASSERT_TRUE(rig.player.play(rig.state, rig.services));
   ASSERT_TRUE(doc.largeFile);
   ASSERT_NE(rig.player.playBuffer2(), nullptr);
   // Only a buffer with an equaliser in its chain takes an equaliser's record.

@@ -14,6 +14,7 @@
 #include "platform/gstreamer/gst_media_layer.h"
 #include "platform/mixer/capture_buffer.h"
 #include "platform/mixer/null_sound_device.h"
+#include "player_rig.h"
 #include "shell/startup.h"
 #include "support/media_files.h"
 #include "support/memory_settings.h"
@@ -37,14 +38,14 @@ struct MediaRig {
     state.doc.pendingPath = path;
     return fileio::open(state, services);
   }
-  void play() { player.play(state, scope, services); }
-  void tick() { player.tick(state, scope, services); }
+  void play() { player.play(state, services); }
+  // A CD's tick never pages the view.
+  void tick() { EXPECT_FALSE(player.tick(state, services)); }
 
   platform::NullSoundDevice device{platform::NullSoundDevice::Clock::Manual, 44100};
   platform::GstMediaLayer media;
   Player player{device, media};
   AppState state;
-  scope::ScopeState scope;
   platform::ScriptedPrompts prompts;
   platform::NoEventLoop loop;
   platform::Services services{prompts, loop};
@@ -256,15 +257,17 @@ TEST_F(DiscPlayer, RipStopsASecondBeforeTheEndOfTheTrack) {
   platform::NullCaptureDevice capture;
   Recorder recorder(capture, rig->player);
   recorder.panel().setRip(true);
-  ASSERT_TRUE(recorder.start(rig->state, rig->scope, rig->services));
+  ASSERT_TRUE(recorder.start(rig->state, rig->services));
   EXPECT_TRUE(rig->media.active());  // the track plays
   const auto t0 = std::chrono::steady_clock::now();
+  bool redraw = false;
   while (rig->state.playback.recording &&
          std::chrono::steady_clock::now() - t0 < std::chrono::seconds(5)) {
     sleepMs(200);
-    recorder.tick(rig->state, rig->scope, rig->services);
+    redraw = recorder.tick(rig->state, rig->services);
   }
   ASSERT_FALSE(rig->state.playback.recording);
+  EXPECT_TRUE(redraw);  // the tick that ended the rip asks for the scope to show the recording
   EXPECT_FALSE(rig->media.active());     // "stop cd"
   EXPECT_EQ(position(), "02:00:00:00");  // and back to the track's start
   const AppState& s = rig->state;
@@ -284,6 +287,58 @@ TEST_F(DiscPlayer, ExitClosesEveryMediaDevice) {
   ASSERT_TRUE(shell::requestExit(rig->state, rig->services, settings));
   EXPECT_FALSE(rig->media.active());
   EXPECT_FALSE(rig->media.query("status cd position"));
+}
+
+}  // namespace
+}  // namespace kelvora::audio
+
+namespace kelvora::audio {
+namespace {
+
+// The engine hands the media kinds to the media player, here over the null layer, which refuses
+// everything, and the null sound device.
+using Rig = testing::PlayerRig;
+
+TEST(MediaKinds, GoToTheMediaLayer) {
+  for (const char* kind : {"mp3", "wma", "cda"}) {
+    Rig rig;
+    rig.state.doc.fileKind = kind;
+    rig.play();
+    ASSERT_EQ(rig.prompts.messages().size(), 1u) << kind;
+    EXPECT_EQ(rig.prompts.messages()[0], "No media player is available.");
+    // A graph that does not run ends Play; the command strings' failures do not.
+    EXPECT_EQ(rig.state.playback.timerOn, std::string(kind) != "mp3") << kind;
+    rig.run(200);
+    rig.pause();
+    rig.stop();
+    EXPECT_FALSE(rig.state.playback.timerOn);
+    EXPECT_EQ(rig.player.playBuffer(), nullptr);
+  }
+}
+
+TEST(MediaKinds, PlayLoopRefusals) {
+  struct Row {
+    const char* kind;
+    const char* message;  // nullptr: refused without a message
+  };
+  for (const Row r : {Row{"mp3", audio::kMp3NoLoop}, Row{"cda", audio::kCdNoLoop},
+                      Row{"wma", nullptr}, Row{"xyz", nullptr}}) {
+    Rig rig;
+    // After a WMA or unknown-kind open: two words in the store, `lastWord` 10, no audio.
+    rig.state.doc.samples.dimension(1);
+    rig.state.doc.lastWord = 10;
+    rig.state.doc.audioBytes = 0;
+    rig.state.doc.fileKind = r.kind;
+    rig.playLoop();
+    EXPECT_EQ(rig.player.playBuffer(), nullptr) << r.kind;
+    const auto shown = rig.prompts.messages();
+    if (r.message) {
+      ASSERT_EQ(shown.size(), 1u) << r.kind;
+      EXPECT_EQ(shown[0], r.message);
+    } else {
+      EXPECT_TRUE(shown.empty()) << r.kind;
+    }
+  }
 }
 
 }  // namespace

@@ -7,63 +7,16 @@
 #include <cmath>
 #include <functional>
 
-#include "audio/player.h"
-#include "platform/mixer/null_sound_device.h"
+#include "player_rig.h"
 #include "shell/startup.h"
-#include "signals.h"
 #include "support/memory_settings.h"
-#include "support/scripted_prompts.h"
 
 namespace kelvora {
 namespace {
 
 using audio::Player;
 using platform::NullSoundDevice;
-
-struct Rig {
-  explicit Rig(int outputRate = 44100) : device(NullSoundDevice::Clock::Manual, outputRate) {}
-
-  // A document as a WAV load leaves it: `lastWord` counts bytes, the store holds the audio from
-  // word 0 and `lengthSeconds` is cut to whole seconds.
-  void load(int bits, int channels, int rate, double seconds, double hz = 1000) {
-    Document& doc = state.doc;
-    const auto words = testing::sineWords(bits, channels, rate, hz, seconds);
-    const auto frames = static_cast<std::int64_t>(seconds * rate);
-    doc.bitsPerSample = bits;
-    doc.channels = channels;
-    doc.sampleRate = rate;
-    doc.audioBytes = frames * bits * channels / 8;
-    doc.lastWord = doc.audioBytes;
-    doc.dataBytes = doc.audioBytes;
-    doc.samples.dimension(doc.lastWord);
-    std::copy(words.begin(), words.end(), doc.samples.data());
-    doc.lengthSeconds = std::floor(static_cast<float>(seconds));
-    doc.fileKind = "wav";
-    resetView(state);
-  }
-  std::int64_t bytesPerSecond() const {
-    return state.doc.bitsPerSample / 8 * state.doc.channels * state.doc.sampleRate;
-  }
-
-  void play() { player.play(state, scope, services); }
-  void playLoop() { player.playLoop(state, services); }
-  void pause() { player.pause(state, services); }
-  void stop() { player.stop(state, services); }
-  // Consumes `ms` of audio and runs the timer's tick as the window would.
-  void run(double ms, std::vector<float>* captured = nullptr) {
-    device.advanceMs(ms, captured);
-    if (state.playback.timerOn) player.tick(state, scope, services);
-  }
-
-  NullSoundDevice device;
-  platform::NullMediaLayer media;
-  Player player{device, media};
-  AppState state;
-  scope::ScopeState scope;
-  platform::ScriptedPrompts prompts;
-  platform::NoEventLoop loop;
-  platform::Services services{prompts, loop};
-};
+using Rig = testing::PlayerRig;
 
 TEST(SliderMapping, VolumePanAndGraphVolume) {
   struct Row {
@@ -114,14 +67,14 @@ TEST(Player, CursorMovesAcrossTheViewAndTheViewPagesAlong) {
   rig.load(16, 2, 8000, 30);
   rig.state.view.spanMs = 10000;
   rig.play();
-  rig.run(2500);
+  EXPECT_FALSE(rig.run(2500));
   EXPECT_DOUBLE_EQ(rig.state.playback.cursorX, 2700);
   EXPECT_EQ(rig.state.view.viewStart, 0);
-  rig.run(7600);  // 10.1 s: past the view's end
+  EXPECT_TRUE(rig.run(7600));  // 10.1 s: past the view's end, the tick says the view paged
   EXPECT_EQ(rig.state.view.viewStart, std::llround(10000.0 * 8000 / 512));
   // The redraw puts the view start back in milliseconds from the word it starts at.
   EXPECT_FLOAT_EQ(rig.state.view.viewStartMs, 156250.0f / 8000 * 500);
-  rig.run(400);  // 10.5 s: inside the new view
+  EXPECT_FALSE(rig.run(400));  // 10.5 s: inside the new view
   EXPECT_NEAR(rig.state.playback.cursorX, (10500 - 156250.0 / 8000 * 500) * 10800 / 10000, 1e-6);
 
   Rig still(8000);
@@ -129,7 +82,7 @@ TEST(Player, CursorMovesAcrossTheViewAndTheViewPagesAlong) {
   still.state.view.spanMs = 10000;
   still.state.view.autoTrack = false;
   still.play();
-  still.run(10100);
+  EXPECT_FALSE(still.run(10100));
   EXPECT_EQ(still.state.view.viewStart, 0);
 }
 
@@ -296,42 +249,16 @@ TEST(Player, PlayLoopLoopsWithoutTheTimer) {
   EXPECT_EQ(region.player.heardBytes(region.state), 441000 + 88200);
 }
 
-TEST(Player, PlayLoopRefusals) {
-  struct Row {
-    const char* kind;
-    const char* message;  // nullptr: refused without a message
-  };
-  for (const Row r : {Row{"mp3", audio::kMp3NoLoop}, Row{"cda", audio::kCdNoLoop},
-                      Row{"wma", nullptr}, Row{"xyz", nullptr}}) {
-    Rig rig;
-    // After a WMA or unknown-kind open: two words in the store, `lastWord` 10, no audio.
-    rig.state.doc.samples.dimension(1);
-    rig.state.doc.lastWord = 10;
-    rig.state.doc.audioBytes = 0;
-    rig.state.doc.fileKind = r.kind;
-    rig.playLoop();
-    EXPECT_EQ(rig.player.playBuffer(), nullptr) << r.kind;
-    const auto shown = rig.prompts.messages();
-    if (r.message) {
-      ASSERT_EQ(shown.size(), 1u) << r.kind;
-      EXPECT_EQ(shown[0], r.message);
-    } else {
-      EXPECT_TRUE(shown.empty()) << r.kind;
-    }
-  }
-}
-
 TEST(Player, WithoutASoundDevicePlayShowsTheFailure) {
   platform::NoSoundDevice none;
   platform::NullMediaLayer media;
   Player player(none, media);
   AppState state;
-  scope::ScopeState scope;
   platform::ScriptedPrompts prompts;
   platform::NoEventLoop loop;
   platform::Services services{prompts, loop};
   state.doc.lastWord = 10;
-  player.play(state, scope, services);
+  player.play(state, services);
   EXPECT_EQ(prompts.messages(), std::vector<std::string>{platform::kNoSoundDevice});
   EXPECT_FALSE(state.playback.timerOn);
   player.pause(state, services);
@@ -339,23 +266,6 @@ TEST(Player, WithoutASoundDevicePlayShowsTheFailure) {
   player.next(state, services);
   player.playLoop(state, services);
   EXPECT_EQ(prompts.messages().size(), 1u);
-}
-
-TEST(Player, MediaKindsGoToTheMediaLayer) {
-  for (const char* kind : {"mp3", "wma", "cda"}) {
-    Rig rig;
-    rig.state.doc.fileKind = kind;
-    rig.play();
-    ASSERT_EQ(rig.prompts.messages().size(), 1u) << kind;
-    EXPECT_EQ(rig.prompts.messages()[0], "No media player is available.");
-    // A graph that does not run ends Play; the command strings' failures do not.
-    EXPECT_EQ(rig.state.playback.timerOn, std::string(kind) != "mp3") << kind;
-    rig.run(200);
-    rig.pause();
-    rig.stop();
-    EXPECT_FALSE(rig.state.playback.timerOn);
-    EXPECT_EQ(rig.player.playBuffer(), nullptr);
-  }
 }
 
 // After Erase the silent store of 2 × `lastWord` bytes plays.
@@ -404,129 +314,6 @@ TEST(Player, FastForwardAndRewind) {
   rig.player.previous(rig.state, rig.services);
   EXPECT_EQ(rig.player.playBuffer()->position(), 0);
   EXPECT_EQ(rig.state.playback.playTicks, 0);
-}
-
-// A document above 50,000,000 bytes plays through two chained buffers without a gap.
-class LargeDocument : public ::testing::Test {
- protected:
-  static constexpr double kSeconds = 290;  // 51,156,000 bytes of 16-bit stereo 44100 Hz
-  void SetUp() override { rig.load(16, 2, 44100, kSeconds, 441); }
-  Rig rig;
-};
-
-TEST_F(LargeDocument, SecondBufferContinuesSampleExactly) {
-  rig.play();
-  ASSERT_TRUE(rig.state.doc.largeFile);
-  ASSERT_NE(rig.player.playBuffer2(), nullptr);
-  EXPECT_EQ(rig.state.playback.switchTick, 1417);
-  EXPECT_EQ(rig.player.playBuffer()->desc().bytes, 50'000'000);
-  EXPECT_EQ(rig.player.playBuffer2()->desc().bytes, 1'156'000);
-  EXPECT_EQ(rig.state.doc.overflow.size(), 578'000u);
-  // Skip to 0.1 s before the end of the first buffer and listen across the join.
-  ASSERT_TRUE(rig.player.playBuffer()->setPosition(50'000'000 - 17640).ok());
-  std::vector<float> out;
-  rig.run(200, &out);
-  EXPECT_GT(rig.player.heardBytes(rig.state), 50'000'000);
-  EXPECT_GE(rig.state.playback.playTicks, rig.state.playback.switchTick);
-  EXPECT_EQ(rig.player.playBuffer()->status(), 0);
-  EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
-  const std::int64_t firstFrame = (50'000'000 - 17640) / 4;
-  const auto* words = rig.state.doc.samples.data();
-  for (std::int64_t f = 0; f < 8820; ++f)
-    ASSERT_EQ(out[2 * f], words[2 * (firstFrame + f)] / 32768.0f) << f;
-  // Pause in the second buffer and resume there.
-  rig.pause();
-  const std::int64_t at = rig.player.heardBytes(rig.state);
-  rig.play();
-  rig.run(200);
-  EXPECT_EQ(rig.player.heardBytes(rig.state), at + 35280);
-  rig.run(6200);
-  EXPECT_TRUE(rig.state.playback.timerOn);
-  rig.run(400);
-  EXPECT_FALSE(rig.state.playback.timerOn);
-  EXPECT_EQ(rig.player.heardBytes(rig.state), rig.state.doc.audioBytes);
-}
-
-TEST_F(LargeDocument, ShortSpanStillPlaysThrough) {
-  rig.state.view.spanMs = 1000;
-  rig.play();
-  EXPECT_FALSE(rig.state.playback.timerOn);
-  ASSERT_TRUE(rig.player.playBuffer()->setPosition(50'000'000 - 4000).ok());
-  rig.device.advanceMs(100);
-  EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
-  EXPECT_EQ(rig.state.texts.nnow, "00:00");
-}
-
-TEST_F(LargeDocument, RegionInTheSecondBufferAndRewindBackAcrossTheJoin) {
-  rig.state.view.spanMs = 290000;
-  rig.state.sel.lBoxVisible = true;
-  rig.state.sel.boxLeft = 10600;  // about 284.6 s, inside the second buffer
-  rig.state.sel.boxWidth = 20;
-  rig.play();
-  EXPECT_EQ(rig.player.playBuffer()->status(), 0);
-  EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
-  rig.run(200);
-  const std::int64_t heard = rig.player.heardBytes(rig.state);
-  EXPECT_GT(heard, 50'000'000);
-  // Rewind until the sound is back in the first buffer.
-  for (int i = 0; i < 30 && rig.player.heardBytes(rig.state) >= 50'000'000; ++i)
-    rig.player.previous(rig.state, rig.services), rig.device.advanceMs(1);
-  EXPECT_LT(rig.player.heardBytes(rig.state), 50'000'000);
-  EXPECT_EQ(rig.player.playBuffer()->status(), platform::kStatusPlaying);
-  EXPECT_EQ(rig.player.playBuffer2()->status(), 0);
-  EXPECT_EQ(rig.player.playBuffer2()->position(), 0);
-}
-
-// Next and Previous while paused or stopped: the position moves, nothing starts, and a resume
-// plays on from the new position, in whichever buffer it lies.
-TEST_F(LargeDocument, NextAndPreviousWhileNotPlayingOnlyMoveThePosition) {
-  constexpr std::int64_t kJump = 80180;  // 0.45 s in whole frames
-  rig.play();
-  ASSERT_TRUE(rig.player.playBuffer()->setPosition(50'000'000 - 40000).ok());
-  rig.run(20);
-  rig.pause();
-  const std::int64_t at = rig.player.heardBytes(rig.state);
-  ASSERT_LT(at, 50'000'000);
-  rig.player.next(rig.state, rig.services);  // across the join
-  rig.device.advanceMs(300);
-  EXPECT_FALSE(rig.player.sounding());
-  EXPECT_TRUE(rig.state.playback.paused);
-  EXPECT_EQ(rig.player.heardBytes(rig.state), at + kJump);
-  rig.play();  // resumes in the second buffer
-  rig.run(200);
-  EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
-  EXPECT_EQ(rig.player.heardBytes(rig.state), at + kJump + 35280);
-  EXPECT_FALSE(rig.state.playback.paused);
-
-  rig.pause();
-  rig.player.previous(rig.state, rig.services);  // back across the join
-  rig.player.previous(rig.state, rig.services);
-  rig.device.advanceMs(300);
-  EXPECT_FALSE(rig.player.sounding());
-  const std::int64_t back = at + kJump + 35280 - 2 * kJump - 8;  // each step down to a frame
-  EXPECT_EQ(rig.player.heardBytes(rig.state), back);
-  rig.play();
-  rig.run(200);
-  EXPECT_EQ(rig.player.playBuffer()->status(), platform::kStatusPlaying);
-  EXPECT_EQ(rig.player.heardBytes(rig.state), back + 35280);
-
-  rig.stop();
-  rig.player.next(rig.state, rig.services);
-  rig.device.advanceMs(300);
-  EXPECT_FALSE(rig.player.sounding());
-  EXPECT_FALSE(rig.state.playback.paused);
-}
-
-// The buffers and the overflow store play the store where it lies: Play copies nothing.
-TEST_F(LargeDocument, BuffersAndOverflowShareTheStore) {
-  rig.play();
-  const Document& doc = rig.state.doc;
-  EXPECT_EQ(doc.overflow.data(), doc.samples.data() + 25'000'000);
-  std::vector<std::int16_t> words(578'000);
-  ASSERT_TRUE(rig.player.playBuffer2()->read(words).ok());
-  EXPECT_TRUE(std::equal(words.begin(), words.end(), doc.samples.data() + 25'000'000));
-  rig.stop();
-  EXPECT_TRUE(doc.overflow.empty());  // Stop lets go of the store
 }
 
 // A store dimensioned afresh while it plays (a command that forgot to stop play first) leaves
@@ -646,7 +433,7 @@ TEST(Player, PlayWithoutMemoryForItsBuffersSaysSoAndPlaysNothing) {
     rig.load(16, 2, 44100, seconds);
     NoMemoryDevice device;
     Player player(device, rig.media);
-    EXPECT_FALSE(player.play(rig.state, rig.scope, rig.services)) << seconds;
+    EXPECT_FALSE(player.play(rig.state, rig.services)) << seconds;
     EXPECT_EQ(rig.prompts.messages(),
               std::vector<std::string>{"There is not enough memory for the sound buffer."});
     EXPECT_FALSE(rig.state.playback.timerOn);
@@ -672,7 +459,7 @@ TEST_P(PlayRegionByMilliseconds, StartsAndEndsWhereAsked) {
   Rig rig(c.rate);
   rig.load(c.bits, c.channels, c.rate, 10);
   audio::markPlayRegion(rig.state, c.startMs, c.lengthMs);
-  ASSERT_TRUE(rig.player.play(rig.state, rig.scope, rig.services));
+  ASSERT_TRUE(rig.player.play(rig.state, rig.services));
   EXPECT_EQ(rig.player.playBuffer()->position(), c.offset);
   EXPECT_EQ(rig.state.sel.selStart, 2 * c.offset / (c.channels * c.bits / 8));
   EXPECT_FLOAT_EQ(rig.state.doc.lengthTicks,

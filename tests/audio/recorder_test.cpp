@@ -75,8 +75,8 @@ struct RecRig {
   RecRig() {
     services.stopPlayback = [this] { player.stop(state, services); };
   }
-  bool start() { return recorder.start(state, scope, services); }
-  void stop() { recorder.stop(state, scope, services); }
+  bool start() { return recorder.start(state, services); }
+  void stop() { recorder.stop(state, services); }
 
   // A 16-bit WAV document as Open leaves it.
   void loadWav(int channels, int rate, int seconds) {
@@ -99,7 +99,6 @@ struct RecRig {
   FedDevice capture;
   Recorder recorder{capture, player};
   AppState state;
-  scope::ScopeState scope;
   platform::ScriptedPrompts prompts;
   platform::NoEventLoop loop;
   platform::Services services{prompts, loop};
@@ -121,7 +120,7 @@ TEST(Recorder, PlainRecordingKeepsEveryFrame) {
   EXPECT_EQ(rig.capture.last->desc().format.blockAlign, 4);
 
   rig.capture.last->feed(441000);
-  rig.recorder.tick(rig.state, rig.scope, rig.services);
+  EXPECT_FALSE(rig.recorder.tick(rig.state, rig.services));
   EXPECT_EQ(s.playback.playTicks, 50);
   EXPECT_EQ(s.texts.nnow, "0:10");
   rig.capture.last->feed(114660);  // 12.6 s in all

@@ -72,6 +72,14 @@ TEST(Document, NameIsThePartAfterTheLastSlash) {
   EXPECT_EQ(doc.docName, "Keep");
 }
 
+// The three window captions: a file's path, a document no file holds yet, a CD track playing.
+TEST(Document, Captions) {
+  EXPECT_EQ(fileCaption("/m/a.wav"), "Kelvora  | File:: /m/a.wav");
+  EXPECT_EQ(nameCaption("untitled.wav"), "Kelvora  | untitled.wav");
+  EXPECT_EQ(trackCaption(2), "Kelvora | File::Track2.cda");
+  EXPECT_EQ(trackCaption(12), "Kelvora | File::Track12.cda");
+}
+
 TEST(Document, LengthDisplayTruncatesToWholeSeconds) {
   struct Case {
     float seconds;

@@ -116,5 +116,23 @@ TEST(Numeric, FileKindIsTheExtensionAfterTheLastDotInAnyCase) {
   for (const Case& c : cases) EXPECT_EQ(fileKindOf(c.path), c.kind) << c.path;
 }
 
+// The store holds WAV and AIF; the media layer plays MP3, WMA and CD tracks; anything else
+// neither.
+TEST(Numeric, SampleAndMediaKinds) {
+  struct Case {
+    const char* kind;
+    bool sample, media;
+  };
+  const Case cases[] = {
+      {"wav", true, false},   {"aif", true, false},   {"mp3", false, true},  {"wma", false, true},
+      {"cda", false, true},   {"", false, false},     {"plf", false, false}, {"WAV", false, false},
+      {"aiff", false, false}, {"flac", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(isSampleKind(c.kind), c.sample) << c.kind;
+    EXPECT_EQ(isMediaKind(c.kind), c.media) << c.kind;
+  }
+}
+
 }  // namespace
 }  // namespace kelvora

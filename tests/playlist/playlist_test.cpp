@@ -333,7 +333,7 @@ class PlayThroughTest : public PlaylistTest {
         it->second();
     }
     device.advanceMs(200);
-    if (state.playback.timerOn) player.tick(state, scope, services);
+    if (state.playback.timerOn) (void)player.tick(state, services);
     ASSERT_LT(++waits, 1000) << "the list does not end";
   }
   void play() { startPlaying(state, services, tracks); }
@@ -344,17 +344,12 @@ class PlayThroughTest : public PlaylistTest {
   platform::NullSoundDevice device{platform::NullSoundDevice::Clock::Manual, 8000};
   platform::NullMediaLayer media;
   audio::Player player{device, media};
-  scope::ScopeState scope;
   std::vector<int> started;
   std::vector<std::string> paths;
   std::map<int, std::function<void()>> onStart;
   int waitsOfTrack = 0;
   int waits = 0;
-  EngineTrackPlayer tracks{state,
-                           scope,
-                           services,
-                           player,
-                           [this] { wait(); },
+  EngineTrackPlayer tracks{state, services, player, [this] { wait(); },
                            [this](int row, const std::string& path) {
                              started.push_back(row);
                              paths.push_back(path);

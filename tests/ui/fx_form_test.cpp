@@ -45,7 +45,7 @@ class FxFormTest : public testing::WindowFixture {
     doc.lengthSeconds = 1;
     doc.fileKind = "wav";
     resetView(state);
-    ASSERT_TRUE(player.play(state, scope, services));
+    ASSERT_TRUE(player.play(state, services));
   }
   // Waits for FXTimer's next tick, which has applied the chain by the time the wait ends.
   void tick() {
@@ -56,7 +56,6 @@ class FxFormTest : public testing::WindowFixture {
   platform::NullSoundDevice device{platform::NullSoundDevice::Clock::Manual};
   platform::NullMediaLayer media;
   audio::Player player{device, media};
-  scope::ScopeState scope;
   FxForm window{state, services, &player, nullptr, nullptr};
 };
 

@@ -40,10 +40,6 @@ struct PlayOptions {
   std::string cdDevice;
 };
 
-bool isMediaKind(const std::string& kind) {
-  return kind == "mp3" || kind == "wma" || kind == "cda";
-}
-
 // Why Play Loop made no sound, which the window leaves unsaid: it loops the region asked for,
 // which must hold audio, or the whole audio.
 std::string loopProblem(const Document& doc, const PlayOptions& options) {
@@ -115,7 +111,7 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
       printReason(loopProblem(state.doc, options));
       return {1};
     }
-  } else if (!player.play(state, playing.scope, services)) {
+  } else if (!player.play(state, services)) {
     return {1};
   }
 
@@ -127,7 +123,7 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
       media.releaseAll();
       return {0, signal};
     }
-    if (pb.timerOn) player.tick(state, playing.scope, services);
+    if (pb.timerOn) (void)player.tick(state, services);
   }
   media.releaseAll();
   return {0};
@@ -173,7 +169,7 @@ PlayOutcome playList(AppState& state, platform::Services& services, const std::s
   signals.tidyFromNow();
   int stoppedBy = 0;
   CliTracks tracks(
-      state, media, state, playing.scope, services, player,
+      state, media, state, services, player,
       [&] {
         if (const int signal = signals.wait(state.playback.timerIntervalMs)) {
           stoppedBy = signal;
@@ -181,7 +177,7 @@ PlayOutcome playList(AppState& state, platform::Services& services, const std::s
           player.stop(state, services);
           return;
         }
-        if (state.playback.timerOn) player.tick(state, playing.scope, services);
+        if (state.playback.timerOn) (void)player.tick(state, services);
       },
       [](int row, const std::string& entry) {
         std::cout << "Playing " << row << ": " << entry << std::endl;

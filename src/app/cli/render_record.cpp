@@ -74,11 +74,11 @@ int record(AppState& state, platform::Services& services, const RecordOptions& o
   recorder.panel().sampleRate = std::to_string(options.rate);
   recorder.panel().stereo = !options.mono;
   signals.tidyFromNow();
-  if (!recorder.start(state, playing.scope, services)) return 1;
+  if (!recorder.start(state, services)) return 1;
   const auto wanted = static_cast<std::int64_t>(std::ceil(options.seconds * options.rate));
   int signal = 0;
   while (recorder.capturedFrames() < wanted && signal == 0) signal = signals.wait(20);
-  recorder.stop(state, playing.scope, services, wanted);
+  recorder.stop(state, services, wanted);
   if (options.bits == 8) {
     state.conversion.ticked = Conversion::Bits;
     dsp::applyConversion(state, services);

@@ -6,7 +6,6 @@
 #include "audio/player.h"
 #include "platform/media_layer.h"
 #include "platform/sound_device.h"
-#include "scope/frame.h"
 
 namespace kelvora::cli {
 
@@ -14,13 +13,12 @@ namespace kelvora::cli {
 // cannot be opened.
 std::unique_ptr<platform::SoundDevice> openOutputDevice();
 
-// audio::Player with the scope view it draws into, which nothing shows. Every command that plays
-// or records builds its player here and nowhere else.
+// audio::Player without a window: nothing redraws when its tick says the view paged. Every command
+// that plays or records builds its player here and nowhere else.
 struct WindowlessPlayer {
   WindowlessPlayer(platform::SoundDevice& device, platform::MediaLayer& media);
 
   audio::Player player;
-  scope::ScopeState scope;
 };
 
 }  // namespace kelvora::cli
