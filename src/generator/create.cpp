@@ -7,6 +7,7 @@
 
 #include "core/document.h"
 #include "core/numeric.h"
+#include "document/command_frame.h"
 #include "fileio/commands.h"
 
 namespace kelvora::generator {
@@ -192,7 +193,7 @@ CreateResult create(AppState& state, platform::Services& services, const Setting
   if (doc.closeCancelled) return CreateResult::Cancelled;
   if (!readAndCheckSettings(state, services, settings, fields)) return CreateResult::Refused;
 
-  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+  const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
   try {
     erase(doc);
     doc.channels = 2;

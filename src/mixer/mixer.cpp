@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/numeric.h"
+#include "document/command_frame.h"
 #include "fileio/aif_reader.h"
 #include "fileio/commands.h"
 #include "fileio/wav_reader.h"
@@ -164,7 +165,7 @@ MixResult mix(AppState& state, platform::Services& services, const Tracks& track
   }
   if (inputs.empty()) return MixResult::NothingSelected;
 
-  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+  const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
   // The new store is made before the document is touched, so a mix that does not fit leaves it.
   SampleStore store;
   try {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bytes.h"
-#include "edit/undo.h"
+#include "document/undo.h"
 #include "edit_fixture.h"
 
 namespace kelvora::edit {
@@ -120,7 +120,7 @@ TEST_F(Buffer, PasteOfThreeWordsOrFewerDoesNothing) {
   EXPECT_EQ(run("paste"), EditOutcome::BufferEmpty);
   EXPECT_EQ(run("pasteinsert"), EditOutcome::BufferEmpty);
   EXPECT_EQ(store(), ramp(100));
-  EXPECT_EQ(state.undo.undoLabel, kCantUndo);
+  EXPECT_EQ(state.undo.undoLabel, document::kCantUndo);
 }
 
 struct MixCase {

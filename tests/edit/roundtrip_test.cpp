@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "edit/undo.h"
+#include "document/undo.h"
 #include "edit_fixture.h"
 
 namespace kelvora::edit {
@@ -78,7 +78,7 @@ TEST_P(RoundTrip, CutThenUndoRestoresTheStore) {
           "start " + std::to_string(start) + (left ? " L" : "") + (right ? " R" : "");
       markWords(start, 64, left, right);
       run("cut");
-      ASSERT_EQ(undo(state, services), UndoResult::Restored) << what;
+      ASSERT_EQ(document::undo(state, services), document::UndoResult::Restored) << what;
       expectOriginal(what);
     }
   }

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <functional>
 
-#include "edit/undo.h"
-#include "edit_fixture.h"
+#include "document/undo.h"
+#include "edit/edit_fixture.h"
 
-namespace kelvora::edit {
+namespace kelvora::document {
 namespace {
 
 using testing::ramp;
@@ -379,4 +379,4 @@ TEST(BatchUndoFiles, ThoseOfEndedProcessesAreRemoved) {
 }
 
 }  // namespace
-}  // namespace kelvora::edit
+}  // namespace kelvora::document
