@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 
+#include "core/numeric.h"
 #include "document/extent.h"
 #include "edit/engine.h"
 
@@ -132,20 +132,20 @@ void copyOneChannel(Edit& e) {
 void copyCommand(Edit& e) {
   setCopyTag(e.state);
   CopyBuffer& cb = e.copy;
-  if (e.tagIs("16S")) {
+  if (e.tagIs(CopyTag::Stereo16)) {
     e.dimensionBuffer(e.n);
     e.limitToStore();
     if (e.n > 2)
       for (int64_t k = 0; k <= e.n; ++k) e.setBuf(k, e.audio(e.s + k));
     cb.copyLength = e.n;
-  } else if (e.tagIs("16M")) {
+  } else if (e.tagIs(CopyTag::Mono16)) {
     e.limitToStore();
     copyOneChannel(e);
     cb.copyLength = e.n;
-  } else if (e.tagIs("8S")) {
+  } else if (e.tagIs(CopyTag::Stereo8)) {
     takeFrames(e);
     cb.copyLength = e.m();
-  } else if (e.tagIs("8M")) {
+  } else if (e.tagIs(CopyTag::Mono8)) {
     copyOneChannel(e);
     e.sel.selLength = e.m();
     cb.copyLength = e.m() / 2;
@@ -178,7 +178,7 @@ void cutCommand(Edit& e, const document::UndoSnapshot&) {
   setCopyTag(e.state);
   CopyBuffer& cb = e.copy;
   Document& doc = e.doc;
-  if (e.tagIs("16S") || (e.tagIs("16M") && e.mono())) {
+  if (e.tagIs(CopyTag::Stereo16) || (e.tagIs(CopyTag::Mono16) && e.mono())) {
     e.dimensionBuffer(e.n);
     e.limitToStore();
     if (e.n > 2) {
@@ -196,7 +196,7 @@ void cutCommand(Edit& e, const document::UndoSnapshot&) {
                                         2 / 2);
       setCutLength(e, seconds);
     }
-  } else if (e.tagIs("16M")) {
+  } else if (e.tagIs(CopyTag::Mono16)) {
     // One channel of a stereo document moves; the document keeps its length.
     e.limitToStore();
     copyOneChannel(e);
@@ -205,7 +205,7 @@ void cutCommand(Edit& e, const document::UndoSnapshot&) {
       closeChannelGap(ch, channelRegion(e).first, samplesTaken(e, channelRegion(e)) - 1);
     }
     cb.copyLength = e.n;
-  } else if (e.tagIs("8S")) {
+  } else if (e.tagIs(CopyTag::Stereo8)) {
     const int64_t m = e.m();
     takeFrames(e);
     if (e.inStore(e.w())) document::removeWords(doc, e.w(), m);
@@ -213,13 +213,13 @@ void cutCommand(Edit& e, const document::UndoSnapshot&) {
     doc.dataBytes = doc.lastWord;
     setCutLength(e, static_cast<float>((static_cast<double>(doc.lastWord) - 32) / doc.sampleRate));
     e.state.playback.playTicks = 0;
-  } else if (e.tagIs("8M") && !e.mono()) {
+  } else if (e.tagIs(CopyTag::Mono8) && !e.mono()) {
     copyOneChannel(e);
     e.sel.selLength = e.m();
     Channel ch = markedChannel(e);
     closeChannelGap(ch, e.w(), e.m());
     cb.copyLength = e.m() / 2;
-  } else if (e.tagIs("8M")) {
+  } else if (e.tagIs(CopyTag::Mono8)) {
     const int64_t m = e.m();
     copyOneChannel(e);
     e.sel.selLength = m;
@@ -288,9 +288,9 @@ void pasteWords(Edit& e, int64_t first, int64_t count, bool eightBit, bool mix) 
 // Paste over: the buffer written over the region; the length stays.
 void pasteOver(Edit& e, bool mix) {
   const int64_t c = e.copy.copyLength;
-  if (e.tagIs("16S"))
+  if (e.tagIs(CopyTag::Stereo16))
     pasteWords(e, e.s, std::min(e.n, c) + 1, false, mix);
-  else if (e.tagIs("8S"))
+  else if (e.tagIs(CopyTag::Stereo8))
     pasteWords(e, e.w(), std::min(e.m(), c), true, mix);
   else
     pasteSamples(e, mix);
@@ -341,9 +341,9 @@ void pasteInsert(Edit& e, const document::UndoSnapshot&) {
   Document& doc = e.doc;
   const int64_t c = e.copy.copyLength;
   const int64_t w = e.w();
-  const std::string tag = toLower(e.copy.copyTag);
+  const CopyTag tag = e.copy.copyTag;
   double storeSeconds = 0;  // the length as the store's length counts it
-  if (tag == "16s") {
+  if (tag == CopyTag::Stereo16) {
     // The c + 1 buffer words replace word s; the words after it follow.
     if (e.inStore(e.s)) {
       document::growAudio(doc, 2 * (e.s + 1));
@@ -351,7 +351,7 @@ void pasteInsert(Edit& e, const document::UndoSnapshot&) {
       for (int64_t j = 0; j <= c; ++j) e.set(e.s + j, e.buf(j));
     }
     storeSeconds = static_cast<double>(doc.lastWord) / (2.0 * doc.sampleRate);
-  } else if (tag == "8s") {
+  } else if (tag == CopyTag::Stereo8) {
     // The buffer's frames go in before frame w.
     if (e.inStore(w)) {
       document::growAudio(doc, 2 * w);
@@ -359,12 +359,12 @@ void pasteInsert(Edit& e, const document::UndoSnapshot&) {
       for (int64_t j = 0; j < e.bufferSize(); ++j) e.set(w + j, e.buf(j));
     }
     storeSeconds = static_cast<double>(doc.lastWord) / doc.sampleRate;
-  } else if (tag == "16m" || tag == "8m") {
+  } else if (tag == CopyTag::Mono16 || tag == CopyTag::Mono8) {
     insertSamples(e);
     storeSeconds = static_cast<double>(doc.lastWord) / doc.sampleRate *
-                   (tag == "16m" ? 0.5
-                    : e.mono()   ? 2.0
-                                 : 1.0);
+                   (tag == CopyTag::Mono16 ? 0.5
+                    : e.mono()             ? 2.0
+                                           : 1.0);
   } else {
     return;
   }

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "core/numeric.h"
 #include "document/command_frame.h"
 #include "document/undo.h"
 #include "edit/buffer_commands.h"
@@ -91,30 +92,30 @@ bool isEditWord(std::string_view word) {
 void setCopyTag(AppState& state) {
   Selection& sel = state.sel;
   CopyBuffer& cb = state.copy;
-  cb.copyTag = "none";
+  cb.copyTag = CopyTag::None;
   if (state.doc.channels == 1) sel.rBoxVisible = false;
   const int bits = state.doc.bitsPerSample;
   if (bits != 16 && bits != 8) return;
   const bool both = sel.lBoxVisible && sel.rBoxVisible;
   if (both)
-    cb.copyTag = bits == 16 ? "16S" : "8S";
+    cb.copyTag = bits == 16 ? CopyTag::Stereo16 : CopyTag::Stereo8;
   else if (sel.lBoxVisible || sel.rBoxVisible)
-    cb.copyTag = bits == 16 ? "16M" : "8M";
+    cb.copyTag = bits == 16 ? CopyTag::Mono16 : CopyTag::Mono8;
 }
 
 bool pasteAllowed(AppState& state, platform::Services& services) {
   const Selection& sel = state.sel;
   const int bits = state.doc.bitsPerSample;
   if (bits != 16 && bits != 8) return false;
-  const std::string tag = toLower(state.copy.copyTag);
+  const CopyTag tag = state.copy.copyTag;
   const bool frame3 = state.doc.channels == 2;
   if (sel.rBoxVisible && frame3 && sel.lBoxVisible) {
-    if (tag == (bits == 16 ? "16s" : "8s")) return true;
+    if (tag == (bits == 16 ? CopyTag::Stereo16 : CopyTag::Stereo8)) return true;
     services.prompts.message(kIncompatible);
     return false;
   }
   if (sel.lBoxVisible || sel.rBoxVisible) {
-    if (tag == (bits == 16 ? "16m" : "8m")) return true;
+    if (tag == (bits == 16 ? CopyTag::Mono16 : CopyTag::Mono8)) return true;
     services.prompts.message(bits == 16 ? kNothingSelected : kIncompatible);
   }
   return false;

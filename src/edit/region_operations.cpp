@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/numeric.h"
+
 namespace kelvora::edit {
 
 using std::int64_t;

@@ -22,7 +22,7 @@ TEST(Document, StartsSilentAndUntitled) {
   EXPECT_EQ(doc.tagArtist, "Unknown");
   EXPECT_EQ(doc.tagTrack, "1");
   EXPECT_FALSE(doc.modified);
-  EXPECT_EQ(state.copy.copyTag, "none");
+  EXPECT_EQ(state.copy.copyTag, CopyTag::None);
   EXPECT_EQ(state.undo.undoLabel, "Can't Undo");
   EXPECT_DOUBLE_EQ(state.view.vScale, 30);
 }

@@ -137,7 +137,7 @@ TEST_F(Undo, EveryUndoableCommandSnapshotsTheStoreBeforeItsChange) {
     enableUndo();
     state.undo.undoLabel = kCantUndo;
     state.copy.words = Words(9, 1000);
-    state.copy.copyTag = "16S";
+    state.copy.copyTag = CopyTag::Stereo16;
     state.copy.copyLength = 8;
     mark(20, 8, true, true);
     run(word);
