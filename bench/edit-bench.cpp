@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/app_state.h"
+#include "document/undo.h"
 #include "edit/engine.h"
-#include "edit/undo.h"
 #include "scope/selection.h"
 #include "support/scripted_prompts.h"
 
@@ -106,7 +106,7 @@ int main() {
   std::printf("  cut of 1 s, undo off:          %8.1f ms (median of %d)\n", median(off), kRuns);
 
   state.undo.undoEnabled = true;
-  state.undo.undoFile = edit::undoFilePath(folder).string();
+  state.undo.undoFile = document::undoFilePath(folder).string();
   std::vector<double> snapshot;
   std::vector<double> snapshotCpu;
   double textBytes = 0;
@@ -114,7 +114,7 @@ int main() {
     restore();
     const auto start = Clock::now();
     const double cpuStart = cpuMs();
-    edit::withUndoSnapshot(state, services, "Undo Bench", [](const edit::UndoSnapshot&) {});
+    document::withUndoSnapshot(state, services, "Undo Bench", [](const document::UndoSnapshot&) {});
     snapshotCpu.push_back(cpuMs() - cpuStart);
     snapshot.push_back(msSince(start));
     textBytes = static_cast<double>(std::filesystem::file_size(state.undo.undoFile));
@@ -134,10 +134,10 @@ int main() {
     on.push_back(cut());
     const auto start = Clock::now();
     const double cpuStart = cpuMs();
-    const auto result = edit::undo(state, services);
+    const auto result = document::undo(state, services);
     backCpu.push_back(cpuMs() - cpuStart);
     back.push_back(msSince(start));
-    if (result != edit::UndoResult::Restored || state.doc.lastWord != originalLast) {
+    if (result != document::UndoResult::Restored || state.doc.lastWord != originalLast) {
       std::fprintf(stderr, "edit-bench: the undo did not restore the document\n");
       return 1;
     }

@@ -11,7 +11,7 @@
 #include "audio/recorder.h"
 #include "core/app_state.h"
 #include "core/numeric.h"
-#include "edit/undo.h"
+#include "document/undo.h"
 #include "fileio/commands.h"
 #include "fileio/properties.h"
 #include "platform/console_prompts.h"
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
 
   state.playlist.folder = platform::locateFolders(shell::currentExecutable()).data.string();
   state.undo.undoFile =
-      edit::undoFilePath(platform::locateFolders(shell::currentExecutable()).data).string();
+      document::undoFilePath(platform::locateFolders(shell::currentExecutable()).data).string();
   const auto started =
       shell::startUp(state, services, settings, association, commandLine, startupErrors);
   if (started.showPlaylistPanel) window.openPlaylist(started.playlistPath);

@@ -127,7 +127,6 @@ void Recorder::stop(AppState& state, platform::Services& services, std::int64_t 
   const std::int64_t frames =
       maxFrames >= 0 ? std::min(maxFrames, capturedFrames()) : capturedFrames();
   const double exactSeconds = static_cast<double>(frames) / rate_;
-  doc.lengthSeconds = static_cast<float>(static_cast<std::int64_t>(exactSeconds));
   if (overdub_) player_.stop(state, services);
   if (rip_) {
     player_.media().stopDisc(pb, services);
@@ -138,20 +137,19 @@ void Recorder::stop(AppState& state, platform::Services& services, std::int64_t 
   }
   // Nothing plays the store now (an overdub has been stopped): it is replaced.
   player_.stop(state, services);
-  doc.bitsPerSample = 16;
-  doc.channels = channels_;
-  doc.sampleRate = rate_;
-  doc.audioBytes = frames * 2 * channels_;
-  doc.dataBytes = doc.audioBytes;
-  doc.lastWord = frames * channels_;
+  installNewDocument(
+      doc, {.channels = channels_,
+            .sampleRate = rate_,
+            .lastWord = frames * channels_,
+            .audioBytes = frames * 2 * channels_,
+            .dataBytes = frames * 2 * channels_,
+            .lengthSeconds = static_cast<float>(static_cast<std::int64_t>(exactSeconds))});
   doc.samples.dimension(doc.lastWord);
   if (capture_) (void)capture_->read({doc.samples.data(), doc.samples.size()}, doc.audioBytes);
-  doc.largeFile = false;
   showLength(state);
   state.view.spanMs = std::max<std::int64_t>(1, roundToInt64(exactSeconds * 1000));
   state.view.viewStart = 0;
   state.view.viewStartMs = 0;
-  doc.lengthTicks = doc.lengthSeconds;
   if (!overdub_ && !rip_) {
     doc.docName = "untitled";
     doc.fileKind = "wav";

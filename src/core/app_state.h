@@ -38,14 +38,21 @@ struct Selection {
   bool paletteWaiting = false;  // a hand-off shows the palette and waits for its word
 };
 
-// The copy buffer. Its elements by tag: "16S" the store's words, channels interleaved; "8S" whole
-// frames, one word each; "16M" and "8M" the samples of one channel, one per element (an 8-bit
-// sample as 0..255), whether they came from a mono document or one channel of a stereo one. A
-// paste reads it by that layout, so it pastes only what was copied.
+// The layout of the copy buffer's elements, set by the edit engine's copy and cut. A paste reads
+// the buffer by it, so it pastes only what was copied.
+enum class CopyTag {
+  None,
+  Stereo16,  // "16S": the store's words, channels interleaved
+  Mono16,    // "16M": the samples of one channel, one per element
+  Stereo8,   // "8S": whole frames, one word each
+  Mono8,     // "8M": the samples of one channel, one per element (an 8-bit sample as 0..255)
+};
+// Mono16 and Mono8 hold one channel whether it came from a mono document or one channel of a
+// stereo one.
 struct CopyBuffer {
   std::vector<std::int16_t> words;
-  std::string copyTag = "none";  // "none", "16S", "16M", "8S", "8M"
-  std::int64_t copyLength = 0;   // unit by tag
+  CopyTag copyTag = CopyTag::None;
+  std::int64_t copyLength = 0;  // unit by tag
 
   void empty() {
     words.assign(2, 0);

@@ -23,6 +23,18 @@ void erase(Document& doc) {
   doc.audioBytes = 0;
 }
 
+void installNewDocument(Document& doc, const NewDocument& fields) {
+  doc.bitsPerSample = 16;
+  doc.channels = fields.channels;
+  doc.sampleRate = fields.sampleRate;
+  doc.lastWord = fields.lastWord;
+  doc.audioBytes = fields.audioBytes;
+  doc.dataBytes = fields.dataBytes;
+  doc.lengthSeconds = fields.lengthSeconds;
+  doc.lengthTicks = fields.lengthSeconds;
+  doc.largeFile = false;
+}
+
 void setDocNameFromPath(Document& doc) {
   if (doc.filePath.empty()) return;
   // The search starts at the next-to-last character, so a trailing separator stays in the name.

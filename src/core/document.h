@@ -83,6 +83,23 @@ struct Document {
 // length, identity, tags and `modified` stay.
 void erase(Document& doc);
 
+// The format, extent and length fields of a 16-bit document that a command has just made in the
+// store (generated, recorded, mixed). `lastWord` and `dataBytes` are in the unit the command
+// gives them.
+struct NewDocument {
+  int channels = 2;
+  std::int32_t sampleRate = 44100;
+  std::int64_t lastWord = 0;
+  std::int64_t audioBytes = 0;
+  std::int64_t dataBytes = 0;
+  float lengthSeconds = 0;
+};
+
+// Installs them: 16 bits, `lengthTicks` equal to `lengthSeconds`, and no second sound buffer
+// (`largeFile` false) until the command fills one. The store, the identity and the displays are
+// the caller's.
+void installNewDocument(Document& doc, const NewDocument& fields);
+
 // `docName` = the part of `filePath` after its last "/"; nothing changes when `filePath` is empty.
 void setDocNameFromPath(Document& doc);
 

@@ -7,8 +7,9 @@
 #include <cstdlib>
 
 #include "core/numeric.h"
-#include "dsp/whole_document.h"
-#include "edit/undo.h"
+#include "document/command_frame.h"
+#include "document/undo.h"
+#include "document/whole_document.h"
 #include "platform/paced_yield.h"
 
 namespace kelvora::dsp {
@@ -92,55 +93,59 @@ struct Peaks {
 // Measured in blocks with the pacer between them, like the sweep that follows.
 Peaks peaks16(const std::int16_t* w, std::int64_t count, platform::PacedYield& pace) {
   Peaks p;
-  platform::inPacedBlocks(count, kBlockWords, pace, [&](std::int64_t begin, std::int64_t end) {
-    int even = p.even, odd = p.odd;
-    std::int64_t i = begin;
-    for (; i + 1 < end; i += 2) {
-      even = std::max(even, std::abs(static_cast<int>(w[i])));
-      odd = std::max(odd, std::abs(static_cast<int>(w[i + 1])));
-    }
-    if (i < end) even = std::max(even, std::abs(static_cast<int>(w[i])));
-    p.even = even;
-    p.odd = odd;
-  });
+  platform::inPacedBlocks(count, document::kBlockWords, pace,
+                          [&](std::int64_t begin, std::int64_t end) {
+                            int even = p.even, odd = p.odd;
+                            std::int64_t i = begin;
+                            for (; i + 1 < end; i += 2) {
+                              even = std::max(even, std::abs(static_cast<int>(w[i])));
+                              odd = std::max(odd, std::abs(static_cast<int>(w[i + 1])));
+                            }
+                            if (i < end) even = std::max(even, std::abs(static_cast<int>(w[i])));
+                            p.even = even;
+                            p.odd = odd;
+                          });
   return p;
 }
 
 Peaks peaks8(const std::int16_t* w, std::int64_t count, platform::PacedYield& pace) {
   Peaks p;
-  platform::inPacedBlocks(count, kBlockWords, pace, [&](std::int64_t begin, std::int64_t end) {
-    for (std::int64_t i = begin; i < end; ++i) {
-      const auto u = static_cast<std::uint16_t>(w[i]);
-      p.even = std::max(p.even, std::abs((u & 0xFF) - 128));
-      p.odd = std::max(p.odd, std::abs((u >> 8) - 128));
-    }
-  });
+  platform::inPacedBlocks(count, document::kBlockWords, pace,
+                          [&](std::int64_t begin, std::int64_t end) {
+                            for (std::int64_t i = begin; i < end; ++i) {
+                              const auto u = static_cast<std::uint16_t>(w[i]);
+                              p.even = std::max(p.even, std::abs((u & 0xFF) - 128));
+                              p.odd = std::max(p.odd, std::abs((u >> 8) - 128));
+                            }
+                          });
   return p;
 }
 
 // Words of a 16-bit document: even words through `even`, odd words through `odd`.
 void apply16(std::int16_t* w, std::int64_t count, const Table16& even, const Table16& odd,
              platform::PacedYield& pace) {
-  platform::inPacedBlocks(count, kBlockWords, pace, [&](std::int64_t begin, std::int64_t end) {
-    for (std::int64_t i = begin; i < end; ++i)
-      w[i] = (i % 2 == 0 ? even : odd)[static_cast<std::uint16_t>(w[i])];
-  });
+  platform::inPacedBlocks(count, document::kBlockWords, pace,
+                          [&](std::int64_t begin, std::int64_t end) {
+                            for (std::int64_t i = begin; i < end; ++i)
+                              w[i] = (i % 2 == 0 ? even : odd)[static_cast<std::uint16_t>(w[i])];
+                          });
 }
 
 // Words of an 8-bit document: low bytes through `low`, high bytes through `high`.
 void apply8(std::int16_t* w, std::int64_t count, const Table8& low, const Table8& high,
             platform::PacedYield& pace) {
-  platform::inPacedBlocks(count, kBlockWords, pace, [&](std::int64_t begin, std::int64_t end) {
-    for (std::int64_t i = begin; i < end; ++i) {
-      const auto u = static_cast<std::uint16_t>(w[i]);
-      w[i] = static_cast<std::int16_t>(high[u >> 8] << 8 | low[u & 0xFF]);
-    }
-  });
+  platform::inPacedBlocks(count, document::kBlockWords, pace,
+                          [&](std::int64_t begin, std::int64_t end) {
+                            for (std::int64_t i = begin; i < end; ++i) {
+                              const auto u = static_cast<std::uint16_t>(w[i]);
+                              w[i] = static_cast<std::int16_t>(high[u >> 8] << 8 | low[u & 0xFF]);
+                            }
+                          });
 }
 
 void amplify(Document& doc, const AmpSettings& s, platform::PacedYield& pace) {
   std::int16_t* w = doc.samples.data();
-  const std::int64_t count = processedWords(doc);
+  const std::int64_t count = document::processedWords(doc);
   const bool stereo = doc.channels == 2;
   if (doc.bitsPerSample == 16) {
     if (s.equalize) {
@@ -195,11 +200,12 @@ AmpSettings settingsOf(const AmpPanel& panel) {
 }
 
 void applyAmplitude(AppState& state, platform::Services& services, const AmpSettings& settings) {
-  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
-  edit::withUndoSnapshot(state, services, kUndoAmplification, [&](const edit::UndoSnapshot&) {
-    platform::PacedYield pace(services.loop);
-    amplify(state.doc, settings, pace);
-  });
+  const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
+  document::withUndoSnapshot(state, services, kUndoAmplification,
+                             [&](const document::UndoSnapshot&) {
+                               platform::PacedYield pace(services.loop);
+                               amplify(state.doc, settings, pace);
+                             });
   state.texts.caption += "*";
   state.doc.modified = true;
 }

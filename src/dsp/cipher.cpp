@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "core/numeric.h"
-#include "dsp/whole_document.h"
+#include "document/command_frame.h"
+#include "document/whole_document.h"
 #include "platform/paced_yield.h"
 
 namespace kelvora::dsp {
@@ -60,13 +61,13 @@ KELVORA_AVX2_CLONE void unscrambleWords(const std::int16_t* __restrict c, const 
 template <class Block>
 void overWords(AppState& state, platform::Services& services, platform::Random& random,
                double cipher, Block&& block) {
-  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+  const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
   random.seed(cipher);
   Document& doc = state.doc;
   std::int16_t* w = doc.samples.data();
   platform::PacedYield pace(services.loop);
-  std::vector<float> r(static_cast<std::size_t>(kBlockWords));
-  platform::inPacedBlocks(processedWords(doc), kBlockWords, pace,
+  std::vector<float> r(static_cast<std::size_t>(document::kBlockWords));
+  platform::inPacedBlocks(document::processedWords(doc), document::kBlockWords, pace,
                           [&](std::int64_t begin, std::int64_t end) {
                             const std::int64_t n = end - begin;
                             random.fill(r.data(), static_cast<std::size_t>(n));
@@ -85,7 +86,7 @@ CipherResult encrypt(AppState& state, platform::Services& services, platform::Ra
   }
   const std::optional<double> cipher = askCipher(services, random, kEncryptPrompt);
   if (!cipher) return CipherResult::Cancelled;
-  std::vector<std::int32_t> scaled(static_cast<std::size_t>(kBlockWords));
+  std::vector<std::int32_t> scaled(static_cast<std::size_t>(document::kBlockWords));
   std::int32_t prev = 0;
   overWords(state, services, random, *cipher, [&](std::int16_t* w, const float* r, std::int64_t n) {
     scaleWords(w, r, scaled.data(), n);
@@ -102,7 +103,7 @@ CipherResult decrypt(AppState& state, platform::Services& services, platform::Ra
   const std::optional<double> cipher = askCipher(services, random, kDecryptPrompt);
   if (!cipher) return CipherResult::Cancelled;
   // The scrambled words of the block with the one before them, as the block is changed in place.
-  std::vector<std::int16_t> scrambled(static_cast<std::size_t>(kBlockWords) + 1, 0);
+  std::vector<std::int16_t> scrambled(static_cast<std::size_t>(document::kBlockWords) + 1, 0);
   overWords(state, services, random, *cipher, [&](std::int16_t* w, const float* r, std::int64_t n) {
     std::copy(w, w + n, scrambled.begin() + 1);
     unscrambleWords(scrambled.data(), r, w, n);

@@ -9,16 +9,17 @@
 
 #include "core/bytes.h"
 #include "core/numeric.h"
+#include "document/command_frame.h"
+#include "document/extent.h"
+#include "document/undo.h"
 #include "dsp/interpolate.h"
-#include "edit/extent.h"
-#include "edit/undo.h"
 #include "platform/paced_yield.h"
 
 namespace kelvora::dsp {
 
 namespace {
 
-using edit::UndoSnapshot;
+using document::UndoSnapshot;
 using std::int16_t;
 using std::int64_t;
 
@@ -278,17 +279,19 @@ void convertChannels(AppState& state, platform::Services& services, platform::Pa
   const bool sixteen = doc.bitsPerSample == 16;
   if ((!sixteen && doc.bitsPerSample != 8) || (doc.channels != 1 && doc.channels != 2)) return;
   if (doc.channels == 2) {
-    edit::withUndoSnapshot(state, services, "Undo Convert to Mono", [&](const UndoSnapshot&) {
-      sixteen ? stereoToMono16(doc, pace) : stereoToMono8(doc, pace);
-      doc.channels = 1;
-      state.texts.convChannel = "Convert Mono to Stereo";
-    });
+    document::withUndoSnapshot(state, services, "Undo Convert to Mono",
+                               [&](const document::UndoSnapshot&) {
+                                 sixteen ? stereoToMono16(doc, pace) : stereoToMono8(doc, pace);
+                                 doc.channels = 1;
+                                 state.texts.convChannel = "Convert Mono to Stereo";
+                               });
   } else {
-    edit::withUndoSnapshot(state, services, "Undo Convert to Stereo", [&](const UndoSnapshot&) {
-      sixteen ? monoToStereo16(doc, pace) : monoToStereo8(doc, pace);
-      doc.channels = 2;
-      state.texts.convChannel = "Convert Stereo to Mono";
-    });
+    document::withUndoSnapshot(state, services, "Undo Convert to Stereo",
+                               [&](const document::UndoSnapshot&) {
+                                 sixteen ? monoToStereo16(doc, pace) : monoToStereo8(doc, pace);
+                                 doc.channels = 2;
+                                 state.texts.convChannel = "Convert Stereo to Mono";
+                               });
   }
 }
 
@@ -296,15 +299,15 @@ void convertBits(AppState& state, platform::Services& services, platform::PacedY
   Document& doc = state.doc;
   const bool stereo = doc.channels == 2;
   if (doc.bitsPerSample == 16) {
-    edit::withUndoSnapshot(state, services,
-                           stereo ? "Undo 16 to 8 Stereo" : "Undo Convert 16 to 8 mono",
-                           [&](const UndoSnapshot&) { sixteenToEight(doc, pace); });
+    document::withUndoSnapshot(state, services,
+                               stereo ? "Undo 16 to 8 Stereo" : "Undo Convert 16 to 8 mono",
+                               [&](const document::UndoSnapshot&) { sixteenToEight(doc, pace); });
     state.texts.bitRate = "8 BITS";
     state.texts.convBits = "Convert 8 bit to 16 bit";
   } else if (doc.bitsPerSample == 8) {
-    edit::withUndoSnapshot(state, services,
-                           stereo ? "Undo Convert 8 to 16 stereo" : "Undo Convert 8 to 16 mono",
-                           [&](const UndoSnapshot&) { eightToSixteen(doc, pace); });
+    document::withUndoSnapshot(state, services,
+                               stereo ? "Undo Convert 8 to 16 stereo" : "Undo Convert 8 to 16 mono",
+                               [&](const document::UndoSnapshot&) { eightToSixteen(doc, pace); });
     state.texts.bitRate = "16 BITS";
     state.texts.convBits = "Convert 16 bit to 8 bit";
   }
@@ -355,11 +358,11 @@ ConversionResult convertDocument(AppState& state, platform::Services& services) 
     }
     if (option == Conversion::Channels) convertChannels(state, services, pace);
     if (option == Conversion::Reverse)
-      edit::withUndoSnapshot(state, services, "Undo Reverse",
-                             [&](const UndoSnapshot&) { reverseFrames(doc, pace); });
+      document::withUndoSnapshot(state, services, "Undo Reverse",
+                                 [&](const document::UndoSnapshot&) { reverseFrames(doc, pace); });
     if (option == Conversion::Invert)
-      edit::withUndoSnapshot(state, services, "Undo Invert",
-                             [&](const UndoSnapshot&) { invert(doc, pace); });
+      document::withUndoSnapshot(state, services, "Undo Invert",
+                                 [&](const document::UndoSnapshot&) { invert(doc, pace); });
     if (option == Conversion::Bits) convertBits(state, services, pace);
   } catch (const std::bad_alloc&) {
     // The store could not grow: the conversion stops, and the final steps still run.
@@ -376,7 +379,7 @@ ConversionResult applyConversion(AppState& state, platform::Services& services) 
     services.prompts.message(kInvalidSettings);
     return ConversionResult::Refused;
   }
-  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+  const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
   return convertDocument(state, services);
 }
 

@@ -5,9 +5,10 @@
 #include <new>
 
 #include "core/numeric.h"
+#include "document/command_frame.h"
+#include "document/extent.h"
+#include "document/undo.h"
 #include "dsp/conversion.h"
-#include "edit/extent.h"
-#include "edit/undo.h"
 #include "platform/paced_yield.h"
 
 namespace kelvora::dsp {
@@ -74,7 +75,7 @@ void echoPass(Document& doc, int64_t delay, double gain, bool cross, platform::P
       }
     }
   });
-  edit::coverWords(doc, audio + 2 * delay);
+  document::coverWords(doc, audio + 2 * delay);
 }
 
 }  // namespace
@@ -117,7 +118,7 @@ EchoResult applyEcho(AppState& state, platform::Services& services) {
   if (state.waitPanelVisible) return EchoResult::Busy;
   Document& doc = state.doc;
   {
-    const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+    const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
     if (doc.bitsPerSample == 8 || doc.channels == 1) {
       if (services.prompts.message(kWrongFormatQuestion, platform::Buttons::OkCancel,
                                    platform::Icon::Question,
@@ -129,7 +130,7 @@ EchoResult applyEcho(AppState& state, platform::Services& services) {
     }
     if (doc.bitsPerSample != 16 || doc.channels != 2) return EchoResult::NotConverted;
   }
-  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+  const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
   const EchoSettings& echo = state.echo;
   const int64_t delay =
       echoDelayWords(std::clamp(echo.echoDist, 0, kEchoDistMax), std::max(doc.sampleRate, 0));
@@ -137,7 +138,7 @@ EchoResult applyEcho(AppState& state, platform::Services& services) {
   platform::PacedYield pace(services.loop);
   // One snapshot for the whole echo, the reversals of a backwards echo included, so that Undo
   // brings back the document as it was before Apply.
-  edit::withUndoSnapshot(state, services, kEchoUndoLabel, [&](const edit::UndoSnapshot&) {
+  document::withUndoSnapshot(state, services, kEchoUndoLabel, [&](const document::UndoSnapshot&) {
     if (echo.echoBack)
       convertWith(state, services, Conversion::Reverse, Conversion::Reverse, false);
     try {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/numeric.h"
-#include "dsp/whole_document.h"
+#include "document/whole_document.h"
 
 namespace kelvora::dsp {
 

@@ -7,9 +7,10 @@
 #include <span>
 
 #include "core/numeric.h"
+#include "document/command_frame.h"
+#include "document/extent.h"
+#include "document/whole_document.h"
 #include "dsp/interpolate.h"
-#include "dsp/whole_document.h"
-#include "edit/extent.h"
 #include "platform/paced_yield.h"
 
 namespace kelvora::dsp {
@@ -22,7 +23,7 @@ constexpr const char* kOutOfMemory = "Out of memory";
 // audio (the display, and with it `lengthSeconds`, in whole seconds), and the view shows all of it.
 void showLengths(AppState& state) {
   Document& doc = state.doc;
-  const float seconds = edit::extentSeconds(doc).value_or(doc.lengthSeconds);
+  const float seconds = document::extentSeconds(doc).value_or(doc.lengthSeconds);
   doc.lengthSeconds = seconds;
   doc.lengthTicks = seconds;
   showLength(state);
@@ -37,7 +38,7 @@ void showLengths(AppState& state) {
 void resample(AppState& state, platform::Services& services, float step) {
   Document& doc = state.doc;
   const bool mono = doc.channels == 1;
-  const std::int64_t in = processedWords(doc);
+  const std::int64_t in = document::processedWords(doc);
   const auto units = static_cast<std::int64_t>(
       std::llround(static_cast<double>(mono ? in : in / 2) / static_cast<double>(step)));
   const std::int64_t words = (mono ? 1 : 2) * std::max<std::int64_t>(units, 1);
@@ -75,7 +76,7 @@ StretchResult stretch(AppState& state, platform::Services& services,
     // A value that is not a number (none the slider can give) changes nothing, as 0 does.
     const float value = chooseValue();
     if (value != 0 && std::isfinite(value)) {
-      const WaitPanelGuard wait = platform::showWaitPanel(state, services);
+      const WaitPanelGuard wait = document::showWaitPanel(state, services);
       try {
         resample(state, services, stretchStep(value, doc.lengthSeconds));
         doc.modified = true;

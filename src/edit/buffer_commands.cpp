@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 
+#include "core/numeric.h"
+#include "document/extent.h"
 #include "edit/engine.h"
-#include "edit/extent.h"
 
 namespace kelvora::edit {
 
@@ -54,7 +54,7 @@ class Channel {
     word = u % 2 != 0 ? joinBytes(v, lowByteOf(word)) : joinBytes(highByteOf(word), v);
   }
   // The audio grows to cover frames 0..end-1, silence between its old end and the new.
-  void coverFrames(int64_t end) { growAudio(doc_, end * doc_.bytesPerFrame()); }
+  void coverFrames(int64_t end) { document::growAudio(doc_, end * doc_.bytesPerFrame()); }
 
  private:
   Document& doc_;
@@ -110,7 +110,7 @@ void setCutLength(Edit& e, float fallbackSeconds) {
     doc.lengthTicks = fallbackSeconds;
   }
   e.state.texts.sampRate = std::to_string(doc.sampleRate);
-  lengthFromExtent(e.state);
+  document::lengthFromExtent(e.state);
 }
 
 // 8S: the marked frames exactly, each a word; only frames of audio.
@@ -132,20 +132,20 @@ void copyOneChannel(Edit& e) {
 void copyCommand(Edit& e) {
   setCopyTag(e.state);
   CopyBuffer& cb = e.copy;
-  if (e.tagIs("16S")) {
+  if (e.tagIs(CopyTag::Stereo16)) {
     e.dimensionBuffer(e.n);
     e.limitToStore();
     if (e.n > 2)
       for (int64_t k = 0; k <= e.n; ++k) e.setBuf(k, e.audio(e.s + k));
     cb.copyLength = e.n;
-  } else if (e.tagIs("16M")) {
+  } else if (e.tagIs(CopyTag::Mono16)) {
     e.limitToStore();
     copyOneChannel(e);
     cb.copyLength = e.n;
-  } else if (e.tagIs("8S")) {
+  } else if (e.tagIs(CopyTag::Stereo8)) {
     takeFrames(e);
     cb.copyLength = e.m();
-  } else if (e.tagIs("8M")) {
+  } else if (e.tagIs(CopyTag::Mono8)) {
     copyOneChannel(e);
     e.sel.selLength = e.m();
     cb.copyLength = e.m() / 2;
@@ -158,9 +158,9 @@ namespace {
 // Removes `count` samples of a mono document from `first` on (whole words: both are even).
 void removeMonoSamples(Edit& e, int64_t first, int64_t count) {
   if (e.eight())
-    removeWords(e.doc, first / 2, count / 2);
+    document::removeWords(e.doc, first / 2, count / 2);
   else
-    removeWords(e.doc, first, count);
+    document::removeWords(e.doc, first, count);
 }
 
 // One channel of a stereo document moves back by `shift` samples from `first` on; its last
@@ -174,11 +174,11 @@ void closeChannelGap(Channel& ch, int64_t first, int64_t shift) {
 
 }  // namespace
 
-void cutCommand(Edit& e, const UndoSnapshot&) {
+void cutCommand(Edit& e, const document::UndoSnapshot&) {
   setCopyTag(e.state);
   CopyBuffer& cb = e.copy;
   Document& doc = e.doc;
-  if (e.tagIs("16S") || (e.tagIs("16M") && e.mono())) {
+  if (e.tagIs(CopyTag::Stereo16) || (e.tagIs(CopyTag::Mono16) && e.mono())) {
     e.dimensionBuffer(e.n);
     e.limitToStore();
     if (e.n > 2) {
@@ -188,7 +188,7 @@ void cutCommand(Edit& e, const UndoSnapshot&) {
         for (int64_t k = 0; k <= e.n; ++k) e.setBuf(k, e.audio(e.s + k));
       cb.copyLength = e.n;
       // Word 0 keeps its value when the region starts there.
-      removeWords(doc, e.s > 0 ? e.s : 1, e.n);
+      document::removeWords(doc, e.s > 0 ? e.s : 1, e.n);
       doc.dataBytes = 2 * doc.lastWord;
       const float seconds =
           e.mono() ? static_cast<float>(static_cast<double>(doc.lastWord) / doc.sampleRate / 2)
@@ -196,7 +196,7 @@ void cutCommand(Edit& e, const UndoSnapshot&) {
                                         2 / 2);
       setCutLength(e, seconds);
     }
-  } else if (e.tagIs("16M")) {
+  } else if (e.tagIs(CopyTag::Mono16)) {
     // One channel of a stereo document moves; the document keeps its length.
     e.limitToStore();
     copyOneChannel(e);
@@ -205,21 +205,21 @@ void cutCommand(Edit& e, const UndoSnapshot&) {
       closeChannelGap(ch, channelRegion(e).first, samplesTaken(e, channelRegion(e)) - 1);
     }
     cb.copyLength = e.n;
-  } else if (e.tagIs("8S")) {
+  } else if (e.tagIs(CopyTag::Stereo8)) {
     const int64_t m = e.m();
     takeFrames(e);
-    if (e.inStore(e.w())) removeWords(doc, e.w(), m);
+    if (e.inStore(e.w())) document::removeWords(doc, e.w(), m);
     cb.copyLength = m;
     doc.dataBytes = doc.lastWord;
     setCutLength(e, static_cast<float>((static_cast<double>(doc.lastWord) - 32) / doc.sampleRate));
     e.state.playback.playTicks = 0;
-  } else if (e.tagIs("8M") && !e.mono()) {
+  } else if (e.tagIs(CopyTag::Mono8) && !e.mono()) {
     copyOneChannel(e);
     e.sel.selLength = e.m();
     Channel ch = markedChannel(e);
     closeChannelGap(ch, e.w(), e.m());
     cb.copyLength = e.m() / 2;
-  } else if (e.tagIs("8M")) {
+  } else if (e.tagIs(CopyTag::Mono8)) {
     const int64_t m = e.m();
     copyOneChannel(e);
     e.sel.selLength = m;
@@ -275,7 +275,7 @@ void pasteWords(Edit& e, int64_t first, int64_t count, bool eightBit, bool mix) 
   count = std::clamp<int64_t>(std::min(count, e.bufferSize()), 0,
                               std::max<int64_t>(e.last() + 1 - first, 0));
   if (count == 0) return;
-  growAudio(e.doc, 2 * (first + count));
+  document::growAudio(e.doc, 2 * (first + count));
   for (int64_t k = 0; k < count; ++k) {
     const std::int16_t x = e.get(first + k);
     const std::int16_t b = e.copy.words[k];
@@ -288,9 +288,9 @@ void pasteWords(Edit& e, int64_t first, int64_t count, bool eightBit, bool mix) 
 // Paste over: the buffer written over the region; the length stays.
 void pasteOver(Edit& e, bool mix) {
   const int64_t c = e.copy.copyLength;
-  if (e.tagIs("16S"))
+  if (e.tagIs(CopyTag::Stereo16))
     pasteWords(e, e.s, std::min(e.n, c) + 1, false, mix);
-  else if (e.tagIs("8S"))
+  else if (e.tagIs(CopyTag::Stereo8))
     pasteWords(e, e.w(), std::min(e.m(), c), true, mix);
   else
     pasteSamples(e, mix);
@@ -312,16 +312,16 @@ void insertSamples(Edit& e) {
   const int64_t end = std::max(ch.audioFrames(), first);
   if (e.mono()) {
     if (!ch.eightBit()) {
-      insertWords(doc, first, shift);
+      document::insertWords(doc, first, shift);
     } else if (first % 2 == 0 && shift % 2 == 0) {
-      insertWords(doc, first / 2, shift / 2);
+      document::insertWords(doc, first / 2, shift / 2);
     } else {
       // An odd number of bytes: the bytes after the insert move one by one.
       const int64_t bytes = ch.storeFrames();
       doc.samples.resize(doc.samples.upper() + (shift + 1) / 2);
       doc.lastWord = doc.samples.upper();
       for (int64_t f = bytes - 1; f >= first; --f) ch.set(f + shift, ch.get(f));
-      if (doc.audioBytes > 0) doc.audioBytes = wholeFrames(doc, doc.audioBytes + shift);
+      if (doc.audioBytes > 0) doc.audioBytes = document::wholeFrames(doc, doc.audioBytes + shift);
     }
   } else {
     const int64_t wordsPerFrame = ch.eightBit() ? 1 : 2;
@@ -337,39 +337,39 @@ void insertSamples(Edit& e) {
 }  // namespace
 
 // Paste insert: the whole buffer at the region's start; the document grows.
-void pasteInsert(Edit& e, const UndoSnapshot&) {
+void pasteInsert(Edit& e, const document::UndoSnapshot&) {
   Document& doc = e.doc;
   const int64_t c = e.copy.copyLength;
   const int64_t w = e.w();
-  const std::string tag = toLower(e.copy.copyTag);
+  const CopyTag tag = e.copy.copyTag;
   double storeSeconds = 0;  // the length as the store's length counts it
-  if (tag == "16s") {
+  if (tag == CopyTag::Stereo16) {
     // The c + 1 buffer words replace word s; the words after it follow.
     if (e.inStore(e.s)) {
-      growAudio(doc, 2 * (e.s + 1));
-      insertWords(doc, e.s + 1, c);
+      document::growAudio(doc, 2 * (e.s + 1));
+      document::insertWords(doc, e.s + 1, c);
       for (int64_t j = 0; j <= c; ++j) e.set(e.s + j, e.buf(j));
     }
     storeSeconds = static_cast<double>(doc.lastWord) / (2.0 * doc.sampleRate);
-  } else if (tag == "8s") {
+  } else if (tag == CopyTag::Stereo8) {
     // The buffer's frames go in before frame w.
     if (e.inStore(w)) {
-      growAudio(doc, 2 * w);
-      insertWords(doc, w, e.bufferSize());
+      document::growAudio(doc, 2 * w);
+      document::insertWords(doc, w, e.bufferSize());
       for (int64_t j = 0; j < e.bufferSize(); ++j) e.set(w + j, e.buf(j));
     }
     storeSeconds = static_cast<double>(doc.lastWord) / doc.sampleRate;
-  } else if (tag == "16m" || tag == "8m") {
+  } else if (tag == CopyTag::Mono16 || tag == CopyTag::Mono8) {
     insertSamples(e);
     storeSeconds = static_cast<double>(doc.lastWord) / doc.sampleRate *
-                   (tag == "16m" ? 0.5
-                    : e.mono()   ? 2.0
-                                 : 1.0);
+                   (tag == CopyTag::Mono16 ? 0.5
+                    : e.mono()             ? 2.0
+                                           : 1.0);
   } else {
     return;
   }
   // The whole document in view.
-  const float seconds = extentSeconds(doc).value_or(static_cast<float>(storeSeconds));
+  const float seconds = document::extentSeconds(doc).value_or(static_cast<float>(storeSeconds));
   doc.lengthSeconds = seconds;
   e.state.view.spanMs = roundToInt64(static_cast<double>(seconds) * 1000);
   doc.lengthTicks = seconds;

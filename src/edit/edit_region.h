@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
 
 #include "core/app_state.h"
 #include "core/bytes.h"
-#include "core/numeric.h"
 #include "platform/services.h"
 
 namespace kelvora::edit {
@@ -61,7 +59,7 @@ struct Edit {
   bool sixteen() const { return doc.bitsPerSample == 16; }
   bool eight() const { return doc.bitsPerSample == 8; }
   bool mono() const { return doc.channels == 1; }
-  bool tagIs(const char* t) const { return toLower(copy.copyTag) == toLower(t); }
+  bool tagIs(CopyTag t) const { return copy.copyTag == t; }
 
   // s + n limited to the store (copy and cut); in a stereo document to whole frames, so that a
   // later insert of the buffer keeps the channels apart.

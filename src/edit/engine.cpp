@@ -5,10 +5,12 @@
 #include <new>
 #include <string>
 
+#include "core/numeric.h"
+#include "document/command_frame.h"
+#include "document/undo.h"
 #include "edit/buffer_commands.h"
 #include "edit/edit_region.h"
 #include "edit/region_operations.h"
-#include "edit/undo.h"
 
 namespace kelvora::edit {
 
@@ -23,8 +25,8 @@ template <class Paste>
 EditOutcome paste(Edit& e, const char* label, Paste&& body) {
   if (!pasteAllowed(e.state, e.services)) return EditOutcome::Refused;
   if (e.copy.copyLength <= 3) return EditOutcome::BufferEmpty;
-  withUndoSnapshot(e.state, e.services, label,
-                   [&](const UndoSnapshot& snapshot) { body(e, snapshot); });
+  document::withUndoSnapshot(e.state, e.services, label,
+                             [&](const document::UndoSnapshot& snapshot) { body(e, snapshot); });
   return EditOutcome::Done;
 }
 
@@ -51,25 +53,27 @@ void prepareSelection(AppState& state, bool limitToStore) {
 EditOutcome dispatch(AppState& state, platform::Services& services, const std::string& word) {
   Edit e(state, services);
   const auto undoable = [&](const char* label, auto&& body) {
-    withUndoSnapshot(state, services, label,
-                     [&](const UndoSnapshot& snapshot) { body(e, snapshot); });
+    document::withUndoSnapshot(state, services, label,
+                               [&](const document::UndoSnapshot& snapshot) { body(e, snapshot); });
   };
   if (word == "copy") {
     copyCommand(e);
   } else if (word == "cut") {
     undoable("Undo Cut", cutCommand);
   } else if (word == "paste") {
-    return paste(e, "Undo Paste", [](Edit& ed, const UndoSnapshot&) { pasteOver(ed, false); });
+    return paste(e, "Undo Paste",
+                 [](Edit& ed, const document::UndoSnapshot&) { pasteOver(ed, false); });
   } else if (word == "pasteinsert") {
     return paste(e, "Undo Paste Insert", pasteInsert);
   } else if (word == "pastemix") {
-    return paste(e, "Undo Paste Mix", [](Edit& ed, const UndoSnapshot&) { pasteOver(ed, true); });
+    return paste(e, "Undo Paste Mix",
+                 [](Edit& ed, const document::UndoSnapshot&) { pasteOver(ed, true); });
   } else if (word == "silence") {
     undoable("Undo Silence", silence);
   } else if (word == "fadein") {
-    undoable("Undo Fade In", [](Edit& ed, const UndoSnapshot&) { fade(ed, true); });
+    undoable("Undo Fade In", [](Edit& ed, const document::UndoSnapshot&) { fade(ed, true); });
   } else if (word == "fadeout") {
-    undoable("Undo Fade Out", [](Edit& ed, const UndoSnapshot&) { fade(ed, false); });
+    undoable("Undo Fade Out", [](Edit& ed, const document::UndoSnapshot&) { fade(ed, false); });
   } else if (word == "zoom") {
     zoom(e);
   } else if (word == "filter") {
@@ -88,30 +92,30 @@ bool isEditWord(std::string_view word) {
 void setCopyTag(AppState& state) {
   Selection& sel = state.sel;
   CopyBuffer& cb = state.copy;
-  cb.copyTag = "none";
+  cb.copyTag = CopyTag::None;
   if (state.doc.channels == 1) sel.rBoxVisible = false;
   const int bits = state.doc.bitsPerSample;
   if (bits != 16 && bits != 8) return;
   const bool both = sel.lBoxVisible && sel.rBoxVisible;
   if (both)
-    cb.copyTag = bits == 16 ? "16S" : "8S";
+    cb.copyTag = bits == 16 ? CopyTag::Stereo16 : CopyTag::Stereo8;
   else if (sel.lBoxVisible || sel.rBoxVisible)
-    cb.copyTag = bits == 16 ? "16M" : "8M";
+    cb.copyTag = bits == 16 ? CopyTag::Mono16 : CopyTag::Mono8;
 }
 
 bool pasteAllowed(AppState& state, platform::Services& services) {
   const Selection& sel = state.sel;
   const int bits = state.doc.bitsPerSample;
   if (bits != 16 && bits != 8) return false;
-  const std::string tag = toLower(state.copy.copyTag);
+  const CopyTag tag = state.copy.copyTag;
   const bool frame3 = state.doc.channels == 2;
   if (sel.rBoxVisible && frame3 && sel.lBoxVisible) {
-    if (tag == (bits == 16 ? "16s" : "8s")) return true;
+    if (tag == (bits == 16 ? CopyTag::Stereo16 : CopyTag::Stereo8)) return true;
     services.prompts.message(kIncompatible);
     return false;
   }
   if (sel.lBoxVisible || sel.rBoxVisible) {
-    if (tag == (bits == 16 ? "16m" : "8m")) return true;
+    if (tag == (bits == 16 ? CopyTag::Mono16 : CopyTag::Mono8)) return true;
     services.prompts.message(bits == 16 ? kNothingSelected : kIncompatible);
   }
   return false;
@@ -120,8 +124,8 @@ bool pasteAllowed(AppState& state, platform::Services& services) {
 EditOutcome runEditCommand(AppState& state, platform::Services& services) {
   const std::string word = toLower(state.sel.editCommand);
   const bool changesSamples = isEditWord(word) && word != "zoom";
-  const WaitPanelGuard frame = changesSamples ? platform::beginDocumentCommand(state, services)
-                                              : platform::showWaitPanel(state, services);
+  const WaitPanelGuard frame = changesSamples ? document::beginDocumentCommand(state, services)
+                                              : document::showWaitPanel(state, services);
   prepareSelection(state, word != "zoom" && word != "filter");
   EditOutcome outcome = EditOutcome::Done;
   try {

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/numeric.h"
+
 namespace kelvora::edit {
 
 using std::int64_t;
 
-void silence(Edit& e, const UndoSnapshot&) {
+void silence(Edit& e, const document::UndoSnapshot&) {
   const int64_t L = e.last();
   const int ch = e.doc.channels;
   if (e.sixteen()) {
@@ -131,7 +133,7 @@ void smoothRegion(Edit& e, int64_t a, int64_t n, int64_t step) {
 
 }  // namespace
 
-void smooth(Edit& e, const UndoSnapshot&) {
+void smooth(Edit& e, const document::UndoSnapshot&) {
   if (e.sixteen()) {
     if (e.right) smoothRegion(e, e.s - 7, e.n, 2);
     if (e.left) {

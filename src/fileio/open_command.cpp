@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/numeric.h"
+#include "document/command_frame.h"
 #include "fileio/aif_reader.h"
 #include "fileio/commands.h"
 #include "fileio/wav_reader.h"
@@ -307,7 +308,7 @@ OpenOutcome open(AppState& state, platform::Services& services) {
   // Play stops only once there is a file to replace the document with, and while `fileKind`
   // still names what sounds: Stop of the new kind would leave an MP3 or a CD playing, and send
   // a CD's commands before its device is open.
-  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+  const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
 
   doc.pendingPath.clear();
   doc.largeFile = false;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/numeric.h"
+#include "document/command_frame.h"
 #include "fileio/commands.h"
 #include "fileio/writers.h"
 
@@ -66,7 +67,7 @@ SaveOutcome saveTo(AppState& state, platform::Services& services, std::string pa
   if (const std::string problem = chosenNameProblem(path); !problem.empty())
     return refuse(path, problem);
   path = savePathFor(path);
-  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+  const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
   const std::string kind = fileKindOf(path);
   // A format the target cannot hold is refused before the document changes: it keeps its kind,
   // and what asked for the save (a prompt before a recording replaces the document) learns that

@@ -7,6 +7,7 @@
 
 #include "core/document.h"
 #include "core/numeric.h"
+#include "document/command_frame.h"
 #include "fileio/commands.h"
 
 namespace kelvora::generator {
@@ -192,11 +193,9 @@ CreateResult create(AppState& state, platform::Services& services, const Setting
   if (doc.closeCancelled) return CreateResult::Cancelled;
   if (!readAndCheckSettings(state, services, settings, fields)) return CreateResult::Refused;
 
-  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+  const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
   try {
     erase(doc);
-    doc.channels = 2;
-    doc.bitsPerSample = 16;
     readAmplitude(settings.amplitude[kLeft], fields.amplitude[kLeft]);
     readAmplitude(settings.amplitude[kRight], fields.amplitude[kRight]);
 
@@ -211,9 +210,13 @@ CreateResult create(AppState& state, platform::Services& services, const Setting
     // Frames both channels are written for; a stray left word past them is no whole frame.
     shared.frames = (shared.last + 1) / 2;
 
-    doc.lastWord = shared.lastWord;
+    installNewDocument(doc, {.channels = 2,
+                             .sampleRate = doc.sampleRate,
+                             .lastWord = shared.lastWord,
+                             .audioBytes = shared.frames * 4,
+                             .dataBytes = shared.lastWord,
+                             .lengthSeconds = shared.length});
     state.view.spanMs = roundToInt64(static_cast<double>(shared.length) * 1000);
-    doc.dataBytes = doc.lastWord;
     doc.samples = SampleStore();
     doc.overflow = SampleStore();
     state.copy.empty();
@@ -231,7 +234,6 @@ CreateResult create(AppState& state, platform::Services& services, const Setting
       ch.start = side;
       synthesize(doc.samples.data(), ch, shared, random);
     }
-    doc.audioBytes = shared.frames * 4;
 
     state.view.viewStart = 0;
     showLength(state);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/numeric.h"
+#include "document/command_frame.h"
 #include "fileio/aif_reader.h"
 #include "fileio/commands.h"
 #include "fileio/wav_reader.h"
@@ -164,7 +165,7 @@ MixResult mix(AppState& state, platform::Services& services, const Tracks& track
   }
   if (inputs.empty()) return MixResult::NothingSelected;
 
-  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+  const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
   // The new store is made before the document is touched, so a mix that does not fit leaves it.
   SampleStore store;
   try {
@@ -194,15 +195,13 @@ MixResult mix(AppState& state, platform::Services& services, const Tracks& track
   Document& doc = state.doc;
   doc.samples = std::move(store);
   doc.overflow = SampleStore();
-  doc.largeFile = false;
-  doc.sampleRate = rate;
-  doc.bitsPerSample = 16;
-  doc.channels = 2;
-  doc.lastWord = 2 * longest;
-  doc.audioBytes = 4 * longest;
-  doc.dataBytes = doc.audioBytes;
-  doc.lengthSeconds = static_cast<float>(static_cast<double>(longest) / rate);
-  doc.lengthTicks = doc.lengthSeconds;
+  installNewDocument(doc,
+                     {.channels = 2,
+                      .sampleRate = rate,
+                      .lastWord = 2 * longest,
+                      .audioBytes = 4 * longest,
+                      .dataBytes = 4 * longest,
+                      .lengthSeconds = static_cast<float>(static_cast<double>(longest) / rate)});
   // A new, unnamed WAV document: Play and Save must not take it for the file it replaced.
   doc.fileKind = "wav";
   doc.filePath.clear();

@@ -4,7 +4,6 @@
 
 #include <functional>
 
-#include "core/wait_panel.h"
 #include "platform/event_loop.h"
 #include "platform/media_layer.h"
 #include "platform/prompts.h"
@@ -21,17 +20,5 @@ struct Services {
   // The media layer that plays MP3, WMA and CD audio; none where nothing plays them.
   MediaLayer* media = nullptr;
 };
-
-// The frame of a command that changes or replaces the document: playback stops, the wait panel
-// shows (and is painted) until the returned guard goes out of scope.
-[[nodiscard]] inline WaitPanelGuard beginDocumentCommand(AppState& state, Services& services) {
-  services.stopPlayback();
-  return WaitPanelGuard(state, [&loop = services.loop] { loop.yield(); });
-}
-
-// The wait panel alone, for a step that must not stop playback.
-[[nodiscard]] inline WaitPanelGuard showWaitPanel(AppState& state, Services& services) {
-  return WaitPanelGuard(state, [&loop = services.loop] { loop.yield(); });
-}
 
 }  // namespace kelvora::platform

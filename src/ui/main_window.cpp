@@ -3,9 +3,9 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 
+#include "document/undo.h"
 #include "edit/engine.h"
 #include "edit/palette.h"
-#include "edit/undo.h"
 #include "fileio/commands.h"
 #include "scope/render.h"
 #include "ui/amp_panel.h"
@@ -222,7 +222,7 @@ void MainWindow::runEditWord(const std::string& word) {
 }
 
 void MainWindow::undoLast() {
-  edit::undo(state_, services_);
+  document::undo(state_, services_);
   redrawScope();
 }
 

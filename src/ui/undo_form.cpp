@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPalette>
 
-#include "edit/undo.h"
+#include "document/undo.h"
 
 namespace kelvora::ui {
 
@@ -42,9 +42,9 @@ UndoForm::UndoForm(AppState& state, QWidget* parent)
   setFontTwips(heading, 360);
 
   button_ =
-      addButton(canvas, "UndoBut", QString::fromLatin1(edit::kCantUndo), {720, 720, 2400, 450});
+      addButton(canvas, "UndoBut", QString::fromLatin1(document::kCantUndo), {720, 720, 2400, 450});
   connect(button_, &QPushButton::clicked, this, [this] {
-    edit::pressUndoButton(state_);
+    document::pressUndoButton(state_);
     close();
   });
 
@@ -69,18 +69,18 @@ bool UndoForm::visit(platform::Services& services, QPoint centre) {
   }
   const QRect r = frameGeometry();
   move(centre - QPoint(r.width() / 2, r.height() / 2));
-  button_->setText(QString::fromStdString(edit::openUndoWindow(state_)));
+  button_->setText(QString::fromStdString(document::openUndoWindow(state_)));
   enabled_->setChecked(state_.undo.enableUndoChecked);
   show();
   raise();
   activateWindow();
   while (isVisible()) services.loop.waitForEvents();
-  edit::finishUndoWindow(state_, services);
+  document::finishUndoWindow(state_, services);
   return true;
 }
 
 void UndoForm::closeEvent(QCloseEvent* event) {
-  edit::closeUndoWindow(state_);
+  document::closeUndoWindow(state_);
   QWidget::closeEvent(event);
 }
 

@@ -22,7 +22,7 @@ TEST(Document, StartsSilentAndUntitled) {
   EXPECT_EQ(doc.tagArtist, "Unknown");
   EXPECT_EQ(doc.tagTrack, "1");
   EXPECT_FALSE(doc.modified);
-  EXPECT_EQ(state.copy.copyTag, "none");
+  EXPECT_EQ(state.copy.copyTag, CopyTag::None);
   EXPECT_EQ(state.undo.undoLabel, "Can't Undo");
   EXPECT_DOUBLE_EQ(state.view.vScale, 30);
 }
@@ -52,6 +52,34 @@ TEST(Document, EraseEmptiesSamplesAndKeepsEverythingElse) {
   EXPECT_EQ(doc.tagTitle, "Song");
   EXPECT_EQ(doc.filePath, "/a/b.wav");
   EXPECT_TRUE(doc.modified);
+}
+
+// A made document's fields over a large 8-bit mono one: format, extent and both lengths as given
+// (the length unrounded), no second buffer; the store and the identity are the command's.
+TEST(Document, InstallingANewDocumentSetsItsFormatExtentAndLengths) {
+  Document doc;
+  doc.bitsPerSample = 8;
+  doc.channels = 1;
+  doc.largeFile = true;
+  doc.docName = "old.wav";
+  doc.samples.dimension(20);
+  installNewDocument(doc, {.channels = 2,
+                           .sampleRate = 22050,
+                           .lastWord = 44,
+                           .audioBytes = 40,
+                           .dataBytes = 42,
+                           .lengthSeconds = 1.75f});
+  EXPECT_EQ(doc.bitsPerSample, 16);
+  EXPECT_EQ(doc.channels, 2);
+  EXPECT_EQ(doc.sampleRate, 22050);
+  EXPECT_EQ(doc.lastWord, 44);
+  EXPECT_EQ(doc.audioBytes, 40);
+  EXPECT_EQ(doc.dataBytes, 42);
+  EXPECT_EQ(doc.lengthSeconds, 1.75f);
+  EXPECT_EQ(doc.lengthTicks, 1.75f);
+  EXPECT_FALSE(doc.largeFile);
+  EXPECT_EQ(doc.samples.upper(), 20);
+  EXPECT_EQ(doc.docName, "old.wav");
 }
 
 TEST(Document, NameIsThePartAfterTheLastSlash) {

@@ -9,9 +9,9 @@
 #include <random>
 #include <vector>
 
+#include "document/undo.h"
 #include "dsp/amplitude.h"
 #include "edit/edit_fixture.h"
-#include "edit/undo.h"
 
 namespace kelvora::dsp {
 namespace {
@@ -147,7 +147,7 @@ TEST_F(AmplifyCommand, UndoRestoresTheSamples) {
   applyAmplitude(state, services, {100, 20, false});
   ASSERT_NE(store(), before);
   EXPECT_EQ(state.undo.undoLabel, kUndoAmplification);
-  EXPECT_EQ(edit::undo(state, services), edit::UndoResult::Restored);
+  EXPECT_EQ(document::undo(state, services), document::UndoResult::Restored);
   EXPECT_EQ(store(), before);
 }
 

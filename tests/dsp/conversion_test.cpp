@@ -9,10 +9,10 @@
 #include <string>
 
 #include "core/bytes.h"
+#include "document/extent.h"
+#include "document/undo.h"
 #include "dsp/conversion.h"
 #include "edit/edit_fixture.h"
-#include "edit/extent.h"
-#include "edit/undo.h"
 #include "support/watching_loop.h"
 
 namespace kelvora::dsp {
@@ -316,7 +316,7 @@ TEST_P(KeepsTheAudio, TenAndAHalfSecondsStayTenAndAHalf) {
   loadAsWav(c.bits, c.channels, kRate, audio);
   ASSERT_EQ(state.doc.lengthSeconds, 10.0f);
   apply(c.option, c.rate);
-  const auto seconds = edit::extentSeconds(state.doc);
+  const auto seconds = document::extentSeconds(state.doc);
   ASSERT_TRUE(seconds.has_value()) << c.what;
   EXPECT_FLOAT_EQ(*seconds, 10.5f) << c.what;
   const Document& doc = state.doc;
@@ -353,7 +353,7 @@ TEST_P(UndoesTheConversion, UndoRestoresTheSamples) {
   state.copy.words = {7, 8, 9};
   apply(option);
   EXPECT_NE(store(), before);
-  ASSERT_EQ(edit::undo(state, services), edit::UndoResult::Restored);
+  ASSERT_EQ(document::undo(state, services), document::UndoResult::Restored);
   EXPECT_EQ(store(), before);
   EXPECT_EQ(state.doc.lastWord, 63);
   EXPECT_EQ(state.doc.bitsPerSample, bits);

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/bytes.h"
+#include "document/undo.h"
 #include "dsp/conversion.h"
 #include "dsp/echo.h"
 #include "edit/edit_fixture.h"
-#include "edit/undo.h"
 
 namespace kelvora::dsp {
 namespace {
@@ -117,7 +117,7 @@ TEST_F(Echo, UndoBringsBackTheDocumentBeforeApplyAlsoAfterABackwardsEcho) {
     echo(50, 2, false, back);
     EXPECT_EQ(state.undo.undoLabel, kEchoUndoLabel) << back;
     EXPECT_EQ(state.copy.words, (Words{4, 5, 6})) << back;
-    ASSERT_EQ(edit::undo(state, services), edit::UndoResult::Restored) << back;
+    ASSERT_EQ(document::undo(state, services), document::UndoResult::Restored) << back;
     EXPECT_EQ(store(), before) << back;
   }
 }

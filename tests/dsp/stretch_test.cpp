@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/extent.h"
 #include "dsp/stretch.h"
 #include "edit/edit_fixture.h"
-#include "edit/extent.h"
 #include "support/watching_loop.h"
 
 namespace kelvora::dsp {
@@ -69,7 +69,7 @@ TEST_F(Stretch, Value51KeepsEverySecondFrameAndHalvesTheLength) {
     ASSERT_EQ(right(f), -20 * f) << f;
   }
   EXPECT_EQ(state.doc.audioBytes, 500 * 4);
-  EXPECT_EQ(edit::extentSeconds(state.doc), 0.5f);
+  EXPECT_EQ(document::extentSeconds(state.doc), 0.5f);
   EXPECT_EQ(state.doc.dataBytes, 2000);
   EXPECT_TRUE(state.doc.modified);
 }
@@ -79,7 +79,7 @@ TEST_F(Stretch, ValueMinus25Point5InterpolatesAFrameBetweenEachTwo) {
   ASSERT_EQ(stretchBy(state, services, -25.5f), StretchResult::Stretched);
   for (std::int64_t f = 0; f < 1980; ++f) ASSERT_EQ(left(f), 5 * f) << f;
   EXPECT_EQ(state.doc.audioBytes, 2000 * 4);
-  EXPECT_EQ(edit::extentSeconds(state.doc), 2.0f);
+  EXPECT_EQ(document::extentSeconds(state.doc), 2.0f);
 }
 
 TEST_F(Stretch, MonoStepsAlongItsOneChannel) {
@@ -115,7 +115,7 @@ TEST_F(Stretch, SizesTheResultFromTheAudioNotTheWholeSeconds) {
   loadFrames(10500, 1000);
   state.doc.lengthSeconds = 10;
   ASSERT_EQ(stretchBy(state, services, 51), StretchResult::Stretched);
-  EXPECT_EQ(edit::extentSeconds(state.doc), 5.25f);
+  EXPECT_EQ(document::extentSeconds(state.doc), 5.25f);
   EXPECT_EQ(state.doc.audioBytes, 5250 * 4);
   EXPECT_EQ(state.doc.lastWord, 2 * 5250);
   EXPECT_EQ(state.doc.lengthTicks, 5.25f);
@@ -172,7 +172,7 @@ TEST_F(Stretch, WaitsForThePanelAndTakesItsValue) {
   EXPECT_EQ(stretchCommand(state, waiting, box), StretchResult::Stretched);
   EXPECT_EQ(box.shown, 1);
   EXPECT_GE(watching.yields, 3);
-  EXPECT_EQ(edit::extentSeconds(state.doc), 0.5f);
+  EXPECT_EQ(document::extentSeconds(state.doc), 0.5f);
   EXPECT_FALSE(state.waitPanelVisible);
 }
 

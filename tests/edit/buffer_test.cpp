@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/bytes.h"
-#include "edit/undo.h"
+#include "document/undo.h"
 #include "edit_fixture.h"
 
 namespace kelvora::edit {
@@ -19,7 +19,7 @@ TEST_F(Buffer, StereoCopyTakesNineWordsAndPasteOverWritesFive) {
   load(16, 2, ramp(300));
   mark(100, 8, true, true);
   run("copy");
-  EXPECT_EQ(state.copy.copyTag, "16S");
+  EXPECT_EQ(state.copy.copyTag, CopyTag::Stereo16);
   EXPECT_EQ(state.copy.copyLength, 8);
   EXPECT_EQ(buffer(), ramp(9, 1, 100));
 
@@ -41,12 +41,12 @@ TEST_F(Buffer, OddStartAndLengthAreMadeEven) {
 TEST_F(Buffer, CopyWithNothingMarkedStillMarksTheDocument) {
   load(16, 2, ramp(100));
   state.copy.words = {1, 2, 3};
-  state.copy.copyTag = "16S";
+  state.copy.copyTag = CopyTag::Stereo16;
   state.sel.bufftime = " 0: 0.25";
   mark(10, 10, false, false);
   run("copy");
   run("copy");
-  EXPECT_EQ(state.copy.copyTag, "none");
+  EXPECT_EQ(state.copy.copyTag, CopyTag::None);
   EXPECT_EQ(buffer(), (Words{1, 2, 3}));
   EXPECT_TRUE(state.doc.modified);
   EXPECT_EQ(state.texts.caption, "Kelvora**");
@@ -67,7 +67,7 @@ struct RefusalCase {
   int bits;
   bool left;
   bool right;
-  const char* tag;
+  CopyTag tag;
   const char* message;  // empty: refused without a message
 };
 
@@ -76,12 +76,12 @@ void PrintTo(const RefusalCase& c, std::ostream* os) {
 }
 
 const RefusalCase kRefusals[] = {
-    {"StereoDataIntoOneChannel", 16, true, false, "16S", kNothingSelected},
-    {"ChannelDataIntoBoth", 16, true, true, "16M", kIncompatible},
-    {"EightBitStereoIntoOneChannel", 8, false, true, "8S", kIncompatible},
-    {"EightBitChannelIntoBoth", 8, true, true, "8M", kIncompatible},
-    {"NothingMarked", 16, false, false, "16S", ""},
-    {"EmptyBufferAtStart", 16, true, true, "", kIncompatible},
+    {"StereoDataIntoOneChannel", 16, true, false, CopyTag::Stereo16, kNothingSelected},
+    {"ChannelDataIntoBoth", 16, true, true, CopyTag::Mono16, kIncompatible},
+    {"EightBitStereoIntoOneChannel", 8, false, true, CopyTag::Stereo8, kIncompatible},
+    {"EightBitChannelIntoBoth", 8, true, true, CopyTag::Mono8, kIncompatible},
+    {"NothingMarked", 16, false, false, CopyTag::Stereo16, ""},
+    {"EmptyBufferAtStart", 16, true, true, CopyTag::None, kIncompatible},
 };
 
 class PasteRefused : public testing::EditTest, public ::testing::WithParamInterface<RefusalCase> {};
@@ -114,13 +114,13 @@ TEST_F(Buffer, PasteOfThreeWordsOrFewerDoesNothing) {
   load(16, 2, ramp(100));
   enableUndo();
   state.copy.words = Words(10, 5);
-  state.copy.copyTag = "16S";
+  state.copy.copyTag = CopyTag::Stereo16;
   state.copy.copyLength = 3;
   mark(10, 10, true, true);
   EXPECT_EQ(run("paste"), EditOutcome::BufferEmpty);
   EXPECT_EQ(run("pasteinsert"), EditOutcome::BufferEmpty);
   EXPECT_EQ(store(), ramp(100));
-  EXPECT_EQ(state.undo.undoLabel, kCantUndo);
+  EXPECT_EQ(state.undo.undoLabel, document::kCantUndo);
 }
 
 struct MixCase {
@@ -149,7 +149,7 @@ TEST_P(PasteMix, AddsTheBufferWordByWord) {
   const MixCase& c = GetParam();
   load(c.bits, 2, Words(40, c.store));
   state.copy.words = Words(11, c.buffer);
-  state.copy.copyTag = c.bits == 16 ? "16S" : "8S";
+  state.copy.copyTag = c.bits == 16 ? CopyTag::Stereo16 : CopyTag::Stereo8;
   state.copy.copyLength = 10;
   mark(10, 8, true, true);
   run("pastemix");
@@ -178,7 +178,7 @@ TEST_F(Buffer, ShortStereoCutChangesNothingButTakesItsSnapshot) {
 TEST_F(Buffer, PasteInsertAtStartPutsTheBufferFirst) {
   load(16, 2, ramp(20, 1, 100));
   state.copy.words = ramp(9, -1, -1);
-  state.copy.copyTag = "16S";
+  state.copy.copyTag = CopyTag::Stereo16;
   state.copy.copyLength = 8;
   mark(0, 2, true, true);
   run("pasteinsert");
@@ -214,7 +214,7 @@ TEST_F(Buffer, StereoChannelCutMovesOnlyThatChannel) {
   load(16, 2, ramp(20));
   mark(4, 4, true, false);
   run("cut");
-  EXPECT_EQ(state.copy.copyTag, "16M");
+  EXPECT_EQ(state.copy.copyTag, CopyTag::Mono16);
   EXPECT_EQ(buffer(), (Words{4, 6, 8}));
   // Left words from 4 on come from 8 on; the last n words of the left channel become 0.
   EXPECT_EQ(store(), (Words{0, 1, 2, 3, 8, 5, 10, 7, 12, 9, 14, 11, 16, 13, 18, 15, 0, 17, 0, 19}));
@@ -226,7 +226,7 @@ TEST_F(Buffer, MonoCopyCutAndPastesTakeEveryWord) {
   load(16, 1, ramp(30));
   mark(10, 6, true, false);
   run("copy");
-  EXPECT_EQ(state.copy.copyTag, "16M");
+  EXPECT_EQ(state.copy.copyTag, CopyTag::Mono16);
   EXPECT_EQ(buffer(), ramp(7, 1, 10));
 
   mark(20, 4, true, false);
@@ -259,7 +259,7 @@ TEST_F(Buffer, EightBitStereoChannelCopyTakesItsBytes) {
   load(8, 2, Words{joinBytes(1, 2), joinBytes(3, 4), joinBytes(5, 6), joinBytes(7, 8)});
   mark(0, 4, false, true);
   run("copy");
-  EXPECT_EQ(state.copy.copyTag, "8M");
+  EXPECT_EQ(state.copy.copyTag, CopyTag::Mono8);
   EXPECT_EQ(buffer(), (Words{1, 3, 5}));
   EXPECT_EQ(state.copy.copyLength, 1);
   EXPECT_EQ(state.sel.selLength, 2);
@@ -271,7 +271,7 @@ TEST_F(Buffer, PastesStopAtTheBuffersEnd) {
   for (const char* word : {"paste", "pastemix"}) {
     load(16, 2, ramp(40, 1, 100));
     state.copy.words = {-1, -2};
-    state.copy.copyTag = "16S";
+    state.copy.copyTag = CopyTag::Stereo16;
     state.copy.copyLength = 8;
     mark(10, 8, true, true);
     run(word);
@@ -301,7 +301,7 @@ TEST_F(Buffer, PasteOverPastTheAudioExtendsIt) {
   load(16, 2, ramp(40, 1, 1));
   state.doc.audioBytes = 2 * 20;
   state.copy.words = Words(9, 5);
-  state.copy.copyTag = "16S";
+  state.copy.copyTag = CopyTag::Stereo16;
   state.copy.copyLength = 8;
   mark(24, 8, true, true);
   run("paste");
@@ -332,7 +332,7 @@ TEST_F(Buffer, HugeRegionsAreLimitedToTheStore) {
 TEST_F(Buffer, RunningOutOfMemorySaysSo) {
   load(16, 2, ramp(100));
   state.copy.words = ramp(9);
-  state.copy.copyTag = "16S";
+  state.copy.copyTag = CopyTag::Stereo16;
   state.copy.copyLength = std::int64_t{1} << 46;
   mark(10, 8, true, true);
   prompts.answer(platform::Answer::Ok);

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "document/undo.h"
 #include "edit/engine.h"
-#include "edit/undo.h"
 #include "support/cli_run.h"
 #include "support/test_files.h"
 #include "support/wait.h"
@@ -276,7 +276,7 @@ TEST_P(CliEditStopped, LeavesOutAsItWasAndNothingOfItsOwnAfterTheNextRun) {
     ::_exit(127);
   }
   ASSERT_GT(pid, 0);
-  const std::filesystem::path snapshot = batchUndoFilePath(data, pid);
+  const std::filesystem::path snapshot = document::batchUndoFilePath(data, pid);
   const bool snapshotSeen =
       waitFor([&] { return std::filesystem::exists(snapshot); }, std::chrono::seconds(60));
   ::kill(pid, c.signal);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,23 @@ class EditTest : public ::testing::Test {
   platform::Services services{prompts, loop};
 };
 
+// The tag as the tests' tables and the model write it.
+inline std::string tagText(CopyTag tag) {
+  switch (tag) {
+    case CopyTag::Stereo16:
+      return "16S";
+    case CopyTag::Mono16:
+      return "16M";
+    case CopyTag::Stereo8:
+      return "8S";
+    case CopyTag::Mono8:
+      return "8M";
+    case CopyTag::None:
+      break;
+  }
+  return "none";
+}
+
 // 0, 1, 2, ... n-1 times `scale`: every word different, so a moved word shows.
 inline Words ramp(std::size_t n, int scale = 1, int offset = 0) {
   Words w(n);
@@ -72,3 +90,10 @@ inline Words ramp(std::size_t n, int scale = 1, int offset = 0) {
 }
 
 }  // namespace kelvora::testing
+
+namespace kelvora {
+// Failure messages name the tag as the tables do.
+inline void PrintTo(CopyTag tag, std::ostream* os) {
+  *os << testing::tagText(tag);
+}
+}  // namespace kelvora

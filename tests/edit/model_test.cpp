@@ -329,7 +329,7 @@ TEST_F(ModelTest, RandomEditSequencesFollowTheModel) {
                                 << m.audio.size() << ", first difference at "
                                 << diff.first - audio.begin();
       ASSERT_EQ(state.doc.samples.upper() + 1, m.storeWords) << what;
-      ASSERT_EQ(state.copy.copyTag, m.tag) << what;
+      ASSERT_EQ(testing::tagText(state.copy.copyTag), m.tag) << what;
       if (m.tag != "none") {
         ASSERT_EQ(std::vector<int>(state.copy.words.begin(), state.copy.words.end()), m.buffer)
             << what;

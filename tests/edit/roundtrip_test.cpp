@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "edit/undo.h"
+#include "document/undo.h"
 #include "edit_fixture.h"
 
 namespace kelvora::edit {
@@ -78,7 +78,7 @@ TEST_P(RoundTrip, CutThenUndoRestoresTheStore) {
           "start " + std::to_string(start) + (left ? " L" : "") + (right ? " R" : "");
       markWords(start, 64, left, right);
       run("cut");
-      ASSERT_EQ(undo(state, services), UndoResult::Restored) << what;
+      ASSERT_EQ(document::undo(state, services), document::UndoResult::Restored) << what;
       expectOriginal(what);
     }
   }
@@ -145,8 +145,9 @@ TEST_P(RoundTrip, EdgeRegionsKeepTheStoreConsistent) {
   for (const std::string_view word : kEditWords) {
     for (const auto& [start, length] : regions) {
       for (const bool right : {false, true}) {
-        state.copy.copyTag = GetParam().bits == 16 ? (right && stereo ? "16S" : "16M")
-                                                   : (right && stereo ? "8S" : "8M");
+        state.copy.copyTag = GetParam().bits == 16
+                                 ? (right && stereo ? CopyTag::Stereo16 : CopyTag::Mono16)
+                                 : (right && stereo ? CopyTag::Stereo8 : CopyTag::Mono8);
         state.copy.copyLength = 12;
         state.view.spanMs = 1000;
         mark(start, length, true, right);

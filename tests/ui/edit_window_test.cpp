@@ -142,7 +142,7 @@ TEST_F(EditWindowTest, CutPasteInsertAndUndoThroughTheWindow) {
   Words afterCut(original.begin(), original.begin() + s);
   afterCut.insert(afterCut.end(), original.begin() + s + n, original.end());
   EXPECT_EQ(store(), afterCut);
-  EXPECT_EQ(state.copy.copyTag, "16S");
+  EXPECT_EQ(state.copy.copyTag, CopyTag::Stereo16);
   EXPECT_EQ(state.copy.copyLength, static_cast<std::int64_t>(n));
   const Words buffer(original.begin() + s, original.begin() + s + n + 1);
   EXPECT_EQ(Words(state.copy.words.begin(), state.copy.words.begin() + n + 1), buffer);
@@ -269,7 +269,7 @@ TEST_F(EditWindowTest, EditKeysCopyCutPasteAndUndoTheMarkedRegion) {
   markBoth(w / 4, w / 2);
   window.activateWindow();
   QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(state.copy.copyTag, "16S");
+  EXPECT_EQ(state.copy.copyTag, CopyTag::Stereo16);
   EXPECT_EQ(store(), original);
   QTest::keyClick(&window, Qt::Key_X, Qt::ControlModifier);
   const auto n = static_cast<std::size_t>(state.sel.selLength);

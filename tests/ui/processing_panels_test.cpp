@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "edit/extent.h"
+#include "document/extent.h"
 #include "fileio/commands.h"
 #include "support/test_files.h"
 #include "support/window_fixture.h"
@@ -98,7 +98,7 @@ TEST_F(ProcessingPanelsTest, StretchWaitsOnItsPanelAndApplyHalvesTheDocument) {
   press("Extract");
   EXPECT_FALSE(find("StretchBox")->isVisible());
   EXPECT_EQ(state.doc.audioBytes, 8000 * 4 / 2);
-  EXPECT_EQ(edit::extentSeconds(state.doc), 0.5f);
+  EXPECT_EQ(document::extentSeconds(state.doc), 0.5f);
   for (std::size_t f = 0; f < 3900; ++f) ASSERT_EQ(state.doc.samples[2 * f], original[4 * f]) << f;
 }
 

@@ -10,7 +10,7 @@
 
 #include "app/cli/open_save.h"
 #include "app/cli/stop_signals.h"
-#include "edit/undo.h"
+#include "document/undo.h"
 #include "fileio/atomic_file.h"
 #include "platform/console_prompts.h"
 #include "platform/event_loop.h"
@@ -25,7 +25,7 @@ void addInOut(CLI::App& cmd, InOut& files, const std::string& inHelp) {
 
 int runCommand(const Command& command) {
   // Every run removes the undo files that killed runs of the batch tool left behind.
-  edit::removeStaleBatchUndoFiles(platform::dataFolder());
+  document::removeStaleBatchUndoFiles(platform::dataFolder());
 
   AppState state;
   platform::ConsolePrompts prompts(std::cerr);
@@ -36,7 +36,7 @@ int runCommand(const Command& command) {
     stopSignals.emplace();
     const std::string saveFolder = fileio::saveFolderFor(fileio::savePathFor(*command.out));
     const std::filesystem::path undoFile =
-        edit::batchUndoFilePath(platform::dataFolder(), ::getpid());
+        document::batchUndoFilePath(platform::dataFolder(), ::getpid());
     stoppingLoop.emplace(*stopSignals, [saveFolder, undoFile] {
       fileio::removeTemporaries(saveFolder, ::getpid());
       std::error_code ec;

@@ -13,8 +13,8 @@
 #include "app/cli/open_save.h"
 #include "app/cli/usage.h"
 #include "core/numeric.h"
+#include "document/undo.h"
 #include "edit/engine.h"
-#include "edit/undo.h"
 #include "platform/folders.h"
 #include "scope/selection.h"
 
@@ -73,7 +73,7 @@ std::optional<EditStep> parseEditStep(const std::string& text) {
 struct BatchUndoFile {
   std::filesystem::path path;
   explicit BatchUndoFile(const std::filesystem::path& folder)
-      : path(edit::batchUndoFilePath(folder, ::getpid())) {}
+      : path(document::batchUndoFilePath(folder, ::getpid())) {}
   ~BatchUndoFile() {
     std::error_code ec;
     std::filesystem::remove(path, ec);
@@ -86,9 +86,9 @@ bool runStep(AppState& state, platform::Services& services, const EditStep& step
     scope::markRange(state, step.startMs, step.lengthMs, step.channels);
   } else if (step.word == "undo") {
     const bool snapshotFailed = state.undo.failureReported;
-    const edit::UndoResult result = edit::undo(state, services);
-    if (result == edit::UndoResult::Failed) return false;
-    if (result == edit::UndoResult::NothingToDo) {
+    const document::UndoResult result = document::undo(state, services);
+    if (result == document::UndoResult::Failed) return false;
+    if (result == document::UndoResult::NothingToDo) {
       std::cerr << "Nothing was undone.\n"
                 << (snapshotFailed ? "The undo data of the step before could not be written.\n"
                                    : "No step before it can be undone.\n");

@@ -9,7 +9,7 @@
 
 #include "core/app_state.h"
 
-namespace kelvora::edit {
+namespace kelvora::document {
 
 // Removes words at..at+count-1 (clipped to the store); the store and `lastWord` shrink by the
 // words removed, and the extent by the audio among them.
@@ -43,4 +43,4 @@ std::optional<float> extentSeconds(const Document& doc);
 // without audio (erased) keeps its length fields.
 void lengthFromExtent(AppState& state);
 
-}  // namespace kelvora::edit
+}  // namespace kelvora::document

@@ -7,7 +7,7 @@
 
 #include "core/document.h"
 
-namespace kelvora::dsp {
+namespace kelvora::document {
 
 // Words between two calls of the pacer: a fraction of a millisecond of work.
 inline constexpr std::int64_t kBlockWords = 16384;
@@ -20,4 +20,4 @@ inline std::int64_t processedWords(const Document& doc) {
   return std::max<std::int64_t>(count, 0);
 }
 
-}  // namespace kelvora::dsp
+}  // namespace kelvora::document

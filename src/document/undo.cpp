@@ -1,4 +1,4 @@
-#include "edit/undo.h"
+#include "document/undo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "core/numeric.h"
-#include "edit/extent.h"
+#include "document/command_frame.h"
+#include "document/extent.h"
 #include "platform/processes.h"
 
-namespace kelvora::edit {
+namespace kelvora::document {
 
 namespace {
 
@@ -338,7 +339,7 @@ void takeUndoSnapshot(AppState& state, platform::Services& services, const char*
 UndoResult undo(AppState& state, platform::Services& services) {
   UndoState& undo = state.undo;
   if (toLower(undo.undoLabel) == toLower(kCantUndo)) return UndoResult::NothingToDo;
-  const WaitPanelGuard frame = platform::beginDocumentCommand(state, services);
+  const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
 
   SampleStore restored;
   std::string error;
@@ -390,4 +391,4 @@ UndoResult finishUndoWindow(AppState& state, platform::Services& services) {
   return undo(state, services);
 }
 
-}  // namespace kelvora::edit
+}  // namespace kelvora::document

@@ -19,7 +19,7 @@
 #include "core/app_state.h"
 #include "platform/services.h"
 
-namespace kelvora::edit {
+namespace kelvora::document {
 
 inline constexpr const char* kCantUndo = "Can't Undo";
 inline constexpr const char* kUndoFileName = "tempdata.txt";
@@ -129,4 +129,4 @@ std::size_t parseUndoHeader(const char* text, std::size_t size, UndoHeader& head
 inline constexpr std::uint64_t kUndoChecksumStart = 0xcbf29ce484222325u;
 std::uint64_t undoChecksum(std::uint64_t sum, const std::int16_t* words, std::size_t count);
 
-}  // namespace kelvora::edit
+}  // namespace kelvora::document

@@ -12,10 +12,10 @@
 #include <fstream>
 #include <functional>
 
-#include "edit/undo.h"
-#include "edit_fixture.h"
+#include "document/undo.h"
+#include "edit/edit_fixture.h"
 
-namespace kelvora::edit {
+namespace kelvora::document {
 namespace {
 
 using testing::ramp;
@@ -137,7 +137,7 @@ TEST_F(Undo, EveryUndoableCommandSnapshotsTheStoreBeforeItsChange) {
     enableUndo();
     state.undo.undoLabel = kCantUndo;
     state.copy.words = Words(9, 1000);
-    state.copy.copyTag = "16S";
+    state.copy.copyTag = CopyTag::Stereo16;
     state.copy.copyLength = 8;
     mark(20, 8, true, true);
     run(word);
@@ -379,4 +379,4 @@ TEST(BatchUndoFiles, ThoseOfEndedProcessesAreRemoved) {
 }
 
 }  // namespace
-}  // namespace kelvora::edit
+}  // namespace kelvora::document

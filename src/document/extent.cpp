@@ -1,11 +1,11 @@
-#include "edit/extent.h"
+#include "document/extent.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/bytes.h"
 
-namespace kelvora::edit {
+namespace kelvora::document {
 
 namespace {
 
@@ -97,4 +97,4 @@ void lengthFromExtent(AppState& state) {
   showLength(state);
 }
 
-}  // namespace kelvora::edit
+}  // namespace kelvora::document
