@@ -16,7 +16,6 @@
 namespace kelvora {
 namespace {
 
-namespace fx = platform::fx;
 using platform::NullSoundDevice;
 
 constexpr int kEq = 0, kChorus = 1, kDistortion = 2, kGargle = 3, kWaves = 4, kCompressor = 5,

@@ -167,8 +167,8 @@ TEST_F(FxFormTest, CancelUnticksAllHidesAndStopsTheTimer) {
 TEST_F(FxFormTest, WaveShapePairsAndPresets) {
   find<QCheckBox>("CheckChorusTri")->click();
   EXPECT_FALSE(find<QCheckBox>("CheckChorusSine")->isChecked());
-  EXPECT_EQ(std::get<platform::fx::ChorusParams>(*audio::effectRecord(state.effects, 1)).waveform,
-            platform::fx::kTriangle);
+  EXPECT_EQ(std::get<fx::ChorusParams>(*audio::effectRecord(state.effects, 1)).waveform,
+            fx::kTriangle);
   find<QCheckBox>("FCheckSin")->click();  // unticking Sine ticks Triangle
   EXPECT_TRUE(find<QCheckBox>("FCheckTri")->isChecked());
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/effects/effects.h"
+#include "fx/effects.h"
 #include "platform/mixer/spsc_queue.h"
 #include "platform/sound_device.h"
 
