@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fx/effects.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/null_sound_device.h"
 
 namespace {
 

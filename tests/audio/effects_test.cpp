@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "audio/player.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/null_sound_device.h"
 #include "signals.h"
 #include "support/scripted_prompts.h"
 

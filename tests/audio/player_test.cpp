@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "audio/player.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/null_sound_device.h"
 #include "shell/startup.h"
 #include "signals.h"
 #include "support/memory_settings.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mixer/mixer.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/buffer_mixer.h"
+#include "platform/sound/null_sound_device.h"
 #include "signals.h"
 
 namespace kelvora {
@@ -323,8 +323,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, Chaining,
                                            ChainCase{22025, 7001}));
 
 // What the UI reads is what is heard: the output latency is taken off the mixed position.
-TEST(Mixer, PositionAndStatusLagByTheOutputLatency) {
-  auto mixer = std::make_shared<platform::Mixer>(44100);
+TEST(BufferMixer, PositionAndStatusLagByTheOutputLatency) {
+  auto mixer = std::make_shared<platform::BufferMixer>(44100);
   SoundBufferDesc d;
   d.format = formatOf(16, 2, 44100);
   d.bytes = 4 * 10000;
@@ -385,7 +385,7 @@ TEST(SoundDevice, SharedBytesPlayInPlaceAndOutliveTheirOwner) {
 // Stop returns only once the audio thread has finished any block it was mixing: the bytes may
 // then change and no output carries the change.
 TEST(SoundDevice, StopWaitsForTheBlockBeingMixed) {
-  auto mixer = std::make_shared<platform::Mixer>(44100);
+  auto mixer = std::make_shared<platform::BufferMixer>(44100);
   std::atomic<bool> quit{false}, heardAfterStop{false};
   constexpr std::int16_t kChanged = -20000;
   std::thread audio([&] {

@@ -17,7 +17,7 @@
 #include "audio/effects.h"
 #include "audio/player.h"
 #include "platform/media_layer.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/null_sound_device.h"
 #include "support/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/widgets.h"
