@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/effects/effects.h"
-#include "platform/mixer/null_sound_device.h"
+#include "fx/effects.h"
+#include "platform/sound/null_sound_device.h"
 
 namespace {
 
 using namespace kelvora;
-namespace fx = platform::fx;
 
 double threadCpuSeconds() {
   timespec t{};

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "audio/player.h"
-#include "platform/mixer/mixer.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/buffer_mixer.h"
+#include "platform/sound/null_sound_device.h"
 #include "support/scripted_prompts.h"
 
 namespace {
@@ -122,7 +122,7 @@ void playToFirstSample(double minutes, int outputRate) {
 // Mixing cost of one playing buffer per second of output.
 void callbackCost(int bits, int channels, int rate, int outputRate) {
   constexpr double kSeconds = 30;
-  auto mixer = std::make_shared<platform::Mixer>(outputRate);
+  auto mixer = std::make_shared<platform::BufferMixer>(outputRate);
   platform::SoundBufferDesc desc;
   desc.format.channels = channels;
   desc.format.sampleRate = rate;

@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "core/numeric.h"
-#include "platform/effects/effects.h"
+#include "fx/effects.h"
 
 namespace kelvora::audio {
-
-namespace fx = platform::fx;
 
 std::optional<fx::EffectParams> effectRecord(const EffectsState& state, int effect) {
   fx::EffectParams p = fx::defaultParams(effect);

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/app_state.h"
-#include "platform/effects/effect_params.h"
+#include "fx/effect_params.h"
 #include "platform/services.h"
 #include "platform/sound_device.h"
 
@@ -21,7 +21,7 @@ inline constexpr const char* kDirectXError = " DirectX error!";
 // The parameter record of effect `effect` (chain order) from the window's texts and wave shape
 // boxes; empty when a text does not convert. Values are not checked against ranges here: the
 // sound device refuses what its effect does not accept.
-std::optional<platform::fx::EffectParams> effectRecord(const EffectsState& fx, int effect);
+std::optional<fx::EffectParams> effectRecord(const EffectsState& fx, int effect);
 
 // The text a slider writes with its knob `y` pixels from the top of its track.
 std::string sliderText(int effect, int control, double y);
@@ -55,7 +55,7 @@ bool applyEffects(AppState& state, platform::SoundBuffer* buffer, platform::Serv
 // fx::shortName and fx::paramFields. Keys not given keep the window's start values.
 struct EffectSpec {
   int effect = 0;  // chain order
-  platform::fx::EffectParams params;
+  fx::EffectParams params;
 };
 // Empty with `error` set when the name, a key or a value does not parse or a value lies outside
 // its field's range (a usage error); the range is checked before the value is converted.

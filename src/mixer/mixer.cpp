@@ -222,16 +222,16 @@ void showMix(AppState& state) {
   resetView(state);
 }
 
-OpenResult openMixer(AppState& state, platform::Services& services, MixerWindow& window) {
+WindowOutcome openMixer(AppState& state, platform::Services& services, WaitableWindow& window) {
   fileio::saveChangesPrompt(state, services);
-  if (state.doc.closeCancelled) return OpenResult::Cancelled;
+  if (state.doc.closeCancelled) return WindowOutcome::Cancelled;
   window.show();
   std::string& word = state.sel.editCommand;
   word.clear();
   while (word.empty() && window.isOpen()) services.loop.waitForEvents();
-  if (word != "mixed") return OpenResult::Closed;
+  if (word != "mixed") return WindowOutcome::Closed;
   showMix(state);
-  return OpenResult::Mixed;
+  return WindowOutcome::Mixed;
 }
 
 }  // namespace kelvora::mixer

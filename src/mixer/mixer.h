@@ -99,15 +99,16 @@ MixResult mix(AppState& state, platform::Services& services, const Tracks& track
               Controls& controls);
 
 // What the mixer window offers the wait of the main window.
-class MixerWindow {
+class WaitableWindow {
  public:
-  virtual ~MixerWindow() = default;
+  virtual ~WaitableWindow() = default;
   // Shows the window, its controls back at their start values.
   virtual void show() = 0;
   virtual bool isOpen() const = 0;
 };
 
-enum class OpenResult {
+// How an opening of the mixer window ended.
+enum class WindowOutcome {
   Cancelled,  // Cancel at the save-changes prompt; the window was not shown
   Closed,     // the window was closed with no mix
   Mixed,      // a mix replaced the document and the view shows it
@@ -116,7 +117,7 @@ enum class OpenResult {
 // Open the mixer (the Effects bar's Mix button): the save-changes prompt, then the window is shown
 // and the main window waits, serving events, until a mix sets `editCommand` to "mixed" or the
 // window is closed. One wait per opening: later mixes in the same opening are not waited for.
-OpenResult openMixer(AppState& state, platform::Services& services, MixerWindow& window);
+WindowOutcome openMixer(AppState& state, platform::Services& services, WaitableWindow& window);
 
 // What the main window does after a mix: the length display and a fresh view of the whole
 // document. The caller redraws the scope.

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "platform/effects/effect_params.h"
+#include "fx/effect_params.h"
 
 namespace kelvora::platform {
 

@@ -174,9 +174,10 @@ void MixerWindow::visit() {
     return;
   }
   waiting_ = true;
-  const mixer::OpenResult result = mixer::openMixer(commands_.state, commands_.services, waitable_);
+  const mixer::WindowOutcome result =
+      mixer::openMixer(commands_.state, commands_.services, waitable_);
   waiting_ = false;
-  if (result == mixer::OpenResult::Mixed) {
+  if (result == mixer::WindowOutcome::Mixed) {
     commands_.run([] {});  // the mix is in the view: the scope is drawn again
     return;
   }

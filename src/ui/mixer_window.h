@@ -42,7 +42,7 @@ class MixerWindow : public ToolWindow {
     QCheckBox* lock;
     bool dragging[2] = {false, false};
   };
-  class Waitable final : public mixer::MixerWindow {
+  class Waitable final : public mixer::WaitableWindow {
    public:
     explicit Waitable(ui::MixerWindow& w) : window_(w) {}
     void show() override { window_.open(); }

@@ -9,14 +9,13 @@
 #include <cmath>
 
 #include "audio/player.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/null_sound_device.h"
 #include "signals.h"
 #include "support/scripted_prompts.h"
 
 namespace kelvora {
 namespace {
 
-namespace fx = platform::fx;
 using platform::NullSoundDevice;
 
 constexpr int kEq = 0, kChorus = 1, kDistortion = 2, kGargle = 3, kWaves = 4, kCompressor = 5,

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/player.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/null_sound_device.h"
 #include "scope/render.h"
 #include "signals.h"
 #include "support/scripted_prompts.h"

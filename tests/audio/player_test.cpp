@@ -402,8 +402,7 @@ class NoMemoryDevice final : public platform::SoundDevice {
     platform::DeviceResult setEffects(std::span<const std::string> ids) override {
       return inner_->setEffects(ids);
     }
-    platform::DeviceResult setEffectParams(std::size_t at,
-                                           const platform::fx::EffectParams& p) override {
+    platform::DeviceResult setEffectParams(std::size_t at, const fx::EffectParams& p) override {
       return inner_->setEffectParams(at, p);
     }
     platform::DeviceResult chain(platform::SoundBuffer& next) override {

@@ -12,7 +12,7 @@
 #include "support/test_files.h"
 
 #include "platform/event_loop.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/null_sound_device.h"
 #include "support/scripted_prompts.h"
 
 namespace kelvora::audio {

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/mixer/mixer.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/buffer_mixer.h"
+#include "platform/sound/null_sound_device.h"
 #include "signals.h"
 
 namespace kelvora {
@@ -162,18 +162,17 @@ TEST(SoundDevice, EffectsChangeWhatTheBufferSoundsAndAnEmptyListRemovesThem) {
   const auto dry = played(device, *buffer, 500);
   const double dryRms = testing::measure(dry, 0, 4410, 22050, 44100).rms;
 
-  const std::vector<std::string> eq = {std::string(platform::fx::kEqId)};
+  const std::vector<std::string> eq = {std::string(fx::kEqId)};
   ASSERT_TRUE(buffer->setEffects(eq).ok());
-  ASSERT_TRUE(buffer->setEffectParams(0, platform::fx::EqParams{1000, 12, 6}).ok());
+  ASSERT_TRUE(buffer->setEffectParams(0, fx::EqParams{1000, 12, 6}).ok());
   const auto boosted = played(device, *buffer, 500);
   EXPECT_NEAR(20 * std::log10(testing::measure(boosted, 0, 4410, 22050, 44100).rms / dryRms), 6,
               0.5);
 
   // Effects in list order: the gargle's silence at its troughs survives the equaliser after it.
-  const std::vector<std::string> two = {std::string(platform::fx::kGargleId),
-                                        std::string(platform::fx::kEqId)};
+  const std::vector<std::string> two = {std::string(fx::kGargleId), std::string(fx::kEqId)};
   ASSERT_TRUE(buffer->setEffects(two).ok());
-  ASSERT_TRUE(buffer->setEffectParams(0, platform::fx::GargleParams{2, platform::fx::kSine}).ok());
+  ASSERT_TRUE(buffer->setEffectParams(0, fx::GargleParams{2, fx::kSine}).ok());
   const auto gargled = played(device, *buffer, 500);
   EXPECT_LT(testing::measure(gargled, 0, 16000, 17000, 44100).rms, 0.1 * dryRms);
 
@@ -189,8 +188,8 @@ TEST(SoundDevice, EffectsSwitchedOnOrOffDuringPlayDoNotClick) {
   std::vector<float> out;
   device.advanceMs(100, &out);
   // A distortion 60 dB down: switched in at once, the sound would drop by half full scale.
-  const std::vector<std::string> ids = {std::string(platform::fx::kDistortionId)};
-  platform::fx::DistortionParams quiet;
+  const std::vector<std::string> ids = {std::string(fx::kDistortionId)};
+  fx::DistortionParams quiet;
   quiet.gain = -60;
   ASSERT_TRUE(buffer->setEffects(ids).ok());
   ASSERT_TRUE(buffer->setEffectParams(0, quiet).ok());
@@ -215,19 +214,18 @@ TEST(SoundDevice, EffectParametersOutsideTheirRangesAreRefusedAndChangeNothing) 
   NullSoundDevice device(NullSoundDevice::Clock::Manual, 44100);
   auto buffer =
       makeBuffer(device, formatOf(16, 2, 44100), testing::sineWords(16, 2, 44100, 1000, 1.0, 0.25));
-  EXPECT_FALSE(buffer->setEffectParams(0, platform::fx::ChorusParams{}).ok());  // no chain
-  const std::vector<std::string> ids = {std::string(platform::fx::kChorusId),
-                                        std::string(platform::fx::kGargleId)};
+  EXPECT_FALSE(buffer->setEffectParams(0, fx::ChorusParams{}).ok());  // no chain
+  const std::vector<std::string> ids = {std::string(fx::kChorusId), std::string(fx::kGargleId)};
   ASSERT_TRUE(buffer->setEffects(ids).ok());
-  platform::fx::ChorusParams delay50;
+  fx::ChorusParams delay50;
   delay50.delay = 50;
   EXPECT_FALSE(buffer->setEffectParams(0, delay50).ok());
-  EXPECT_FALSE(buffer->setEffectParams(0, platform::fx::GargleParams{}).ok());  // not a chorus
-  EXPECT_FALSE(buffer->setEffectParams(2, platform::fx::GargleParams{}).ok());  // past the end
-  const std::vector<std::string> unknown = {std::string(platform::fx::kEqId), "GUID_DSFX_ECHO"};
+  EXPECT_FALSE(buffer->setEffectParams(0, fx::GargleParams{}).ok());  // not a chorus
+  EXPECT_FALSE(buffer->setEffectParams(2, fx::GargleParams{}).ok());  // past the end
+  const std::vector<std::string> unknown = {std::string(fx::kEqId), "GUID_DSFX_ECHO"};
   EXPECT_FALSE(buffer->setEffects(unknown).ok());
   // The chain in place is the one set before.
-  EXPECT_TRUE(buffer->setEffectParams(1, platform::fx::GargleParams{}).ok());
+  EXPECT_TRUE(buffer->setEffectParams(1, fx::GargleParams{}).ok());
 }
 
 TEST(SoundDevice, FailuresCreateNothing) {
@@ -325,8 +323,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, Chaining,
                                            ChainCase{22025, 7001}));
 
 // What the UI reads is what is heard: the output latency is taken off the mixed position.
-TEST(Mixer, PositionAndStatusLagByTheOutputLatency) {
-  auto mixer = std::make_shared<platform::Mixer>(44100);
+TEST(BufferMixer, PositionAndStatusLagByTheOutputLatency) {
+  auto mixer = std::make_shared<platform::BufferMixer>(44100);
   SoundBufferDesc d;
   d.format = formatOf(16, 2, 44100);
   d.bytes = 4 * 10000;
@@ -387,7 +385,7 @@ TEST(SoundDevice, SharedBytesPlayInPlaceAndOutliveTheirOwner) {
 // Stop returns only once the audio thread has finished any block it was mixing: the bytes may
 // then change and no output carries the change.
 TEST(SoundDevice, StopWaitsForTheBlockBeingMixed) {
-  auto mixer = std::make_shared<platform::Mixer>(44100);
+  auto mixer = std::make_shared<platform::BufferMixer>(44100);
   std::atomic<bool> quit{false}, heardAfterStop{false};
   constexpr std::int16_t kChanged = -20000;
   std::thread audio([&] {

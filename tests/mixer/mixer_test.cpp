@@ -329,7 +329,7 @@ TEST_F(MixerTest, KnobDragFollowsLock) {
 }
 
 // The window double: a mix runs while the main window waits, or the user closes it.
-class FakeWindow final : public MixerWindow {
+class FakeWindow final : public WaitableWindow {
  public:
   void show() override {
     shown = true;
@@ -358,7 +358,7 @@ TEST_F(MixerTest, OpeningWaitsForTheMixThenShowsIt) {
     if (++turns == 3) mix(state, services, tracks, controls);
   };
   state.view.viewStart = 500;
-  EXPECT_EQ(openMixer(state, waiting, window), OpenResult::Mixed);
+  EXPECT_EQ(openMixer(state, waiting, window), WindowOutcome::Mixed);
   EXPECT_TRUE(window.shown);
   EXPECT_EQ(state.view.viewStart, 0);
   EXPECT_EQ(state.view.spanMs, 2000);
@@ -371,7 +371,7 @@ TEST_F(MixerTest, OpeningEndsWhenTheWindowCloses) {
   platform::Services waiting{prompts, acting};
   acting.act = [&] { window.open = false; };
   state.sel.editCommand = "cut";
-  EXPECT_EQ(openMixer(state, waiting, window), OpenResult::Closed);
+  EXPECT_EQ(openMixer(state, waiting, window), WindowOutcome::Closed);
   EXPECT_TRUE(state.sel.editCommand.empty());
   expectDocumentKept();
 }
@@ -380,7 +380,7 @@ TEST_F(MixerTest, CancelAtTheSavePromptShowsNoWindow) {
   state.doc.modified = true;
   prompts.answer(platform::Answer::Cancel);
   FakeWindow window;
-  EXPECT_EQ(openMixer(state, services, window), OpenResult::Cancelled);
+  EXPECT_EQ(openMixer(state, services, window), WindowOutcome::Cancelled);
   EXPECT_FALSE(window.shown);
 }
 

@@ -11,7 +11,7 @@
 #include "fileio/commands.h"
 #include "fileio/pipe_release.h"
 #include "fileio/wav_reader.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/null_sound_device.h"
 #include "playlist/engine_player.h"
 #include "playlist/list_file.h"
 #include "playlist/playlist.h"

@@ -17,7 +17,7 @@
 #include "audio/effects.h"
 #include "audio/player.h"
 #include "platform/media_layer.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/null_sound_device.h"
 #include "support/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/widgets.h"
@@ -166,8 +166,8 @@ TEST_F(FxFormTest, CancelUnticksAllHidesAndStopsTheTimer) {
 TEST_F(FxFormTest, WaveShapePairsAndPresets) {
   find<QCheckBox>("CheckChorusTri")->click();
   EXPECT_FALSE(find<QCheckBox>("CheckChorusSine")->isChecked());
-  EXPECT_EQ(std::get<platform::fx::ChorusParams>(*audio::effectRecord(state.effects, 1)).waveform,
-            platform::fx::kTriangle);
+  EXPECT_EQ(std::get<fx::ChorusParams>(*audio::effectRecord(state.effects, 1)).waveform,
+            fx::kTriangle);
   find<QCheckBox>("FCheckSin")->click();  // unticking Sine ticks Triangle
   EXPECT_TRUE(find<QCheckBox>("FCheckTri")->isChecked());
 

@@ -17,7 +17,7 @@
 #include "audio/player.h"
 #include "fileio/commands.h"
 #include "platform/media_layer.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/null_sound_device.h"
 #include "support/test_files.h"
 #include "support/window_fixture.h"
 #include "ui/layout.h"

@@ -18,7 +18,7 @@
 #include "audio/player.h"
 #include "fileio/pipe_release.h"
 #include "platform/gstreamer/gst_media_layer.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/null_sound_device.h"
 #include "playlist/list_file.h"
 #include "playlist/playlist.h"
 #include "shell/startup.h"

@@ -14,7 +14,7 @@
 #include "audio/player.h"
 #include "audio/recorder.h"
 #include "fileio/commands.h"
-#include "platform/mixer/capture_buffer.h"
+#include "platform/sound/capture_buffer.h"
 #include "shell/startup.h"
 #include "support/memory_settings.h"
 #include "support/test_files.h"

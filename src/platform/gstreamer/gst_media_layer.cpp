@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -17,7 +16,6 @@ namespace kelvora::platform {
 namespace {
 
 constexpr GstClockTime kStateWait = 10 * GST_SECOND;
-constexpr int kCdFramesPerSecond = 75;
 // playbin's flags: audio, software volume, and the audio filter even where no conversion is needed.
 constexpr unsigned kPlayFlags = 0x2 | 0x10 | 0x800;
 
@@ -28,39 +26,6 @@ void ensureGst() {
     return true;
   }();
   (void)ready;
-}
-
-std::vector<std::string> tokens(const std::string& command) {
-  std::vector<std::string> out;
-  std::size_t i = 0;
-  while (i < command.size()) {
-    while (i < command.size() && command[i] == ' ') ++i;
-    if (i >= command.size()) break;
-    std::string t;
-    if (command[i] == '"') {
-      const std::size_t end = command.find('"', i + 1);
-      t = command.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-      i = end == std::string::npos ? command.size() : end + 1;
-    } else {
-      const std::size_t end = command.find(' ', i);
-      t = command.substr(i, end == std::string::npos ? std::string::npos : end - i);
-      i = end == std::string::npos ? command.size() : end;
-    }
-    out.push_back(t);
-  }
-  return out;
-}
-
-std::string twoDigits(long v) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%02ld", std::clamp(v, 0L, 99L));
-  return b;
-}
-
-// mm:ss:ff of a count of CD frames.
-std::string msf(long frames) {
-  return twoDigits(frames / (60 * kCdFramesPerSecond)) + ":" +
-         twoDigits(frames / kCdFramesPerSecond % 60) + ":" + twoDigits(frames % kCdFramesPerSecond);
 }
 
 // An element built from a description of one element or a chain.
@@ -348,8 +313,10 @@ struct GstMediaLayer::Impl {
     cdPlaying = false;
   }
 
-  int cdCommand(const std::string& verb, const std::vector<std::string>& t, std::string* reply) {
+  int cdCommand(const MediaCommand& c, std::string* reply) {
     if (!cd) return kMediaNotOpen;
+    const std::string& verb = c.verb;
+    const std::vector<std::string>& t = c.words;
     auto trackArg = [&](std::size_t i, int& n) {
       if (t.size() <= i) return false;
       n = static_cast<int>(valueOfText(t[i]));
@@ -357,34 +324,34 @@ struct GstMediaLayer::Impl {
     };
     if (verb == "set") return kMediaOk;  // the time format is always tmsf
     if (verb == "status") {
-      const std::string what = t.size() > 2 ? toLower(t[2]) : "";
+      const std::string what = c.word(2);
       if (what == "number" && reply) {
         *reply = std::to_string(trackCount);
         return kMediaOk;
       }
       if (what == "length") {
         int n = track;
-        if (t.size() > 3 && toLower(t[3]) == "track" && !trackArg(4, n)) return kMediaBadTrack;
-        if (reply) *reply = msf(trackFrames(n));
+        if (c.word(3) == "track" && !trackArg(4, n)) return kMediaBadTrack;
+        if (reply) *reply = cdTime(trackFrames(n));
         return kMediaOk;
       }
       if (what == "position") {
         const auto frames = static_cast<long>(cdOffset() * kCdFramesPerSecond);
-        if (reply) *reply = twoDigits(track) + ":" + msf(frames);
+        if (reply) *reply = cdTrackTime(track, frames);
         return kMediaOk;
       }
       return kMediaBadParameter;
     }
     if (verb == "seek") {
       int n = 0;
-      if (t.size() < 4 || toLower(t[2]) != "to" || !trackArg(3, n)) return kMediaBadTrack;
+      if (t.size() < 4 || c.word(2) != "to" || !trackArg(3, n)) return kMediaBadTrack;
       stopCd();
       track = n;
       offsetSeconds = 0;
       return kMediaOk;
     }
     if (verb == "play") {
-      if (t.size() > 3 && toLower(t[2]) == "from") {
+      if (t.size() > 3 && c.word(2) == "from") {
         int n = 0;
         if (!trackArg(3, n)) return kMediaBadTrack;
         stopCd();
@@ -409,14 +376,14 @@ struct GstMediaLayer::Impl {
 
   // --- the file device ---
 
-  int fileCommand(const std::string& verb, const std::vector<std::string>& t, std::string* reply) {
+  int fileCommand(const MediaCommand& c, std::string* reply) {
     if (!file) return kMediaNotOpen;
+    const std::string& verb = c.verb;
     if (verb == "status") {
-      const std::string what = t.size() > 2 ? toLower(t[2]) : "";
+      const std::string what = c.word(2);
       const bool total = what == "length";
       if (!total && what != "position") return kMediaBadParameter;
-      if (reply)
-        *reply = std::to_string(static_cast<long long>(roundToInt64(file->seconds(total) * 1000)));
+      if (reply) *reply = milliseconds(file->seconds(total));
       return kMediaOk;
     }
     if (verb == "play" || verb == "resume") {
@@ -432,8 +399,8 @@ struct GstMediaLayer::Impl {
       return kMediaOk;
     }
     if (verb == "seek") {
-      if (t.size() < 4 || toLower(t[2]) != "to") return kMediaBadParameter;
-      const double ms = toLower(t[3]) == "start" ? 0 : valueOfText(t[3]);
+      if (c.words.size() < 4 || c.word(2) != "to") return kMediaBadParameter;
+      const double ms = c.word(3) == "start" ? 0 : valueOfText(c.words[3]);
       return file->seek(ms / 1000) ? kMediaOk : kMediaFailed;
     }
     if (verb == "set") return kMediaOk;
@@ -442,10 +409,10 @@ struct GstMediaLayer::Impl {
 
   int execute(const std::string& command, std::string* reply) {
     detail.clear();
-    const std::vector<std::string> t = tokens(command);
-    if (t.size() < 2) return kMediaUnknownCommand;
-    const std::string verb = toLower(t[0]);
-    const std::string target = toLower(t[1]);
+    const std::optional<MediaCommand> c = parseMediaCommand(command);
+    if (!c) return kMediaUnknownCommand;
+    const std::string& verb = c->verb;
+    const std::string& target = c->device;
     if (verb == "close") {
       if (target == "all") {
         closeAll();
@@ -459,16 +426,16 @@ struct GstMediaLayer::Impl {
       return kMediaOk;
     }
     if (verb == "open") {
-      if (t.size() < 4 || toLower(t[2]) != "alias") return kMediaBadParameter;
-      const std::string alias = toLower(t[3]);
+      if (c->words.size() < 4 || c->word(2) != "alias") return kMediaBadParameter;
+      const std::string alias = c->word(3);
       if (target == "cdaudio" && alias == "cd") return openCd();
       if (alias != "mydevice") return kMediaBadParameter;
       closeFile();
-      file = playbin(t[1], false, detail);
+      file = playbin(c->words[1], false, detail);
       return file ? kMediaOk : kMediaCannotOpen;
     }
-    if (target == "cd") return cdCommand(verb, t, reply);
-    if (target == "mydevice") return fileCommand(verb, t, reply);
+    if (target == "cd") return cdCommand(*c, reply);
+    if (target == "mydevice") return fileCommand(*c, reply);
     return kMediaNotOpen;
   }
 };
@@ -501,34 +468,7 @@ std::optional<std::string> GstMediaLayer::query(const std::string& command) {
 }
 
 std::string GstMediaLayer::errorText(int code) {
-  std::string text;
-  switch (code) {
-    case kMediaOk:
-      return "The command was carried out.";
-    case kMediaUnknownCommand:
-      text = "The media player does not know this command.";
-      break;
-    case kMediaNotOpen:
-      text = "The media device is not open.";
-      break;
-    case kMediaCannotOpen:
-      text = "The media file cannot be opened.";
-      break;
-    case kMediaNotReady:
-      text = "There is no audio CD in the drive, or no drive.";
-      break;
-    case kMediaBadTrack:
-      text = "The track number is not on the disc.";
-      break;
-    case kMediaBadParameter:
-      text = "The media command has a parameter the device does not take.";
-      break;
-    default:
-      text = "The media cannot be played.";
-      break;
-  }
-  if (!impl_->detail.empty()) text += "\n" + impl_->detail;
-  return text;
+  return mediaErrorText(code, impl_->detail);
 }
 
 int GstMediaLayer::renderFile(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/media_command.h"
 #include "platform/media_layer.h"
 
 namespace kelvora::platform {
@@ -60,18 +61,6 @@ class GstMediaLayer final : public MediaLayer {
 
  private:
   std::unique_ptr<Impl> impl_;
-};
-
-// Result codes of the command-string layer.
-enum MediaError : int {
-  kMediaOk = 0,
-  kMediaUnknownCommand = 1,
-  kMediaNotOpen = 2,
-  kMediaCannotOpen = 3,
-  kMediaNotReady = 4,
-  kMediaBadTrack = 5,
-  kMediaFailed = 6,
-  kMediaBadParameter = 7,
 };
 
 }  // namespace kelvora::platform

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/mixer/capture_buffer.h"
-#include "platform/mixer/mixer.h"
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/buffer_mixer.h"
+#include "platform/sound/capture_buffer.h"
+#include "platform/sound/null_sound_device.h"
 
 namespace kelvora::platform {
 
@@ -84,7 +84,7 @@ class PortAudioDevice final : public SoundDevice {
     out.channelCount = 2;
     out.sampleFormat = paFloat32;
     out.suggestedLatency = std::max(info->defaultLowOutputLatency, 0.1);  // no underruns under load
-    mixer_ = std::make_shared<Mixer>(rate_);
+    mixer_ = std::make_shared<BufferMixer>(rate_);
     if (const PaError e =
             Pa_OpenStream(&stream_, nullptr, &out, rate_, 1024, paNoFlag, &callback, this);
         e != paNoError) {
@@ -131,7 +131,7 @@ class PortAudioDevice final : public SoundDevice {
   std::int32_t rate_ = 48000;
   double latencySeconds_ = 0;  // set before the stream starts, then only read
   std::string name_;
-  std::shared_ptr<Mixer> mixer_;
+  std::shared_ptr<BufferMixer> mixer_;
 };
 
 }  // namespace

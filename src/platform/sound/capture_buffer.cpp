@@ -1,4 +1,4 @@
-#include "platform/mixer/capture_buffer.h"
+#include "platform/sound/capture_buffer.h"
 
 #include <algorithm>
 #include <chrono>

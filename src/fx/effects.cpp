@@ -1,11 +1,11 @@
-#include "platform/effects/effects.h"
+#include "fx/effects.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 
-namespace kelvora::platform::fx {
+namespace kelvora::fx {
 
 namespace {
 
@@ -433,4 +433,4 @@ std::string checkParams(const EffectChain& chain, std::size_t position, const Ef
   return validate(p);
 }
 
-}  // namespace kelvora::platform::fx
+}  // namespace kelvora::fx

@@ -1,5 +1,5 @@
 #pragma once
-// The software mixer behind every sound device of the program: it keeps the sound buffers,
+// The buffer mixer behind every sound device of the program: it keeps the sound buffers,
 // converts each from its own PCM format and rate to the output rate and sums them into one
 // stereo float stream.
 //
@@ -18,22 +18,12 @@
 #include <memory>
 #include <vector>
 
-#include "platform/effects/effects.h"
-#include "platform/mixer/spsc_queue.h"
+#include "fx/effects.h"
+#include "platform/sound/resampler.h"
+#include "platform/sound/spsc_queue.h"
 #include "platform/sound_device.h"
 
 namespace kelvora::platform {
-
-// A windowed-sinc interpolation table for one rate ratio, made on the UI thread.
-struct Resampler {
-  std::uint64_t step = 0;  // source frames per output frame, 32.32 fixed point
-  bool identity = true;    // same rate: frames are copied
-  int taps = 0;            // even; taps/2 - 1 before and taps/2 after the position
-  static constexpr int kPhases = 256;
-  std::vector<float> table;  // (kPhases + 1) rows of `taps` coefficients
-
-  Resampler(std::int32_t sourceRate, std::int32_t outputRate);
-};
 
 // The PCM bytes of one buffer with their format and resampler; immutable while the audio thread
 // holds it. The bytes are the buffer's own copy or a share of its caller's memory; a source
@@ -49,14 +39,14 @@ struct VoiceSource {
               std::shared_ptr<const std::uint8_t> data);
 };
 
-class Mixer : public std::enable_shared_from_this<Mixer> {
+class BufferMixer : public std::enable_shared_from_this<BufferMixer> {
  public:
   static constexpr int kVoices = 64;
 
-  explicit Mixer(std::int32_t outputRate);
-  ~Mixer();
-  Mixer(const Mixer&) = delete;
-  Mixer& operator=(const Mixer&) = delete;
+  explicit BufferMixer(std::int32_t outputRate);
+  ~BufferMixer();
+  BufferMixer(const BufferMixer&) = delete;
+  BufferMixer& operator=(const BufferMixer&) = delete;
 
   std::int32_t outputRate() const { return outputRate_; }
 
@@ -73,7 +63,7 @@ class Mixer : public std::enable_shared_from_this<Mixer> {
   void render(float* out, std::int64_t frames, std::int64_t latencyFrames);
 
  private:
-  friend class MixerBuffer;
+  friend class MixedSoundBuffer;
 
   enum class Op : std::uint8_t {
     Attach,

@@ -1,7 +1,7 @@
 // The seven sound effects measured against what they promise: gains, levels and times within
 // the tolerances of each table, and sound that stays finite and normal whatever they are given.
 
-#include "platform/effects/effects.h"
+#include "fx/effects.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-namespace kelvora::platform::fx {
+namespace kelvora::fx {
 namespace {
 
 constexpr int kRate = 48000;
@@ -436,4 +436,4 @@ TEST(EffectChain, RefusesUnknownEffectsAndMismatchedRecords) {
 }
 
 }  // namespace
-}  // namespace kelvora::platform::fx
+}  // namespace kelvora::fx

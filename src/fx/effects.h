@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/effects/effect_params.h"
+#include "fx/effect_params.h"
 
-namespace kelvora::platform::fx {
+namespace kelvora::fx {
 
 class Effect {
  public:
@@ -49,4 +49,4 @@ class EffectChain {
 // when it does, else the reason.
 std::string checkParams(const EffectChain& chain, std::size_t position, const EffectParams& p);
 
-}  // namespace kelvora::platform::fx
+}  // namespace kelvora::fx

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-namespace kelvora::platform::fx {
+namespace kelvora::fx {
 
 // Identifier of each effect, in the order the effects window chains them.
 inline constexpr std::string_view kEqId = "GUID_DSFX_STANDARD_PARAMEQ";
@@ -111,4 +111,4 @@ void setFieldValue(EffectParams& p, int field, double value);
 // Empty when every field lies within its range; else a description of the first that does not.
 std::string validate(const EffectParams& p);
 
-}  // namespace kelvora::platform::fx
+}  // namespace kelvora::fx

@@ -1,8 +1,8 @@
-#include "platform/mixer/null_sound_device.h"
+#include "platform/sound/null_sound_device.h"
 
 #include <chrono>
 
-#include "platform/mixer/mixer.h"
+#include "platform/sound/buffer_mixer.h"
 
 namespace kelvora::platform {
 
@@ -11,7 +11,9 @@ constexpr std::int64_t kBlockFrames = 512;
 }
 
 NullSoundDevice::NullSoundDevice(Clock clock, std::int32_t outputRate)
-    : rate_(outputRate), mixer_(std::make_shared<Mixer>(outputRate)), scratch_(2 * kBlockFrames) {
+    : rate_(outputRate),
+      mixer_(std::make_shared<BufferMixer>(outputRate)),
+      scratch_(2 * kBlockFrames) {
   if (clock == Clock::RealTime) clock_ = std::thread([this] { run(); });
 }
 

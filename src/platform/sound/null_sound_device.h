@@ -14,7 +14,7 @@
 
 namespace kelvora::platform {
 
-class Mixer;
+class BufferMixer;
 
 class NullSoundDevice final : public SoundDevice {
  public:
@@ -40,7 +40,7 @@ class NullSoundDevice final : public SoundDevice {
   void run();
 
   const std::int32_t rate_;
-  std::shared_ptr<Mixer> mixer_;
+  std::shared_ptr<BufferMixer> mixer_;
   std::vector<float> scratch_;  // owned by whichever thread renders
   std::atomic<bool> quit_{false};
   std::thread clock_;

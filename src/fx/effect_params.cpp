@@ -1,10 +1,10 @@
-#include "platform/effects/effect_params.h"
+#include "fx/effect_params.h"
 
 #include <cmath>
 #include <cstdio>
 #include <tuple>
 
-namespace kelvora::platform::fx {
+namespace kelvora::fx {
 
 namespace {
 
@@ -161,4 +161,4 @@ std::string validate(const EffectParams& p) {
   return {};
 }
 
-}  // namespace kelvora::platform::fx
+}  // namespace kelvora::fx
