@@ -42,10 +42,11 @@ bool BufferMixer::send(const Command& c) {
 }
 
 void BufferMixer::awaitRender() const {
-  // Pairs with the fence at the start of render(): either that render sees the commands sent
-  // before this call, or this call sees the render running and waits for its end.
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  const std::uint64_t now = renders_.load(std::memory_order_relaxed);
+  // Both this and the start of render() change the counter (this by nothing), so one of the two
+  // comes first in its order of changes: either that render sees the commands sent before this
+  // call, or this call sees the render running and waits for its end. (Read-modify-writes rather
+  // than fences, which ThreadSanitizer cannot follow.)
+  const std::uint64_t now = renders_.fetch_add(0, std::memory_order_acq_rel);
   if (now % 2 == 0) return;
   while (renders_.load(std::memory_order_acquire) == now) std::this_thread::yield();
 }
@@ -306,8 +307,7 @@ void BufferMixer::mixThroughEffects(int slot, float* out, std::int64_t frames) {
 }
 
 void BufferMixer::render(float* out, std::int64_t frames, std::int64_t latencyFrames) {
-  renders_.fetch_add(1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  renders_.fetch_add(1, std::memory_order_acq_rel);
   while (toReturnCount_ > 0) {
     Returned r;
     r.source = toReturn_[toReturnCount_ - 1];

@@ -162,7 +162,7 @@ class BufferMixer : public std::enable_shared_from_this<BufferMixer> {
   // Written by the audio thread, read by the UI thread.
   std::array<std::atomic<std::int64_t>, kHistory> blockEnd_{};  // output frames after each block
   std::atomic<std::int64_t> blocks_{0};
-  std::atomic<std::uint64_t> renders_{0};  // odd while the audio thread is inside render()
+  mutable std::atomic<std::uint64_t> renders_{0};  // odd while the audio thread is inside render()
   std::atomic<std::int64_t> latency_{0};
   std::unique_ptr<std::array<Published, kVoices>> published_;
 };
