@@ -29,7 +29,7 @@ int runCli(const std::vector<std::string>& args, const ScratchDir& dir, std::str
   return testing::runCli(KELVORA_CLI, args, dir.path("stderr").string(), err);
 }
 
-Settings with(std::function<void(Settings&)> change) {
+Settings with(const std::function<void(Settings&)>& change) {
   Settings s;
   change(s);
   return s;

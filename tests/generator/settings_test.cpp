@@ -22,7 +22,7 @@ struct CheckCase {
   const char* message;  // nullptr: accepted
 };
 
-Settings with(std::function<void(Settings&)> change) {
+Settings with(const std::function<void(Settings&)>& change) {
   Settings s;
   change(s);
   return s;

@@ -216,7 +216,8 @@ struct PrintCase {
 class PrintTest : public HelpTest, public ::testing::WithParamInterface<PrintCase> {};
 
 TEST_P(PrintTest, PrintsAllOrTheSelectionAndCancelPrintsNothing) {
-  const auto [select, accept] = GetParam();
+  const bool select = GetParam().select;
+  const bool accept = GetParam().accept;
   const auto pdf = dir.path("help.pdf");
   int flags = -1;
   FrmAbout help(kHelpFile, nullptr, [&](QPrinter& printer, int f, QWidget*) {
