@@ -3,6 +3,7 @@
 # Every tree built here treats warnings as errors (KELVORA_WERROR); a plain cmake build does not.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 RELEASE_BUILD ?= build-release
 JOBS       ?= $(shell nproc)
@@ -10,7 +11,7 @@ FUZZ_SECONDS ?= 60
 
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_WERROR=ON
 
-.PHONY: all deps build run test test-fast test-asan release package fuzz bench screenshot format clean
+.PHONY: all deps build run test test-fast test-asan test-tsan lint release package fuzz fuzz-regressions bench screenshot format clean
 
 all: build
 
@@ -39,6 +40,20 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 
 test: test-fast test-asan
 
+# The audio-thread tests under ThreadSanitizer (a tree of its own, without the windows).
+$(TSAN_BUILD)/build.ninja: | deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_TSAN=ON \
+	  -DKELVORA_BUILD_GUI=OFF -DKELVORA_WERROR=ON
+
+test-tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ./scripts/with-test-env ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS)
+
+# clang-tidy with the checks in .clang-tidy over every source the tree compiles.
+lint: deps
+	JOBS=$(JOBS) ./scripts/lint
+
 # The optimised build packagers make, held to no warnings; nothing is run.
 $(RELEASE_BUILD)/build.ninja: | deps
 	cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVORA_WERROR=ON
@@ -59,6 +74,12 @@ $(FUZZ_BUILD)/build.ninja: | deps
 fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	./fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# The inputs that once made a fuzzer fail (fuzz/regressions), replayed without fuzzing.
+FUZZ_TARGETS = fuzz_wav_reader fuzz_aif_reader fuzz_rtf_reader fuzz_playlist_reader
+fuzz-regressions: deps $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+	./fuzz/run-fuzzers $(FUZZ_BUILD) 0
 
 bench: build
 	./bench/copy-bench $(BUILD)

@@ -24,8 +24,17 @@ inline double roundHalfEvenInline(double x) {
 
 // Marks a per-sample loop to be compiled twice, for AVX2 and for any x86-64, with the processor
 // choosing at load time. Function multi-versioning exists for x86-64 only; elsewhere the plain
-// loop serves.
-#if defined(__x86_64__)
+// loop serves. Under ThreadSanitizer the choice would be made by a resolver that runs while the
+// program is loaded, before the sanitizer's runtime is ready, and the program dies there: those
+// builds keep the plain loop.
+#if defined(__SANITIZE_THREAD__)
+#define KELVORA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KELVORA_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__x86_64__) && !defined(KELVORA_THREAD_SANITIZER)
 #define KELVORA_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
 #else
 #define KELVORA_AVX2_CLONE
