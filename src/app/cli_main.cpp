@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
 #include <string>
 
 #include "app/cli/command.h"
@@ -22,9 +24,7 @@ constexpr const char* kExitStatus =
     "2 usage error, said before anything runs: also a number that is NaN, infinite or outside "
     "its option's range, and a file to write whose name does not end in a WAV or AIF extension.";
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   using namespace kelvora::cli;
   CLI::App app{"Kelvora audio editor, batch commands"};
   app.require_subcommand(1);
@@ -58,4 +58,19 @@ int main(int argc, char** argv) {
   const auto chosen = std::find_if(commands.begin(), commands.end(),
                                    [](const Command& command) { return command.app->parsed(); });
   return chosen == commands.end() ? 1 : runCommand(*chosen);
+}
+
+}  // namespace
+
+// A command's own failures are reported by runCommand; what escapes is a fault of the tool
+// itself (or memory running out while the options are set up), reported rather than aborting.
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kelvora-cli: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "kelvora-cli: unexpected failure\n");
+  }
+  return 1;
 }
