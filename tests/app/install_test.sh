@@ -95,7 +95,8 @@ if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
 set -u
 "$@" >"$WORK/editor.log" 2>&1 &
 pid=$!
-main=$(timeout 20 xdotool search --sync --name '^Kelvora' | head -n1)
+# Only a window already shown can take the focus (else X refuses it with BadMatch).
+main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kelvora' | head -n1)
 [ -n "$main" ] || { echo "no main window" >&2; kill $pid; exit 1; }
 kill -0 $pid || exit 1
 xdotool windowfocus --sync "$main" key F1
