@@ -14,6 +14,7 @@
 #include "platform/sound/buffer_mixer.h"
 #include "platform/sound/null_sound_device.h"
 #include "signals.h"
+#include "support/wait.h"
 
 namespace kelvora {
 namespace {
@@ -403,13 +404,14 @@ TEST(SoundDevice, StopWaitsForTheBlockBeingMixed) {
     auto owned = std::make_shared<std::vector<std::int16_t>>(2 * 4410, 1000);
     // A slot comes back only when the audio thread has let the previous round's buffer go, which
     // on a loaded machine may take a while.
-    auto created = mixer->createBuffer(d);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!created.buffer && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::yield();
-      created = mixer->createBuffer(d);
-    }
-    ASSERT_TRUE(created.buffer) << created.result.error();
+    platform::CreatedBuffer created;
+    ASSERT_TRUE(testing::waitFor(
+        [&] {
+          created = mixer->createBuffer(d);
+          return created.buffer != nullptr;
+        },
+        std::chrono::seconds(10)))
+        << created.result.error();
     ASSERT_TRUE(created.buffer
                     ->share({owned, reinterpret_cast<const std::uint8_t*>(owned->data())}, d.bytes)
                     .ok());
