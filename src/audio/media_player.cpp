@@ -8,6 +8,115 @@ std::int32_t graphVolume(double playVolume) {
   return static_cast<std::int32_t>(roundToInt64(-(100 - playVolume) * 50));
 }
 
+std::int32_t bufferPan(double balance) {
+  return static_cast<std::int32_t>(roundToInt64(balance * 100));
+}
+
+namespace {
+
+// The track of a CD file name: the number between "track" and the "." after it (the
+// system names a disc's tracks "Track01.cda" and on); 1 when the name has none.
+int trackOfName(const std::string& path) {
+  const std::string lower = toLower(path);
+  const std::size_t t = lower.rfind("track");
+  if (t == std::string::npos) return 1;
+  const std::size_t d = lower.find('.', t + 5);
+  const std::string digits =
+      lower.substr(t + 5, d == std::string::npos ? std::string::npos : d - t - 5);
+  const std::int64_t n = roundToInt64(valueOfText(digits));
+  return n >= 1 && n <= 99 ? static_cast<int>(n) : 1;
+}
+
+fileio::OpenResult openCdTrack(AppState& state, platform::Services& services,
+                               platform::MediaLayer& media, fileio::OpenOutcome& outcome) {
+  Document& doc = state.doc;
+  Playback& pb = state.playback;
+  platform::mediaCommand(media, services.prompts, "close all", true, &outcome.reason);
+  if (!platform::mediaCommand(media, services.prompts, "open cdaudio alias cd wait shareable",
+                              false, &outcome.reason)) {
+    services.prompts.message(fileio::kCdNotReady);
+    return fileio::OpenResult::Failed;
+  }
+  platform::mediaCommand(media, services.prompts, "set cd time format tmsf wait", true,
+                         &outcome.reason);
+  const std::string tracks = media.query("status cd number of tracks wait").value_or("0");
+  pb.trackCount = static_cast<int>(valueOfText(tracks.substr(0, 2)));
+  const int track = trackOfName(doc.filePath);
+  pb.trackNumber = track;
+  if (track > 1)
+    platform::mediaCommand(media, services.prompts, "seek cd to " + std::to_string(track), true,
+                           &outcome.reason);
+  const auto length = media.query("status cd length track " + std::to_string(track));
+  if (!length) {
+    // A track the disc does not have: nothing to play.
+    outcome.reason = "The disc has no track " + std::to_string(track) + ".";
+    services.prompts.message(fileio::kCdNotReady);
+    return fileio::OpenResult::Failed;
+  }
+  const std::string reply = *length + std::string(5, ' ');
+  const auto minutes = roundToInt64(valueOfText(reply.substr(0, 2)));
+  const auto seconds = roundToInt64(valueOfText(reply.substr(3, 2)));
+  doc.lengthSeconds = static_cast<float>(minutes * 60 + seconds);
+  doc.lengthTicks = doc.lengthSeconds * 5;
+  state.texts.total = reply.substr(0, 5);
+  return fileio::OpenResult::NotDecoded;
+}
+
+fileio::OpenResult openMediaFile(AppState& state, platform::Services& services,
+                                 platform::MediaLayer& media, fileio::OpenOutcome& outcome) {
+  Document& doc = state.doc;
+  platform::mediaCommand(media, services.prompts, "close all", false, &outcome.reason);
+  // A file the layer cannot open is said at once, rather than left for Play to find.
+  if (!platform::mediaCommand(media, services.prompts,
+                              "open \"" + doc.filePath + "\" alias myDevice", true,
+                              &outcome.reason))
+    return fileio::OpenResult::Failed;
+  const std::string ms = media.query("status mydevice length").value_or("0");
+  doc.lengthSeconds = static_cast<float>(roundToInt64(valueOfText(ms)) / 1000);
+  doc.lengthTicks = doc.lengthSeconds * 5;
+  const std::int64_t minutes = roundToInt64(doc.lengthSeconds) / 60;
+  const std::int64_t seconds = roundToInt64(doc.lengthSeconds - static_cast<float>(minutes * 60));
+  state.texts.total = std::to_string(minutes) + ":" + std::to_string(seconds);
+  return fileio::OpenResult::NotDecoded;
+}
+
+fileio::OpenResult renderMp3(AppState& state, platform::Services& services,
+                             platform::MediaLayer& media, fileio::OpenOutcome& outcome) {
+  Document& doc = state.doc;
+  if (const int code = media.renderFile(doc.filePath); code != 0) {
+    outcome.reason = media.errorText(code);
+    services.prompts.message(outcome.reason);
+    return fileio::OpenResult::Failed;
+  }
+  media.setRate(1.0);
+  const double duration = roundDecimals(media.duration(), 2);
+  state.texts.duration = formatNumber(duration);
+  doc.lengthSeconds = static_cast<float>(valueOfText(state.texts.duration));
+  showLength(state);
+  state.texts.sampRate.clear();
+  state.view.spanMs = roundToInt64(static_cast<double>(doc.lengthSeconds) * 1000);
+  media.setVolume(graphVolume(state.playback.volume));
+  media.setBalance(bufferPan(state.playback.balance));
+  state.texts.caption = fileCaption(doc.filePath);
+  return fileio::OpenResult::NotDecoded;
+}
+
+// The media layer's side of Open for the kinds the store does not hold.
+fileio::OpenResult openMedia(AppState& state, platform::Services& services,
+                             fileio::OpenOutcome& outcome) {
+  platform::MediaLayer& media = *services.media;
+  const std::string& kind = state.doc.fileKind;
+  if (kind == "cda") return openCdTrack(state, services, media, outcome);
+  if (kind == "wma") return openMediaFile(state, services, media, outcome);
+  return renderMp3(state, services, media, outcome);
+}
+
+}  // namespace
+
+fileio::OpenOutcome open(AppState& state, platform::Services& services) {
+  return fileio::open(state, services, &openMedia);
+}
+
 MediaPlayer::MediaPlayer(platform::MediaLayer& media) : media_(media) {}
 
 bool MediaPlayer::command(const std::string& command, bool showErrors,

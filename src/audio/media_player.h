@@ -1,17 +1,16 @@
 #pragma once
 // The media and CD player: the kinds the store does not hold play through the media layer, an
 // MP3 through its media graph, a WMA through the command strings' device "myDevice" and a CD
-// track through the device "cd". Play, Pause, Stop, the disc's status on the position timer and
-// the stepping through a disc's tracks are here; the playback engine hands these kinds over.
-//
-// Open (fileio, below this module) opens the devices and reads a track's length; it and this
-// player send every command string through platform::mediaCommand. Everything here runs on the
-// user-interface thread.
+// track through the device "cd". Opening them (the devices and a track's length), Play, Pause,
+// Stop, the disc's status on the position timer and the stepping through a disc's tracks are
+// here; the playback engine hands these kinds over. Every command string goes through
+// platform::mediaCommand. Everything here runs on the user-interface thread.
 
 #include <cstdint>
 #include <string>
 
 #include "core/app_state.h"
+#include "fileio/commands.h"
 #include "platform/media_layer.h"
 #include "platform/services.h"
 
@@ -22,6 +21,12 @@ inline constexpr const char* kCdNoLoop = "CD Audio files cannot be looped.";
 
 // The Play Volume slider's value, 0..100, as the media graph's volume: round(−(100 − v) × 50).
 std::int32_t graphVolume(double playVolume);
+// The Balance slider's value, −100..100, as the pan of a sound buffer and of the media graph.
+std::int32_t bufferPan(double balance);  // round(p × 100)
+
+// Open as the user runs it: fileio::open, with an MP3, a WMA or a CD track opened for playing
+// when the services have a media layer.
+fileio::OpenOutcome open(AppState& state, platform::Services& services);
 
 // Keeps the reply of the last status query that succeeded, as the disc's status is read from
 // fixed places in it.

@@ -119,9 +119,6 @@ constexpr const char* kNoMemory = "There is not enough memory for the sound buff
 std::int32_t bufferVolume(double playVolume) {
   return static_cast<std::int32_t>(roundToInt64(playVolume * 30 - 3000));
 }
-std::int32_t bufferPan(double balance) {
-  return static_cast<std::int32_t>(roundToInt64(balance * 100));
-}
 
 std::string timerText(std::int64_t playTicks) {
   const std::int64_t minutes = playTicks / 300;

@@ -39,7 +39,6 @@ inline constexpr double kViewTwips = 10800;
 
 // Slider values to device values.
 std::int32_t bufferVolume(double playVolume);  // round(v × 30 − 3000)
-std::int32_t bufferPan(double balance);        // round(p × 100)
 // The "Timer" text of a tick count: m:ss.
 std::string timerText(std::int64_t playTicks);
 

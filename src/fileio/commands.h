@@ -56,7 +56,16 @@ struct SaveOutcome {
   explicit operator bool() const { return written; }
 };
 
+// Opens a kind the store does not hold (MP3, WMA or a CD track) for playing through
+// `services.media`, once Open has erased the document and named the file. The media player
+// provides it (audio::open); it fails with the message shown and the reason in the outcome.
+using MediaOpener = OpenResult (*)(AppState& state, platform::Services& services,
+                                   OpenOutcome& outcome);
+
 // Open: replaces the document with a file, from `pendingPath` when set, else from the dialog.
+// WAV and AIF files are loaded into the store. The media kinds are named and left NotDecoded;
+// with `openMedia` and a media layer they are opened for playing.
+OpenOutcome open(AppState& state, platform::Services& services, MediaOpener openMedia);
 OpenOutcome open(AppState& state, platform::Services& services);
 
 // Open's reading of the file at `path` without its samples: the format, length, size, tag and

@@ -8,7 +8,6 @@
 #include "fileio/aif_reader.h"
 #include "fileio/commands.h"
 #include "fileio/wav_reader.h"
-#include "platform/media_layer.h"
 
 namespace kelvora::fileio {
 
@@ -16,7 +15,6 @@ namespace {
 
 using platform::Answer;
 using platform::Buttons;
-using platform::mediaCommand;
 
 // Whether a load reads the sample data or stops after the header and chunks.
 enum class Samples { Read, Skip };
@@ -167,91 +165,6 @@ bool loadAif(AppState& state, platform::Services& services, Samples samples, Ope
   return true;
 }
 
-// The track of a CD file name: the number between "track" and the "." after it (the
-// system names a disc's tracks "Track01.cda" and on); 1 when the name has none.
-int trackOfName(const std::string& path) {
-  const std::string lower = toLower(path);
-  const std::size_t t = lower.rfind("track");
-  if (t == std::string::npos) return 1;
-  const std::size_t d = lower.find('.', t + 5);
-  const std::string digits =
-      lower.substr(t + 5, d == std::string::npos ? std::string::npos : d - t - 5);
-  const std::int64_t n = roundToInt64(valueOfText(digits));
-  return n >= 1 && n <= 99 ? static_cast<int>(n) : 1;
-}
-
-OpenResult openCdTrack(AppState& state, platform::Services& services, platform::MediaLayer& media,
-                       OpenOutcome& outcome) {
-  Document& doc = state.doc;
-  Playback& pb = state.playback;
-  mediaCommand(media, services.prompts, "close all", true, &outcome.reason);
-  if (!mediaCommand(media, services.prompts, "open cdaudio alias cd wait shareable", false,
-                    &outcome.reason)) {
-    services.prompts.message(kCdNotReady);
-    return OpenResult::Failed;
-  }
-  mediaCommand(media, services.prompts, "set cd time format tmsf wait", true, &outcome.reason);
-  const std::string tracks = media.query("status cd number of tracks wait").value_or("0");
-  pb.trackCount = static_cast<int>(valueOfText(tracks.substr(0, 2)));
-  const int track = trackOfName(doc.filePath);
-  pb.trackNumber = track;
-  if (track > 1)
-    mediaCommand(media, services.prompts, "seek cd to " + std::to_string(track), true,
-                 &outcome.reason);
-  const auto length = media.query("status cd length track " + std::to_string(track));
-  if (!length) {
-    // A track the disc does not have: nothing to play.
-    outcome.reason = "The disc has no track " + std::to_string(track) + ".";
-    services.prompts.message(kCdNotReady);
-    return OpenResult::Failed;
-  }
-  const std::string reply = *length + std::string(5, ' ');
-  const auto minutes = roundToInt64(valueOfText(reply.substr(0, 2)));
-  const auto seconds = roundToInt64(valueOfText(reply.substr(3, 2)));
-  doc.lengthSeconds = static_cast<float>(minutes * 60 + seconds);
-  doc.lengthTicks = doc.lengthSeconds * 5;
-  state.texts.total = reply.substr(0, 5);
-  return OpenResult::NotDecoded;
-}
-
-OpenResult openMediaFile(AppState& state, platform::Services& services, platform::MediaLayer& media,
-                         OpenOutcome& outcome) {
-  Document& doc = state.doc;
-  mediaCommand(media, services.prompts, "close all", false, &outcome.reason);
-  // A file the layer cannot open is said at once, rather than left for Play to find.
-  if (!mediaCommand(media, services.prompts, "open \"" + doc.filePath + "\" alias myDevice", true,
-                    &outcome.reason))
-    return OpenResult::Failed;
-  const std::string ms = media.query("status mydevice length").value_or("0");
-  doc.lengthSeconds = static_cast<float>(roundToInt64(valueOfText(ms)) / 1000);
-  doc.lengthTicks = doc.lengthSeconds * 5;
-  const std::int64_t minutes = roundToInt64(doc.lengthSeconds) / 60;
-  const std::int64_t seconds = roundToInt64(doc.lengthSeconds - static_cast<float>(minutes * 60));
-  state.texts.total = std::to_string(minutes) + ":" + std::to_string(seconds);
-  return OpenResult::NotDecoded;
-}
-
-OpenResult renderMp3(AppState& state, platform::Services& services, platform::MediaLayer& media,
-                     OpenOutcome& outcome) {
-  Document& doc = state.doc;
-  if (const int code = media.renderFile(doc.filePath); code != 0) {
-    outcome.reason = media.errorText(code);
-    services.prompts.message(outcome.reason);
-    return OpenResult::Failed;
-  }
-  media.setRate(1.0);
-  const double duration = roundDecimals(media.duration(), 2);
-  state.texts.duration = formatNumber(duration);
-  doc.lengthSeconds = static_cast<float>(valueOfText(state.texts.duration));
-  showLength(state);
-  state.texts.sampRate.clear();
-  state.view.spanMs = roundToInt64(static_cast<double>(doc.lengthSeconds) * 1000);
-  media.setVolume(static_cast<int>(roundToInt64(-(100 - state.playback.volume) * 50)));
-  media.setBalance(static_cast<int>(roundToInt64(state.playback.balance * 100)));
-  state.texts.caption = fileCaption(doc.filePath);
-  return OpenResult::NotDecoded;
-}
-
 // The file's identity in the document before a load: Open's steps that come before the parsing.
 void nameTheFile(Document& doc, const std::string& path) {
   doc.filePath = path;
@@ -261,26 +174,24 @@ void nameTheFile(Document& doc, const std::string& path) {
 }
 
 OpenResult loadByKind(AppState& state, platform::Services& services, Samples samples,
-                      OpenOutcome& outcome) {
+                      OpenOutcome& outcome, MediaOpener openMedia) {
   const std::string& kind = state.doc.fileKind;
   if (isSampleKind(kind)) {
     const bool loaded = kind == "wav" ? loadWav(state, services, samples, outcome)
                                       : loadAif(state, services, samples, outcome);
     return loaded ? OpenResult::Loaded : OpenResult::Failed;
   }
-  platform::MediaLayer* media = samples == Samples::Read ? services.media : nullptr;
-  OpenResult result = OpenResult::NotDecoded;
   if (kind == "cda") {
     state.texts.prevTip0 = "Previos Track";
     state.texts.prevTip1 = "Previous Track";
     state.texts.nextTip = "Next Track";
-    if (media) result = openCdTrack(state, services, *media, outcome);
   } else if (kind == "wma") {
     setSeekTooltips(state);
-    if (media) result = openMediaFile(state, services, *media, outcome);
-  } else if (kind == "mp3" && media) {
-    result = renderMp3(state, services, *media, outcome);
   }
+  OpenResult result = OpenResult::NotDecoded;
+  if (samples == Samples::Read && openMedia != nullptr && services.media != nullptr &&
+      isMediaKind(kind))
+    result = openMedia(state, services, outcome);
   // Nothing is ready to play, so Play, Pause and Stop leave the media layer alone rather than
   // report a device that is not open.
   if (result == OpenResult::Failed) state.doc.fileKind.clear();
@@ -289,7 +200,7 @@ OpenResult loadByKind(AppState& state, platform::Services& services, Samples sam
 
 }  // namespace
 
-OpenOutcome open(AppState& state, platform::Services& services) {
+OpenOutcome open(AppState& state, platform::Services& services, MediaOpener openMedia) {
   Document& doc = state.doc;
   saveChangesPrompt(state, services);
 
@@ -321,7 +232,7 @@ OpenOutcome open(AppState& state, platform::Services& services) {
     doc.audioBytes = 0;
     nameTheFile(doc, doc.filePath);
 
-    result = loadByKind(state, services, Samples::Read, outcome);
+    result = loadByKind(state, services, Samples::Read, outcome, openMedia);
     services.loop.yield();
     state.texts.duration = durationText(doc.lengthSeconds);
     if (result == OpenResult::Failed) doc.samples.dimension(doc.lastWord);
@@ -338,10 +249,14 @@ OpenOutcome open(AppState& state, platform::Services& services) {
   return outcome;
 }
 
+OpenOutcome open(AppState& state, platform::Services& services) {
+  return open(state, services, nullptr);
+}
+
 OpenOutcome inspect(AppState& state, platform::Services& services, const std::string& path) {
   nameTheFile(state.doc, path);
   OpenOutcome outcome;
-  outcome.result = loadByKind(state, services, Samples::Skip, outcome);
+  outcome.result = loadByKind(state, services, Samples::Skip, outcome, nullptr);
   state.texts.duration = durationText(state.doc.lengthSeconds);
   return outcome;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "audio/media_player.h"
 #include "core/numeric.h"
 #include "fileio/commands.h"
 #include "playlist/list_file.h"
@@ -193,7 +194,7 @@ void startPlaying(AppState& state, platform::Services& services, TrackPlayer& pl
       }
       player.starting(t, path);
       state.doc.pendingPath = path;
-      const fileio::OpenOutcome opened = fileio::open(state, services);
+      const fileio::OpenOutcome opened = audio::open(state, services);
       if (stopPlayingPressed()) break;
       // Next or Previous during Open: the list moves on to that row.
       if (list.playingRow != t) continue;

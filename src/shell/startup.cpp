@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "audio/media_player.h"
 #include "core/numeric.h"
 #include "fileio/commands.h"
 #include "playlist/playlist.h"
@@ -47,7 +48,7 @@ StartUpResult openCommandLine(AppState& state, platform::Services& services,
 
   const std::string kind = fileKindOf(doc.pendingPath);
   if (isSampleKind(kind)) {
-    fileio::open(state, services);
+    audio::open(state, services);
     return result;
   }
   if (kind == "plf") {

@@ -217,7 +217,7 @@ void ControlPanel::connectFileButtons() {
       emit playPositionReset();
     });
   };
-  onRelease("OpenFile", [&state, &services] { fileio::open(state, services); });
+  onRelease("OpenFile", [&state, &services] { audio::open(state, services); });
   onRelease("SaveWav", [&state, &services] { fileio::save(state, services); });
   onRelease("Eraser", [&state] { erase(state.doc); });
 }

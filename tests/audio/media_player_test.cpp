@@ -36,7 +36,7 @@ struct MediaRig {
   }
   fileio::OpenResult open(const std::string& path) {
     state.doc.pendingPath = path;
-    return fileio::open(state, services);
+    return audio::open(state, services);
   }
   void play() { player.play(state, services); }
   // A CD's tick never pages the view.
@@ -160,7 +160,7 @@ TEST(MediaOpen, OpenFromTheDialogStopsWhatSoundsBeforeTheKindChanges) {
       ASSERT_TRUE(rig.media.active());
     }
     rig.prompts.choose(r.chosen);
-    EXPECT_EQ(fileio::open(rig.state, rig.services).result, r.result);
+    EXPECT_EQ(audio::open(rig.state, rig.services).result, r.result);
     EXPECT_EQ(rig.state.doc.fileKind, fileKindOf(r.chosen));
     EXPECT_FALSE(rig.media.active()) << "the track before sounds on";
     EXPECT_EQ(rig.prompts.messages(), std::vector<std::string>{});

@@ -80,7 +80,7 @@ PlayOutcome play(AppState& state, platform::Services& services, const PlayOption
   if (viaMedia) {
     services.media = &media;
     state.doc.pendingPath = options.path;
-    const auto opened = fileio::open(state, services);
+    const auto opened = audio::open(state, services);
     printReason(opened.reason);
     if (opened.result != fileio::OpenResult::NotDecoded) return {1};
     if (options.loop) {
