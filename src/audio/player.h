@@ -84,6 +84,8 @@ class Player {
   platform::SoundBuffer* playBuffer() const { return playBuffer_.get(); }
   platform::SoundBuffer* playBuffer2() const { return playBuffer2_.get(); }
   MediaPlayer& media() { return media_; }
+  // What the device plays, block by block (for meters); null when the device has no tap.
+  platform::OutputTap* outputTap() const { return device_.tap(); }
 
  private:
   bool resume(AppState& state, platform::Services& services);

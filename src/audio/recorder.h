@@ -73,6 +73,8 @@ class Recorder {
   // Audio captured so far, in frames of the recording.
   std::int64_t capturedFrames() const;
   const platform::CaptureBuffer* captureBuffer() const { return capture_.get(); }
+  // What the capture device captures, block by block (for meters); null when it has no tap.
+  platform::OutputTap* inputTap() const { return device_.tap(); }
 
  private:
   platform::CaptureDevice& device_;

@@ -15,6 +15,8 @@
 
 namespace kelvora::platform {
 
+class OutputTap;
+
 class CaptureBuffer {
  public:
   virtual ~CaptureBuffer() = default;
@@ -40,6 +42,8 @@ class CaptureDevice {
   virtual std::string name() const = 0;
   // 16-bit PCM at the descriptor's rate and channels.
   virtual CreatedCapture createBuffer(const SoundBufferDesc& desc) = 0;
+  // The tap on what the device's capture buffers capture, block by block; null when it has none.
+  virtual OutputTap* tap() { return nullptr; }
 };
 
 inline constexpr const char* kNoCaptureDevice = "No sound input is available.";

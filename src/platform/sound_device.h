@@ -14,6 +14,8 @@
 
 namespace kelvora::platform {
 
+class OutputTap;
+
 // Descriptor flags: volume, pan and effect control, and a buffer that keeps sounding when the
 // window loses the focus. Play asks for all four (33472).
 inline constexpr std::uint32_t kCtrlPan = 0x40;
@@ -131,6 +133,9 @@ class SoundDevice {
   virtual std::string name() const = 0;
   // A silent buffer of exactly the descriptor's size and format.
   virtual CreatedBuffer createBuffer(const SoundBufferDesc& desc) = 0;
+  // The tap on the mixed output, block by block as the device plays it; null when the device
+  // plays nothing.
+  virtual OutputTap* tap() { return nullptr; }
 };
 
 inline constexpr const char* kNoSoundDevice = "No sound device is available.";

@@ -112,6 +112,7 @@ class PortAudioDevice final : public SoundDevice {
   CreatedBuffer createBuffer(const SoundBufferDesc& desc) override {
     return mixer_->createBuffer(desc);
   }
+  OutputTap* tap() override { return &mixer_->tap(); }
 
  private:
   // Audio thread. The time stamps say when this block's first frame reaches the listener; the
@@ -214,8 +215,9 @@ class PortAudioCaptureDevice final : public CaptureDevice {
       Pa_CloseStream(*stream);
       *stream = nullptr;
     };
-    return {std::make_unique<ThreadedCapture>(desc, source, begin, end), {}};
+    return {std::make_unique<ThreadedCapture>(desc, source, tap_, begin, end), {}};
   }
+  OutputTap* tap() override { return tap_.get(); }
 
  private:
   PaStreamParameters& inputOf(int channels) {
@@ -230,6 +232,7 @@ class PortAudioCaptureDevice final : public CaptureDevice {
   bool initialised_ = false;
   std::string name_;
   PaStreamParameters params_{};
+  std::shared_ptr<OutputTap> tap_ = std::make_shared<OutputTap>();
 };
 
 }  // namespace

@@ -351,6 +351,7 @@ void BufferMixer::render(float* out, std::int64_t frames, std::int64_t latencyFr
                        std::memory_order_relaxed);
   }
   latency_.store(latencyFrames, std::memory_order_relaxed);
+  tap_.publish(out, static_cast<std::size_t>(frames));
   blocks_.store(block + 1, std::memory_order_release);
   renders_.fetch_add(1, std::memory_order_release);
 }

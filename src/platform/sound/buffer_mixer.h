@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fx/effects.h"
+#include "platform/sound/output_tap.h"
 #include "platform/sound/resampler.h"
 #include "platform/sound/spsc_queue.h"
 #include "platform/sound_device.h"
@@ -59,8 +60,12 @@ class BufferMixer : public std::enable_shared_from_this<BufferMixer> {
   void awaitRender() const;
 
   // Audio thread only: mixes `frames` stereo frames into `out` (interleaved, overwritten).
-  // `latencyFrames` is how long the block takes from here to the listener.
+  // `latencyFrames` is how long the block takes from here to the listener. Each block mixed is
+  // published on the tap.
   void render(float* out, std::int64_t frames, std::int64_t latencyFrames);
+
+  // The tap on the mixed output; read on the UI thread.
+  OutputTap& tap() { return tap_; }
 
  private:
   friend class MixedSoundBuffer;
@@ -165,6 +170,7 @@ class BufferMixer : public std::enable_shared_from_this<BufferMixer> {
   mutable std::atomic<std::uint64_t> renders_{0};  // odd while the audio thread is inside render()
   std::atomic<std::int64_t> latency_{0};
   std::unique_ptr<std::array<Published, kVoices>> published_;
+  OutputTap tap_;
 };
 
 }  // namespace kelvora::platform

@@ -7,8 +7,13 @@
 namespace kelvora::platform {
 
 ThreadedCapture::ThreadedCapture(const SoundBufferDesc& desc, Source source,
-                                 std::function<bool()> begin, std::function<void()> end)
-    : desc_(desc), source_(std::move(source)), begin_(std::move(begin)), end_(std::move(end)) {
+                                 std::shared_ptr<OutputTap> tap, std::function<bool()> begin,
+                                 std::function<void()> end)
+    : desc_(desc),
+      source_(std::move(source)),
+      tap_(std::move(tap)),
+      begin_(std::move(begin)),
+      end_(std::move(end)) {
   captured_.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, desc.bytes / 2)));
 }
 
@@ -30,6 +35,7 @@ DeviceResult ThreadedCapture::start() {
     while (!quit_) {
       const std::int64_t frames = source_(block);
       if (frames <= 0) break;
+      if (tap_) tap_->publish(block.data(), static_cast<std::size_t>(frames), channels);
       std::lock_guard lock(mutex_);
       captured_.insert(captured_.end(), block.begin(), block.begin() + frames * channels);
     }
@@ -84,7 +90,7 @@ CreatedCapture NullCaptureDevice::createBuffer(const SoundBufferDesc& desc) {
     clock->frames = 0;
     return true;
   };
-  return {std::make_unique<ThreadedCapture>(desc, source, begin), {}};
+  return {std::make_unique<ThreadedCapture>(desc, source, tap_, begin), {}};
 }
 
 }  // namespace kelvora::platform

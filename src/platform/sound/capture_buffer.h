@@ -1,14 +1,17 @@
 #pragma once
 // A capture buffer filled by a thread of its own from a blocking source of frames: the null
-// device's clocked silence or a PortAudio input stream.
+// device's clocked silence or a PortAudio input stream. Each block captured is published on the
+// device's tap.
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/capture_device.h"
+#include "platform/sound/output_tap.h"
 
 namespace kelvora::platform {
 
@@ -16,9 +19,10 @@ class ThreadedCapture final : public CaptureBuffer {
  public:
   // Fills `block` (interleaved 16-bit frames) and returns the frames read, 0 to end capture.
   using Source = std::function<std::int64_t(std::span<std::int16_t> block)>;
-  // `begin` and `end` run on the user-interface thread around the capture thread's life.
-  ThreadedCapture(const SoundBufferDesc& desc, Source source, std::function<bool()> begin = {},
-                  std::function<void()> end = {});
+  // `begin` and `end` run on the user-interface thread around the capture thread's life. `tap`
+  // may be null.
+  ThreadedCapture(const SoundBufferDesc& desc, Source source, std::shared_ptr<OutputTap> tap,
+                  std::function<bool()> begin = {}, std::function<void()> end = {});
   ~ThreadedCapture() override;
 
   const SoundBufferDesc& desc() const override { return desc_; }
@@ -33,6 +37,7 @@ class ThreadedCapture final : public CaptureBuffer {
  private:
   SoundBufferDesc desc_;
   Source source_;
+  std::shared_ptr<OutputTap> tap_;
   std::function<bool()> begin_;
   std::function<void()> end_;
   mutable std::mutex mutex_;
@@ -46,6 +51,10 @@ class NullCaptureDevice final : public CaptureDevice {
  public:
   std::string name() const override { return "null"; }
   CreatedCapture createBuffer(const SoundBufferDesc& desc) override;
+  OutputTap* tap() override { return tap_.get(); }
+
+ private:
+  std::shared_ptr<OutputTap> tap_ = std::make_shared<OutputTap>();
 };
 
 }  // namespace kelvora::platform

@@ -26,6 +26,10 @@ CreatedBuffer NullSoundDevice::createBuffer(const SoundBufferDesc& desc) {
   return mixer_->createBuffer(desc);
 }
 
+OutputTap* NullSoundDevice::tap() {
+  return &mixer_->tap();
+}
+
 void NullSoundDevice::advance(std::int64_t frames, std::vector<float>* captured) {
   while (frames > 0) {
     const std::int64_t n = std::min(frames, kBlockFrames);
