@@ -1,12 +1,15 @@
 #include "core/sample_store.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace kelvora {
 
@@ -35,7 +38,62 @@ std::int16_t* allocateZeroed(std::size_t n) {
   return static_cast<std::int16_t*>(p);
 }
 
+// The index past the last nonzero word of p[from..to), or `from`.
+std::size_t lastNonzeroEnd(const std::int16_t* p, std::size_t from, std::size_t to) {
+  while (to > from && p[to - 1] == 0) --to;
+  return to;
+}
+
+// Which of `count` pages from `first` on this process ever wrote to or read (an entry of the
+// kernel's page map: bit 63 present, bit 62 swapped); empty when the map cannot be read.
+std::vector<bool> touchedPages(const void* first, std::size_t count, std::size_t pageSize) {
+  std::vector<bool> touched;
+  const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return touched;
+  constexpr std::size_t kBatch = 4096;
+  std::vector<std::uint64_t> entries(kBatch);
+  const auto firstPage = reinterpret_cast<std::uintptr_t>(first) / pageSize;
+  touched.reserve(count);
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t n = std::min(kBatch, count - done);
+    const auto offset = static_cast<off_t>((firstPage + done) * sizeof(std::uint64_t));
+    const ssize_t got = ::pread(fd, entries.data(), n * sizeof(std::uint64_t), offset);
+    if (got != static_cast<ssize_t>(n * sizeof(std::uint64_t))) {
+      touched.clear();
+      break;
+    }
+    for (std::size_t i = 0; i < n; ++i) touched.push_back((entries[i] >> 62) != 0);
+    done += n;
+  }
+  ::close(fd);
+  return touched;
+}
+
 }  // namespace
+
+std::size_t SampleStore::nonzeroEnd(std::size_t from) const {
+  if (from >= size_) return from;
+  const std::int16_t* p = words_.get();
+  const std::size_t bytes = size_ * sizeof(std::int16_t);
+  // A view or a small store starts anywhere in a page that others may have written.
+  if (view_ || bytes < kMapThreshold) return lastNonzeroEnd(p, from, size_);
+  // A large store is a mapping of its own, starting on a page: a page neither present nor
+  // swapped out was never written and holds zeros.
+  const auto pageSize = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t wordsPerPage = pageSize / sizeof(std::int16_t);
+  const std::size_t firstPage = from / wordsPerPage;
+  const std::size_t pages = (size_ + wordsPerPage - 1) / wordsPerPage - firstPage;
+  const std::vector<bool> touched = touchedPages(p + firstPage * wordsPerPage, pages, pageSize);
+  if (touched.empty()) return lastNonzeroEnd(p, from, size_);
+  for (std::size_t k = pages; k-- > 0;) {
+    if (!touched[k]) continue;
+    const std::size_t begin = std::max(from, (firstPage + k) * wordsPerPage);
+    const std::size_t end = std::min(size_, (firstPage + k + 1) * wordsPerPage);
+    const std::size_t found = lastNonzeroEnd(p, begin, end);
+    if (found > begin) return found;
+  }
+  return from;
+}
 
 void SampleStore::Free::operator()(std::int16_t* p) const {
   if (handedOver) return;

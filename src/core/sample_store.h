@@ -36,6 +36,11 @@ class SampleStore {
   // About to write words 0..words-1 at once (a load): make them resident in one step.
   void prepareToFill(std::size_t words);
 
+  // The index past the last word from `from` on that is not zero (`from` when none is). Pages
+  // of a large store that were never written are known to be zero and are not read, so asking
+  // about the silent half of a load makes none of it resident.
+  std::size_t nonzeroEnd(std::size_t from) const;
+
   // A share of the whole memory: it stays valid, unchanged by a later dimension of this store.
   std::shared_ptr<const std::int16_t> share() const { return words_; }
   // Makes this store a view of `count` words of `source` from `first` on: no copy, and a write

@@ -27,9 +27,16 @@ void removeWords(Document& doc, std::int64_t at, std::int64_t count) {
   // A store keeps at least one word: its upper index is `lastWord`, never below 0.
   count = std::min(count, size - 1);
   if (count == 0) return;
+  // The words past the audio are mostly the never-written half of a load: only those up to the
+  // last nonzero one move, and the rest of the store, zero before, is zero after.
+  const std::int64_t audioEnd =
+      std::clamp<std::int64_t>((doc.audioBytes + 1) / 2, at + count, size);
+  const auto end =
+      static_cast<std::int64_t>(doc.samples.nonzeroEnd(static_cast<std::size_t>(audioEnd)));
   std::int16_t* w = doc.samples.data();
   std::memmove(w + at, w + at + count,
-               static_cast<std::size_t>(size - at - count) * sizeof(std::int16_t));
+               static_cast<std::size_t>(end - at - count) * sizeof(std::int16_t));
+  std::fill(w + std::max(at, end - count), w + end, std::int16_t{0});
   doc.samples.resize(size - count - 1);
   doc.lastWord = doc.samples.upper();
   const std::int64_t lost = std::clamp<std::int64_t>(doc.audioBytes - 2 * at, 0, 2 * count);

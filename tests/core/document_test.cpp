@@ -1,8 +1,13 @@
 #include "core/app_state.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace kelvora {
 namespace {
@@ -214,6 +219,61 @@ TEST(SampleStore, ResizeLeavesSharedAndViewedWordsInPlace) {
   alone.resize(kUpper / 2);
   alone.resize(kUpper);
   EXPECT_EQ(alone[kUpper], 0);  // a shrink and regrow leaves no stale word behind
+}
+
+// The end of the nonzero words from a place on, in small and large stores, views, and over pages
+// that were written, written back to zero, or never touched; asking makes no page resident.
+TEST(SampleStore, NonzeroEndFindsTheLastNonzeroWordWithoutTouchingSilentPages) {
+  constexpr std::size_t kLarge = 6'000'000;  // mapped
+  struct Row {
+    const char* name;
+    std::size_t words;
+    std::vector<std::pair<std::size_t, std::int16_t>> writes;
+    std::size_t from;
+    std::size_t expected;
+  };
+  const std::vector<Row> rows = {
+      {"small, all zero", 100, {}, 10, 10},
+      {"small, one word", 100, {{40, 3}}, 10, 41},
+      {"small, word before from", 100, {{5, 3}}, 10, 10},
+      {"small, last word", 100, {{99, -1}}, 0, 100},
+      {"from past the end", 100, {{99, 1}}, 100, 100},
+      {"large, never written", kLarge, {}, 1000, 1000},
+      {"large, audio before from only", kLarge, {{999, 4}}, 1000, 1000},
+      {"large, word at from", kLarge, {{1000, 4}}, 1000, 1001},
+      {"large, far word", kLarge, {{1000, 4}, {kLarge - 3, 8}}, 1000, kLarge - 2},
+      {"large, word in from's page", kLarge, {{1001, 1}, {1500, 2}}, 1001, 1501},
+      {"large, written back to zero",
+       kLarge,
+       {{4'000'000, 5}, {4'000'000, 0}, {2000, 1}},
+       100,
+       2001},
+  };
+  for (const Row& row : rows) {
+    SampleStore store;
+    store.dimension(static_cast<std::int64_t>(row.words) - 1);
+    for (const auto& [at, value] : row.writes) store[at] = value;
+    EXPECT_EQ(store.nonzeroEnd(row.from), row.expected) << row.name;
+  }
+  // A view reads its own words only.
+  SampleStore base;
+  base.dimension(kLarge - 1);
+  base[5000] = 1;
+  base[2'000'010] = 2;
+  SampleStore view;
+  view.viewOf(base, 10, 2'000'000);
+  EXPECT_EQ(view.nonzeroEnd(0), 4991u);
+
+  SampleStore silent;
+  silent.dimension(kLarge - 1);
+  silent[0] = 1;
+  EXPECT_EQ(silent.nonzeroEnd(1), 1u);
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident(kLarge * 2 / page + 1);
+  ASSERT_EQ(::mincore(silent.data(), kLarge * 2, resident.data()), 0);
+  EXPECT_EQ(
+      std::count_if(resident.begin() + 1, resident.end(), [](unsigned char r) { return r & 1; }),
+      0);
 }
 
 }  // namespace
