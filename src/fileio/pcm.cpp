@@ -129,4 +129,24 @@ std::uint64_t decodePcm(const ByteSource& src, const PcmLayout& layout, std::int
   return total;
 }
 
+void decodePcmWords(const ByteSource& src, const PcmLayout& layout, std::uint64_t first,
+                    std::size_t count, std::int16_t* dst) {
+  const auto width = static_cast<std::uint64_t>(containerBytes(layout.encoding));
+  const std::uint64_t samples = layout.dataBytes / width;
+  const std::size_t present =
+      first >= samples ? 0
+                       : static_cast<std::size_t>(std::min<std::uint64_t>(count, samples - first));
+  const std::uint64_t offset = layout.dataOffset + first * width;
+  std::size_t got = 0;
+  if (!isConverted(layout.encoding)) {
+    got = src.read(offset, dst, present * sizeof(std::int16_t)) / sizeof(std::int16_t);
+  } else {
+    std::vector<std::uint8_t> block(present * width);
+    got = static_cast<std::size_t>(src.read(offset, block.data(), block.size()) / width);
+    for (std::size_t i = 0; i < got; ++i)
+      dst[i] = convertSample(layout.encoding, block.data() + i * width);
+  }
+  std::fill(dst + got, dst + count, std::int16_t{0});
+}
+
 }  // namespace kelvora::fileio

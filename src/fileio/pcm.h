@@ -3,6 +3,7 @@
 // 8-bit unsigned and 16-bit little-endian data are the store's own layout and are copied as they
 // are; every other encoding is converted to the store's 8-bit (signed 8-bit) or 16-bit layout.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "fileio/byte_source.h"
@@ -44,5 +45,11 @@ std::uint64_t decodedBytes(const PcmLayout& layout);
 // Decodes the data into `dst`, which holds at least decodedBytes(layout) bytes and starts zeroed;
 // bytes that cannot be read stay zero. Returns decodedBytes(layout).
 std::uint64_t decodePcm(const ByteSource& src, const PcmLayout& layout, std::int16_t* dst);
+
+// Decodes samples first..first+count-1 of data whose store holds 16-bit words into dst[0..count),
+// the same words decodePcm gives them; samples that cannot be read are zero. For reading a
+// long file a block at a time.
+void decodePcmWords(const ByteSource& src, const PcmLayout& layout, std::uint64_t first,
+                    std::size_t count, std::int16_t* dst);
 
 }  // namespace kelvora::fileio

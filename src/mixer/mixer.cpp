@@ -40,11 +40,32 @@ double levelOf(const std::string& text) {
   return std::clamp(valueOfText(text), 0.0, 1510 / kTwipsPerStep);
 }
 
+// Frames a track read at mix time reads in one go: a whole number of mix blocks.
+constexpr std::int64_t kReadFrames = 16 * kBlockFrames;
+
 struct Input {
-  // A share of the track's words: a Load during the mix's yields cannot free them.
+  // A share of the track's words, or of its open file: a Load during the mix's yields cannot
+  // free them.
   std::shared_ptr<const std::int16_t> words;
+  std::shared_ptr<const fileio::ByteSource> source;
+  fileio::PcmLayout pcm;
   std::int64_t frames;
   double level[2];
+  std::vector<std::int16_t> read;  // frames readFrom.. of a track read at mix time
+  std::int64_t readFrom = -1;
+
+  // The words of frames begin.. (within one read of a track read at mix time).
+  const std::int16_t* wordsFrom(std::int64_t begin) {
+    if (!source) return words.get() + 2 * begin;
+    if (readFrom < 0 || begin < readFrom || begin >= readFrom + kReadFrames) {
+      readFrom = begin - begin % kReadFrames;
+      read.resize(static_cast<std::size_t>(2 * kReadFrames));
+      const std::int64_t n = std::min(kReadFrames, frames - readFrom);
+      fileio::decodePcmWords(*source, pcm, static_cast<std::uint64_t>(2 * readFrom),
+                             static_cast<std::size_t>(2 * n), read.data());
+    }
+    return read.data() + 2 * (begin - readFrom);
+  }
 };
 
 }  // namespace
@@ -85,8 +106,9 @@ LoadOutcome loadTrack(Tracks& tracks, int k, platform::Services& services) {
 }
 
 LoadOutcome loadTrackFrom(Tracks& tracks, int k, platform::Services& services,
-                          const std::string& path) {
-  fileio::FileSource src(path);
+                          const std::string& path, TrackReading reading) {
+  const auto file = std::make_shared<const fileio::FileSource>(path);
+  const fileio::FileSource& src = *file;
   fileio::PcmLayout pcm;
   std::string error;
   std::string reason;
@@ -117,7 +139,10 @@ LoadOutcome loadTrackFrom(Tracks& tracks, int k, platform::Services& services,
   try {
     const std::uint64_t bytes = fileio::decodedBytes(pcm);
     loaded.frames = static_cast<std::int64_t>(bytes / 4);
-    if (bytes > 0) {
+    if (reading == TrackReading::AtMix) {
+      loaded.source = file;
+      loaded.pcm = pcm;
+    } else if (bytes > 0) {
       const auto words = static_cast<std::int64_t>((bytes + 1) / 2);
       loaded.words.dimension(words - 1);
       loaded.words.prepareToFill(static_cast<std::size_t>(words));
@@ -161,7 +186,13 @@ MixResult mix(AppState& state, platform::Services& services, const Tracks& track
     const RowControls& row = controls[static_cast<std::size_t>(k)];
     if (!row.selected) continue;
     const Track& t = tracks[k];
-    inputs.push_back({t.words.share(), t.frames, {levelOf(row.lMixVal), levelOf(row.rMixVal)}});
+    inputs.push_back({.words = t.words.share(),
+                      .source = t.source,
+                      .pcm = t.pcm,
+                      .frames = t.frames,
+                      .level = {levelOf(row.lMixVal), levelOf(row.rMixVal)},
+                      .read = {},
+                      .readFrom = -1});
   }
   if (inputs.empty()) return MixResult::NothingSelected;
 
@@ -182,10 +213,10 @@ MixResult mix(AppState& state, platform::Services& services, const Tracks& track
   platform::inPacedBlocks(longest, kBlockFrames, pace, [&](std::int64_t begin, std::int64_t end) {
     std::int32_t* acc = sums.data();
     std::fill(acc, acc + 2 * (end - begin), 0);
-    for (const Input& in : inputs) {
+    for (Input& in : inputs) {
       const std::int64_t stop = std::min(end, in.frames);
       if (stop <= begin) continue;
-      addScaled(acc, in.words.get() + 2 * begin, 2 * (stop - begin), in.level[0], in.level[1]);
+      addScaled(acc, in.wordsFrom(begin), 2 * (stop - begin), in.level[0], in.level[1]);
     }
     std::int16_t* o = out + 2 * begin;
     for (std::int64_t i = 0; i < 2 * (end - begin); ++i)

@@ -8,10 +8,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/app_state.h"
 #include "core/sample_store.h"
+#include "fileio/byte_source.h"
+#include "fileio/pcm.h"
 #include "platform/services.h"
 
 namespace kelvora::mixer {
@@ -26,7 +29,11 @@ inline constexpr const char* kStartLevel = "100";
 inline constexpr std::int32_t kMixLimit = 32766;
 
 struct Track {
-  SampleStore words;        // the audio as left/right word pairs, `frames` of them
+  SampleStore words;  // the audio as left/right word pairs, `frames` of them
+  // A track read as the mix goes (TrackReading::AtMix): the open file and where its samples are;
+  // `words` then stays empty.
+  std::shared_ptr<const fileio::ByteSource> source;
+  fileio::PcmLayout pcm;
   std::int64_t frames = 0;  // whole frames of audio
   std::int32_t sampleRate = 0;
   std::string path;
@@ -75,11 +82,15 @@ struct LoadOutcome {
 
 // Load track: the open dialog with the WAV filter; no name does nothing. Then as loadTrackFrom.
 LoadOutcome loadTrack(Tracks& tracks, int k, platform::Services& services);
+// When a track's samples are read: all at its load, or a block at a time while the mix runs
+// (the file stays open; a batch mix so holds only the result, however many tracks it adds).
+enum class TrackReading { AtLoad, AtMix };
+
 // Reads the file at `path` into track k through the WAV reader (the AIF reader for an AIF name).
 // A file that is not 16-bit stereo PCM shows kNot16BitStereo, one that cannot be read shows the
 // reader's message; either way the track keeps what it had. The document is not touched.
 LoadOutcome loadTrackFrom(Tracks& tracks, int k, platform::Services& services,
-                          const std::string& path);
+                          const std::string& path, TrackReading reading = TrackReading::AtLoad);
 
 enum class MixResult {
   Mixed,            // the document holds the mix

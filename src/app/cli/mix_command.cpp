@@ -59,7 +59,8 @@ bool mixInto(AppState& state, platform::Services& services, const std::vector<st
              mixer::Controls& controls) {
   mixer::Tracks tracks;
   for (std::size_t k = 0; k < inputs.size(); ++k) {
-    const auto loaded = mixer::loadTrackFrom(tracks, static_cast<int>(k), services, inputs[k]);
+    const auto loaded = mixer::loadTrackFrom(tracks, static_cast<int>(k), services, inputs[k],
+                                             mixer::TrackReading::AtMix);
     printReason(loaded.reason);
     if (!loaded.loaded) return false;
     controls[k].selected = true;
