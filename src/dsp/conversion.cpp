@@ -59,10 +59,16 @@ int highOf(int16_t w) {
 
 // After a conversion that left `outWords` words of audio in place from word 0: the old audio
 // words past them are cleared, the store ends at `newLast`, and the extent covers `outBytes`.
+// Only the words the store keeps are cleared (by the clock, as the conversion ran); the resize
+// drops the rest.
 void finishInPlace(Document& doc, int64_t oldWords, int64_t outWords, int64_t newLast,
-                   int64_t outBytes) {
-  if (oldWords > outWords)
-    std::fill(doc.samples.begin() + outWords, doc.samples.begin() + oldWords, 0);
+                   int64_t outBytes, platform::PacedYield& pace) {
+  const int64_t clearEnd = std::min(oldWords, newLast + 1);
+  int16_t* w = doc.samples.data();
+  if (clearEnd > outWords)
+    platform::inPacedBlocks(clearEnd - outWords, kBlock, pace, [&](int64_t begin, int64_t end) {
+      std::fill(w + outWords + begin, w + outWords + end, int16_t{0});
+    });
   doc.samples.resize(newLast);
   doc.lastWord = newLast;
   if (doc.audioBytes > 0) doc.audioBytes = outBytes;
@@ -187,7 +193,7 @@ void stereoToMono16(Document& doc, platform::PacedYield& pace) {
     }
   });
   const int64_t newLast = std::max(lengthFormula(doc, 1), frames - 1);
-  finishInPlace(doc, words, frames, std::max<int64_t>(newLast, 0), 2 * frames);
+  finishInPlace(doc, words, frames, std::max<int64_t>(newLast, 0), 2 * frames, pace);
 }
 
 void monoToStereo16(Document& doc, platform::PacedYield& pace) {
@@ -216,7 +222,7 @@ void stereoToMono8(Document& doc, platform::PacedYield& pace) {
   const int64_t outWords = (frames + 1) / 2;
   if (frames % 2 != 0) b[frames] = kSilentByte;
   const int64_t newLast = std::max(doc.lastWord / 2, outWords - 1);
-  finishInPlace(doc, words, outWords, std::max<int64_t>(newLast, 0), frames);
+  finishInPlace(doc, words, outWords, std::max<int64_t>(newLast, 0), frames, pace);
 }
 
 void monoToStereo8(Document& doc, platform::PacedYield& pace) {
@@ -251,7 +257,7 @@ void sixteenToEight(Document& doc, platform::PacedYield& pace) {
   const int64_t formula = stereo ? doc.lastWord / 2 : lengthFormula(doc, 0.5);
   doc.bitsPerSample = 8;
   finishInPlace(doc, words, outWords, std::max<int64_t>({formula, outWords - 1, 0}),
-                stereo ? 2 * outWords : words);
+                stereo ? 2 * outWords : words, pace);
 }
 
 // 8-bit to 16-bit: each word's two bytes become two samples, spread from the end.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -381,6 +382,44 @@ TEST_F(Convert, YieldsBetweenBlocksNotPerFrame) {
   EXPECT_GE(watching.yields, 2);
   EXPECT_LE(watching.yields, 2 + 400000 / 16384 + 1);
   EXPECT_FALSE(state.waitPanelVisible);
+}
+
+// A conversion that shrinks the audio in place, on a load long enough for a mapped store: the
+// audio words are the small document's, every word past them is zero, and so is every word a
+// later growth of the store brings back (none of the old audio shows through).
+TEST_F(Convert, InPlaceConversionsOfALongLoadLeaveOnlyZeroPastTheAudio) {
+  struct Row {
+    Conversion option;
+    int bits, channels;
+  };
+  constexpr std::size_t kWords = 3'000'000;
+  Words audio(kWords);
+  for (std::size_t i = 0; i < kWords; ++i)
+    audio[i] = static_cast<std::int16_t>(i * 7919 % 60001 - 30000);
+  for (const Row& row : {Row{Conversion::Channels, 16, 2}, Row{Conversion::Channels, 8, 2},
+                         Row{Conversion::Bits, 16, 2}, Row{Conversion::Bits, 16, 1}}) {
+    loadAsWav(row.bits, row.channels, 8000, audio);
+    ASSERT_EQ(apply(row.option), ConversionResult::Done);
+    const Document& doc = state.doc;
+    const auto audioWords = static_cast<std::size_t>((doc.audioBytes + 1) / 2);
+    const Words converted(doc.samples.begin(), doc.samples.begin() + audioWords);
+    // The same conversion of the audio alone.
+    load(row.bits, row.channels, audio);
+    state.doc.lengthSeconds = 0;
+    ASSERT_EQ(apply(row.option), ConversionResult::Done);
+    const Words small = store();
+    ASSERT_GE(small.size(), audioWords);
+    EXPECT_TRUE(converted == Words(small.begin(), small.begin() + audioWords))
+        << static_cast<int>(row.option) << " " << row.bits << " " << row.channels;
+    loadAsWav(row.bits, row.channels, 8000, audio);
+    apply(row.option);
+    SampleStore& words = state.doc.samples;
+    const std::size_t size = words.size();
+    words.resize(static_cast<std::int64_t>(2 * kWords));
+    EXPECT_TRUE(
+        std::all_of(words.begin() + audioWords, words.end(), [](std::int16_t w) { return w == 0; }))
+        << static_cast<int>(row.option) << " " << row.bits << " " << row.channels << " " << size;
+  }
 }
 
 }  // namespace
