@@ -81,7 +81,12 @@ fuzz-regressions: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	./fuzz/run-fuzzers $(FUZZ_BUILD) 0
 
+# Every bench adds its rows to one results file (bench/results); the table is printed at the end.
+# Generated data goes under the build tree (or $$KELVORA_BENCH_DATA), never into the sources.
+BENCH_RESULTS = $(abspath $(BUILD))/bench-results.tsv
+bench: export KELVORA_BENCH_RESULTS = $(BENCH_RESULTS)
 bench: build
+	rm -f $(BENCH_RESULTS)
 	./bench/copy-bench $(BUILD)
 	./bench/info-bench $(BUILD)
 	./$(BUILD)/bench/scope_bench
@@ -94,6 +99,7 @@ bench: build
 	./bench/process-bench $(BUILD)
 	./$(BUILD)/bench/process-bench
 	if [ -x $(BUILD)/bench/help-bench ]; then ./$(BUILD)/bench/help-bench; fi
+	./bench/results print
 
 screenshot: build
 	./scripts/screenshot $(BUILD) screenshots

@@ -1,8 +1,8 @@
 // Whole-document processing in memory, run by hand (make bench): each conversion, the echo,
 // amplify (levels and equalize), stretch (faster and slower), encrypt and decrypt on a 10-minute
 // 16-bit stereo document held as a WAV load holds it, undo off. Prints the best of 5 in wall and
-// CPU time and the longest stretch of work between two yields to the event loop, which says how
-// responsive the window stays.
+// CPU time and the longest stretch of work between two yields to the event loop (the median
+// run's), which says how responsive the window stays.
 
 #include <time.h>
 
@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/app_state.h"
 #include "dsp/amplitude.h"
@@ -40,20 +42,27 @@ double cpuMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-// Notes the longest time between two yields, as the window would wait for its next paint.
+// Notes the longest time between two yields, as the window would wait for its next paint: on the
+// clock, and in the process's CPU time (the work itself, whatever else the machine runs).
 class GapLoop final : public platform::EventLoop {
  public:
   void yield() override {
     const auto now = Clock::now();
+    const double cpu = cpuMs();
     longest = std::max(longest, msBetween(last, now));
+    longestCpu = std::max(longestCpu, cpu - lastCpu);
     last = now;
+    lastCpu = cpu;
   }
   void start() {
     last = Clock::now();
-    longest = 0;
+    lastCpu = cpuMs();
+    longest = longestCpu = 0;
   }
   Clock::time_point last = Clock::now();
+  double lastCpu = 0;
   double longest = 0;
+  double longestCpu = 0;
 };
 
 void loadTenMinutes(Document& doc) {
@@ -135,9 +144,13 @@ int main() {
   };
 
   std::printf("10 min 16-bit stereo 44100 Hz in memory, undo off; best of %d\n\n", kRuns);
-  std::printf("%-26s %10s %10s %16s\n", "command", "wall (ms)", "cpu (ms)", "longest gap (ms)");
+  std::printf("%-26s %10s %10s %16s %15s\n", "command", "wall (ms)", "cpu (ms)", "longest gap (ms)",
+              "cpu in it (ms)");
+  double worstGap = 0, worstCpuGap = 0;
+  std::string worstRow, worstCpuRow;
   for (const Row& row : rows) {
-    double wall = 1e18, cpu = 1e18, gap = 0;
+    double wall = 1e18, cpu = 1e18;
+    std::vector<double> gaps, cpuGaps;
     for (int k = 0; k < kRuns; ++k) {
       state.doc = original;
       loop.start();
@@ -149,9 +162,33 @@ int main() {
       loop.yield();
       wall = std::min(wall, msBetween(t0, t1));
       cpu = std::min(cpu, c1 - c0);
-      gap = std::max(gap, loop.longest);
+      gaps.push_back(loop.longest);
+      cpuGaps.push_back(loop.longestCpu);
     }
-    std::printf("%-26s %10.1f %10.1f %16.1f\n", row.name, wall, cpu, gap);
+    // The median run's longest gap: one run held up by another program does not decide it.
+    std::sort(gaps.begin(), gaps.end());
+    std::sort(cpuGaps.begin(), cpuGaps.end());
+    const double gap = gaps[gaps.size() / 2];
+    const double cpuGap = cpuGaps[cpuGaps.size() / 2];
+    std::printf("%-26s %10.1f %10.1f %16.1f %15.1f\n", row.name, wall, cpu, gap, cpuGap);
+    if (gap > worstGap) {
+      worstGap = gap;
+      worstRow = row.name;
+    }
+    if (cpuGap > worstCpuGap) {
+      worstCpuGap = cpuGap;
+      worstCpuRow = row.name;
+    }
+  }
+  // Rows of the closing table of make bench.
+  if (const char* results = std::getenv("KELVORA_BENCH_RESULTS")) {
+    if (std::FILE* f = std::fopen(results, "a")) {
+      std::fprintf(f, "longest gap between yields, clock\t%.1f ms (%s)\t< 50 ms\t-\t-\n", worstGap,
+                   worstRow.c_str());
+      std::fprintf(f, "longest gap between yields, cpu\t%.1f ms (%s)\t< 50 ms\t-\t-\n", worstCpuGap,
+                   worstCpuRow.c_str());
+      std::fclose(f);
+    }
   }
   return 0;
 }
