@@ -171,6 +171,7 @@ void convertRate(AppState& state, std::int32_t newRate, platform::PacedYield& pa
                        pace);
     if (outWords < 2 * outPairs) work[static_cast<std::size_t>(outWords)] = 0;
   }
+  pace.now();  // freeing the old store is a step of its own
   doc.samples = std::move(work);
   doc.lastWord = newLast;
   if (doc.audioBytes > 0) doc.audioBytes = 2 * outWords;

@@ -54,6 +54,7 @@ void resample(AppState& state, platform::Services& services, float step) {
     interpolateMono(input, padded - 1, step, output, pace);
   else
     interpolatePairs(input, padded - 1, step, output, pace);
+  pace.now();  // freeing the old store is a step of its own
   doc.samples = std::move(out);
   doc.lastWord = words;
   doc.audioBytes = 2 * words;

@@ -25,6 +25,12 @@ class PacedYield {
   // A block of work is done: yields when the interval has passed.
   void operator()() {
     if (clock_() - last_ < interval_) return;
+    now();
+  }
+
+  // Yields at once: before a step that cannot be split (freeing a large store), so the step's
+  // own time is the whole gap, not the interval's rest on top of it.
+  void now() {
     loop_.yield();
     last_ = clock_();
   }

@@ -55,5 +55,20 @@ TEST(PacedYield, BlocksCoverEveryIndexOnceInOrder) {
   EXPECT_EQ(loop.yields, 1 + 1 + 1 + 2 + 3);  // one yield after each 40 ms block
 }
 
+TEST(PacedYield, NowYieldsAtOnceAndStartsTheIntervalAgain) {
+  testing::WatchingLoop loop;
+  FakeClock clock;
+  PacedYield pace(loop, milliseconds(30), clock.function());
+  clock.now += milliseconds(20);
+  pace.now();
+  EXPECT_EQ(loop.yields, 1);
+  clock.now += milliseconds(20);
+  pace();  // 20 ms after the yield, not 40 after the start
+  EXPECT_EQ(loop.yields, 1);
+  clock.now += milliseconds(10);
+  pace();
+  EXPECT_EQ(loop.yields, 2);
+}
+
 }  // namespace
 }  // namespace kelvora::platform
