@@ -1,7 +1,8 @@
-// Editing timings, run by hand (make bench): a cut of one second from the middle of a 10-minute
-// 16-bit stereo document held as a WAV load holds it (`lastWord` counting bytes, the second half
-// of the store silent), with undo off and on; the undo snapshot alone and its text rate; and
-// the undo read back. The undo file goes to a scratch folder under $TMPDIR (or /tmp).
+// Editing timings, run by hand (make bench), on a 10-minute 16-bit stereo document held as a WAV
+// load holds it (`lastWord` counting bytes, the second half of the store silent): a cut of one
+// second from the middle with undo off and on, its undo and its redo; an amplify with undo off
+// and on and its undo; the whole store's record alone and its rate. The records go to a scratch
+// folder under $TMPDIR (or /tmp).
 
 #include <stdlib.h>
 #include <time.h>
@@ -11,12 +12,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/app_state.h"
 #include "document/undo.h"
+#include "dsp/amplitude.h"
 #include "edit/engine.h"
 #include "scope/selection.h"
 #include "support/scripted_prompts.h"
@@ -83,71 +86,100 @@ int main() {
   const std::int64_t originalLast = state.doc.lastWord;
   const std::int64_t originalAudio = state.doc.audioBytes;
   const auto restore = [&] {
+    document::clearHistory(state.undo);
     state.doc.samples = original;
     state.doc.lastWord = originalLast;
     state.doc.audioBytes = originalAudio;
   };
+  const auto timed = [](auto&& work) {
+    const auto start = Clock::now();
+    work();
+    return msSince(start);
+  };
   const auto cut = [&] {
     scope::markRange(state, 300'000, 1000, scope::Marked::Both);
     state.sel.editCommand = "cut";
-    const auto start = Clock::now();
-    edit::runEditCommand(state, services);
-    return msSince(start);
+    return timed([&] { edit::runEditCommand(state, services); });
+  };
+  const auto amplify = [&] {
+    return timed([&] { dsp::applyAmplitude(state, services, dsp::AmpSettings{80, 80, false}); });
+  };
+  const auto step = [&](bool again) {
+    document::UndoResult result{};
+    const double ms = timed([&] {
+      result = again ? document::redo(state, services) : document::undo(state, services);
+    });
+    if (result != document::UndoResult::Restored) {
+      std::fprintf(stderr, "edit-bench: the %s did not restore the document\n",
+                   again ? "redo" : "undo");
+      std::exit(1);
+    }
+    return ms;
   };
 
   std::printf("edit-bench: 10-minute 16-bit stereo document, %lld words in the store\n",
               static_cast<long long>(state.doc.lastWord) + 1);
 
-  std::vector<double> off;
+  std::vector<double> cutOff;
+  std::vector<double> ampOff;
   for (int i = 0; i < kRuns; ++i) {
     restore();
-    off.push_back(cut());
+    cutOff.push_back(cut());
+    restore();
+    ampOff.push_back(amplify());
   }
-  std::printf("  cut of 1 s, undo off:          %8.1f ms (median of %d)\n", median(off), kRuns);
 
   state.undo.undoEnabled = true;
-  state.undo.undoFile = document::undoFilePath(folder).string();
-  std::vector<double> snapshot;
-  std::vector<double> snapshotCpu;
-  double textBytes = 0;
+  state.undo.folder = folder.string();
+  std::vector<double> cutOn;
+  std::vector<double> cutUndo;
+  std::vector<double> cutRedo;
+  std::uint64_t cutRecord = 0;
+  std::vector<double> ampOn;
+  std::vector<double> ampUndo;
+  std::vector<double> wholeRecord;
+  std::vector<double> wholeRecordCpu;
+  double wholeBytes = 0;
   for (int i = 0; i < kRuns; ++i) {
     restore();
-    const auto start = Clock::now();
-    const double cpuStart = cpuMs();
-    document::withUndoSnapshot(state, services, "Undo Bench", [](const document::UndoSnapshot&) {});
-    snapshotCpu.push_back(cpuMs() - cpuStart);
-    snapshot.push_back(msSince(start));
-    textBytes = static_cast<double>(std::filesystem::file_size(state.undo.undoFile));
-  }
-  const double snapMs = median(snapshot);
-  const double snapCpu = median(snapshotCpu);
-  std::printf("  undo snapshot alone:           %8.1f ms, %.0f MB of text, %.2f GB/s\n", snapMs,
-              textBytes / 1e6, textBytes / 1e9 / (snapMs / 1000));
-  std::printf("    on the processor:            %8.1f ms, %.2f GB/s\n", snapCpu,
-              textBytes / 1e9 / (snapCpu / 1000));
-
-  std::vector<double> on;
-  std::vector<double> back;
-  std::vector<double> backCpu;
-  for (int i = 0; i < kRuns; ++i) {
-    restore();
-    on.push_back(cut());
-    const auto start = Clock::now();
-    const double cpuStart = cpuMs();
-    const auto result = document::undo(state, services);
-    backCpu.push_back(cpuMs() - cpuStart);
-    back.push_back(msSince(start));
-    if (result != document::UndoResult::Restored || state.doc.lastWord != originalLast) {
+    cutOn.push_back(cut());
+    cutRecord = state.undo.undoSteps.back().bytes;
+    cutUndo.push_back(step(false));
+    if (state.doc.lastWord != originalLast) {
       std::fprintf(stderr, "edit-bench: the undo did not restore the document\n");
       return 1;
     }
-  }
-  std::printf("  cut of 1 s, undo on:           %8.1f ms (median of %d)\n", median(on), kRuns);
-  std::printf("  undo read back:                %8.1f ms, %.2f GB/s of text\n", median(back),
-              textBytes / 1e9 / (median(back) / 1000));
-  std::printf("    on the processor:            %8.1f ms, %.2f GB/s\n", median(backCpu),
-              textBytes / 1e9 / (median(backCpu) / 1000));
+    cutRedo.push_back(step(true));
 
+    restore();
+    ampOn.push_back(amplify());
+    ampUndo.push_back(step(false));
+
+    restore();
+    const double cpuStart = cpuMs();
+    wholeRecord.push_back(timed([&] {
+      document::withUndoSnapshot(state, services, "Undo Bench",
+                                 [](const document::UndoSnapshot&) {});
+    }));
+    wholeRecordCpu.push_back(cpuMs() - cpuStart);
+    wholeBytes = static_cast<double>(state.undo.undoSteps.back().bytes);
+  }
+  std::printf("  cut of 1 s, undo off:          %8.1f ms (median of %d)\n", median(cutOff), kRuns);
+  std::printf("  cut of 1 s, undo on:           %8.1f ms, a record of %.0f kB\n", median(cutOn),
+              static_cast<double>(cutRecord) / 1e3);
+  std::printf("    its undo:                    %8.1f ms\n", median(cutUndo));
+  std::printf("    its redo:                    %8.1f ms\n", median(cutRedo));
+  std::printf("  amplify, undo off:             %8.1f ms\n", median(ampOff));
+  std::printf("  amplify, undo on:              %8.1f ms\n", median(ampOn));
+  std::printf("    its undo:                    %8.1f ms\n", median(ampUndo));
+  const double wholeMs = median(wholeRecord);
+  const double wholeCpu = median(wholeRecordCpu);
+  std::printf("  whole-store record alone:      %8.1f ms, %.0f MB, %.2f GB/s\n", wholeMs,
+              wholeBytes / 1e6, wholeBytes / 1e9 / (wholeMs / 1000));
+  std::printf("    on the processor:            %8.1f ms, %.2f GB/s\n", wholeCpu,
+              wholeBytes / 1e9 / (wholeCpu / 1000));
+
+  document::clearHistory(state.undo);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return 0;

@@ -11,7 +11,7 @@
 #include "audio/recorder.h"
 #include "core/app_state.h"
 #include "core/numeric.h"
-#include "document/undo.h"
+#include "document/undo_records.h"
 #include "fileio/commands.h"
 #include "fileio/properties.h"
 #include "platform/console_prompts.h"
@@ -100,8 +100,9 @@ int main(int argc, char** argv) {
     startupErrors.push_back(created.result.error());
 
   state.playlist.folder = platform::locateFolders(shell::currentExecutable()).data.string();
-  state.undo.undoFile =
-      document::undoFilePath(platform::locateFolders(shell::currentExecutable()).data).string();
+  // This window's undo records, in a folder of its own that it holds locked while it runs.
+  const document::UndoFolder undoFolder(platform::locateFolders(shell::currentExecutable()).data);
+  state.undo.folder = undoFolder.path();
   const auto started =
       shell::startUp(state, services, settings, association, commandLine, startupErrors);
   if (started.showPlaylistPanel) window.openPlaylist(started.playlistPath);

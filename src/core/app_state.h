@@ -60,21 +60,29 @@ struct CopyBuffer {
   }
 };
 
+// One step of the undo history: the label of the command it takes back ("Undo Cut") and the
+// record in the history's folder that holds what it needs.
+struct UndoStep {
+  std::string label;
+  std::string record;       // file name within `UndoState::folder`
+  std::uint64_t bytes = 0;  // the record's size on disk
+};
+
 struct UndoState {
   bool undoEnabled = false;
   bool enableUndoChecked = true;  // the "Enable Undo" check box of the undo window, ticked at first
-  std::string undoLabel = "Can't Undo";
-  std::int64_t undoLength = 0;      // `lastWord` at the last snapshot
-  std::int64_t undoAudioBytes = 0;  // the audio extent at the last snapshot
-  // The format at the last snapshot: a conversion's Undo gives back samples of that format.
-  int undoBitsPerSample = 16;
-  int undoChannels = 2;
-  std::int32_t undoSampleRate = 44100;
+  std::string undoLabel = "Can't Undo";          // the step Undo takes back next
+  std::string redoLabel = "Can't Redo";          // the step Redo applies again next
   std::string undoTooltip = "Undo Last Action";  // tooltip of the Undo button
-  std::string undoRequest;       // "undo" once the undo window's button was pressed during a visit
-  std::string undoFile;          // where snapshots go; empty when there is no place to write one
-  bool snapshotOpen = false;     // a change runs inside a snapshot taken for it
-  bool failureReported = false;  // the user has been told that snapshots cannot be written
+  // "undo" or "redo" once the undo window's button was pressed during a visit, else empty.
+  std::string undoRequest;
+  std::vector<UndoStep> undoSteps;  // oldest first: the last is undone next
+  std::vector<UndoStep> redoSteps;  // the last is redone next
+  std::string folder;               // where records go; empty when there is no place to write one
+  std::uint64_t limitBytes = 0;     // the records' total size at most; 0 until set
+  std::uint64_t nextRecord = 1;     // the number in the next record's name
+  bool snapshotOpen = false;        // a change runs inside a snapshot taken for it
+  bool failureReported = false;     // the user has been told that records cannot be written
 };
 
 struct PlaylistState {

@@ -1,374 +1,308 @@
 #include "document/undo.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "core/numeric.h"
 #include "document/command_frame.h"
 #include "document/extent.h"
-#include "platform/processes.h"
 
 namespace kelvora::document {
 
 namespace {
 
-// "00".."99", so a word is written two digits at a time.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> t{};
-  for (int i = 0; i < 100; ++i) {
-    t[2 * i] = static_cast<char>('0' + i / 10);
-    t[2 * i + 1] = static_cast<char>('0' + i % 10);
-  }
-  return t;
-}();
+constexpr const char* kUndoPrefix = "Undo";
+constexpr const char* kRedoPrefix = "Redo";
+constexpr const char* kOverLimit = "the undo data would be larger than the undo size limit";
 
-char* putPair(char* p, unsigned u) {
-  std::memcpy(p, &kDigitPairs[2 * u], 2);
-  return p + 2;
+std::string recordPath(const UndoState& undo, const std::string& name) {
+  return undo.folder + "/" + name;
 }
 
-char* putWord(char* p, std::int16_t word) {
-  unsigned u = static_cast<unsigned>(word < 0 ? -static_cast<int>(word) : word);
-  if (word < 0) *p++ = '-';
-  if (u < 10) {
-    *p++ = static_cast<char>('0' + u);
-  } else if (u < 100) {
-    p = putPair(p, u);
-  } else if (u < 1000) {
-    *p++ = static_cast<char>('0' + u / 100);
-    p = putPair(p, u % 100);
-  } else if (u < 10000) {
-    p = putPair(p, u / 100);
-    p = putPair(p, u % 100);
-  } else {
-    *p++ = static_cast<char>('0' + u / 10000);
-    u %= 10000;
-    p = putPair(p, u / 100);
-    p = putPair(p, u % 100);
-  }
-  *p++ = '\r';
-  *p++ = '\n';
-  return p;
+std::string nextRecordName(UndoState& undo) {
+  return std::to_string(undo.nextRecord++) + ".rec";
 }
 
-// Words per write: 16 MB of text at most, so a long document is written in a few large writes
-// without a second copy of its size in memory.
-constexpr std::size_t kWordsPerWrite = (std::size_t{16} << 20) / kMaxUndoLine;
+void removeRecords(const UndoState& undo, std::vector<UndoStep>& steps) {
+  for (const UndoStep& step : steps) ::unlink(recordPath(undo, step.record).c_str());
+  steps.clear();
+}
 
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
+// The words up to the last one that is not 0: a whole store is recorded without its silent end
+// (the never-written half of a loaded file's store), which the record's store size gives back.
+std::size_t withoutSilentEnd(const std::int16_t* words, std::size_t count) {
+  while (count >= 4) {
+    std::uint64_t four = 0;
+    std::memcpy(&four, words + count - 4, sizeof four);
+    if (four != 0) break;
+    count -= 4;
   }
-};
+  while (count > 0 && words[count - 1] == 0) --count;
+  return count;
+}
 
-// The snapshot's file, complete or not at all. Empty on success, else why it failed.
-//
-// The file holds a copy of the audio and is read back into the document, so it is made anew as
-// this user's own regular file, readable by no one else: whatever had its name (a file of an
-// earlier snapshot, or a link or FIFO put there) is removed first, and the file is created only
-// if the name is still free, never through a link.
-std::string writeSnapshot(const SampleStore& store, std::int64_t lastWord,
-                          const std::string& path) {
-  if (path.empty()) return "there is no folder to keep the undo data in";
-  if (lastWord < 0 || static_cast<std::size_t>(lastWord) >= store.size())
-    return "the document's length does not match its store";
-  const auto fail = [](const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-  };
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail("cannot replace the undo file");
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail("cannot create the undo file");
-  FdCloser closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail("cannot create the undo file");
-  if (!S_ISREG(st.st_mode)) return "the undo file is not a regular file";
+std::uint64_t limitOf(UndoState& undo) {
+  if (undo.limitBytes == 0) undo.limitBytes = defaultUndoLimit(undo.folder);
+  return undo.limitBytes;
+}
 
-  const auto words = static_cast<std::size_t>(lastWord) + 1;
-  std::vector<char> text(std::max(std::min(words, kWordsPerWrite) * kMaxUndoLine, kMaxUndoHeader));
-  const auto put = [&](std::size_t bytes) {
-    for (std::size_t done = 0; done < bytes;) {
-      const ssize_t w = ::write(fd, text.data() + done, bytes - done);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        if (w == 0) errno = ENOSPC;
-        return false;
+void showLabels(UndoState& undo) {
+  undo.undoLabel = undo.undoSteps.empty() ? kCantUndo : undo.undoSteps.back().label;
+  undo.undoTooltip = undo.undoLabel;
+  undo.redoLabel = undo.redoSteps.empty() ? kCantRedo : redoLabelFor(undo.redoSteps.back().label);
+}
+
+// Drops the oldest steps until the records fit the limit: first the history's oldest, then the
+// redo list's farthest; the step just added (the newest of `kept`) stays.
+void keepWithinLimit(UndoState& undo, const std::vector<UndoStep>& kept) {
+  const std::uint64_t limit = limitOf(undo);
+  std::uint64_t total = 0;
+  for (const auto* steps : {&undo.undoSteps, &undo.redoSteps})
+    for (const UndoStep& step : *steps) total += step.bytes;
+  for (auto* steps : {&undo.undoSteps, &undo.redoSteps}) {
+    const std::size_t least = steps == &kept ? 1 : 0;
+    while (total > limit && steps->size() > least) {
+      total -= steps->front().bytes;
+      ::unlink(recordPath(undo, steps->front().record).c_str());
+      steps->erase(steps->begin());
+    }
+  }
+}
+
+// A record could not be written: the steps that lead back through it are gone with it.
+void loseSteps(UndoState& undo, platform::Services& services, std::vector<UndoStep>& steps,
+               const std::string& why) {
+  removeRecords(undo, steps);
+  if (!undo.failureReported) services.prompts.message(kUndoUnavailable + why);
+  undo.failureReported = true;
+}
+
+// The words `words` take the place of `replaced` words from `at` on; the store grows or shrinks
+// by the difference.
+void splice(Document& doc, std::int64_t at, std::int64_t replaced,
+            const std::vector<std::int16_t>& words) {
+  const auto count = static_cast<std::int64_t>(words.size());
+  // The record gives the extent back afterwards; meanwhile all of the store is the document's and
+  // no silence is filled in for an extent that grows.
+  doc.lastWord = doc.samples.upper();
+  doc.audioBytes = 0;
+  if (count < replaced)
+    removeWords(doc, at + count, replaced - count);
+  else if (count > replaced)
+    insertWords(doc, at + replaced, count - replaced);
+  std::copy(words.begin(), words.end(), doc.samples.data() + at);
+}
+
+void giveShape(AppState& state, const DocumentShape& shape) {
+  Document& doc = state.doc;
+  if (static_cast<std::int64_t>(doc.samples.size()) != shape.storeWords)
+    doc.samples.resize(shape.storeWords - 1);
+  const bool formatChanged = doc.bitsPerSample != shape.bitsPerSample ||
+                             doc.channels != shape.channels || doc.sampleRate != shape.sampleRate;
+  doc.lastWord = shape.lastWord;
+  doc.audioBytes = shape.audioBytes;
+  doc.dataBytes = shape.dataBytes;
+  doc.bitsPerSample = shape.bitsPerSample;
+  doc.channels = shape.channels;
+  doc.sampleRate = shape.sampleRate;
+  doc.lengthSeconds = shape.lengthSeconds;
+  doc.lengthTicks = shape.lengthTicks;
+  if (formatChanged) showFormat(state);
+  showLength(state);
+}
+
+// Takes the newest step of `from` (the history for an undo, the redo list for a redo) and moves
+// it to `to`.
+UndoResult takeStep(AppState& state, platform::Services& services, bool again) {
+  UndoState& undo = state.undo;
+  std::vector<UndoStep>& from = again ? undo.redoSteps : undo.undoSteps;
+  std::vector<UndoStep>& to = again ? undo.undoSteps : undo.redoSteps;
+  if (from.empty()) return UndoResult::NothingToDo;
+  const WaitPanelGuard frame = beginDocumentCommand(state, services);
+  Document& doc = state.doc;
+  const UndoStep step = from.back();
+
+  RecordReader reader(recordPath(undo, step.record));
+  std::string error = reader.error();
+  const RecordHeader h = reader.header();
+  const auto size = static_cast<std::uint64_t>(doc.samples.size());
+  if (error.empty() && h.whole == 0 &&
+      (!sameLayout(shapeOf(doc), h.expects) || h.at > size || h.replaced > size - h.at ||
+       wordsChecksum(doc.samples.data() + h.at, h.replaced) != h.replacedSum))
+    error = "the document has changed since that step";
+  if (error.empty() &&
+      (h.restores.storeWords < 1 ||
+       (h.whole != 0 && h.words > static_cast<std::uint64_t>(h.restores.storeWords))))
+    error = "the undo data is damaged";
+  SampleStore whole;
+  std::vector<std::int16_t> words;
+  if (error.empty()) {
+    try {
+      if (h.whole != 0) {
+        whole.dimension(h.restores.storeWords - 1);
+        error = reader.read(whole.data());
+      } else {
+        words.resize(h.words);
+        error = reader.read(words.data());
       }
-      done += static_cast<std::size_t>(w);
+    } catch (const std::bad_alloc&) {
+      error = "there is not enough memory";
     }
-    return true;
-  };
-  if (!put(formatUndoHeader(words, undoChecksum(kUndoChecksumStart, store.data(), words),
-                            text.data())))
-    return fail("cannot write the undo file");
-  for (std::size_t first = 0; first < words; first += kWordsPerWrite) {
-    const std::size_t n = std::min(kWordsPerWrite, words - first);
-    if (!put(formatUndoText(store.data() + first, n, text.data())))
-      return fail("cannot write the undo file");
   }
-  const int rc = ::close(fd);
-  closer.fd = -1;
-  if (rc != 0) return fail("cannot write the undo file");
-  return {};
-}
+  if (!error.empty()) {
+    services.prompts.message((again ? "Nothing was redone: " : "Nothing was undone: ") + error +
+                             ".");
+    return UndoResult::Failed;
+  }
 
-constexpr const char* kBatchUndoPrefix = "tempdata-cli-";
-constexpr const char* kBatchUndoSuffix = ".txt";
+  // Before the words go, the record that takes this step the other way.
+  const std::string name = nextRecordName(undo);
+  RecordWriter back(undo.folder, name);
+  const std::uint64_t at = h.whole != 0 ? 0 : h.at;
+  const std::uint64_t replaced = h.whole != 0 ? size : h.replaced;
+  back.writeWords(doc.samples.data() + at,
+                  h.whole != 0 ? withoutSilentEnd(doc.samples.data(), size) : replaced);
+  RecordHeader inverse;
+  inverse.whole = h.whole;
+  inverse.at = at;
+  inverse.replaced = h.whole != 0 ? static_cast<std::uint64_t>(h.restores.storeWords) : h.words;
+  inverse.replacedSum = h.wordsSum;
+  inverse.restores = shapeOf(doc);
+  inverse.expects = h.restores;
+  const bool kept = back.finish(inverse);
 
-// The process whose batch undo file `name` is, or 0 when it is not one.
-pid_t batchUndoOwner(const std::string& name) {
-  const std::size_t prefix = std::strlen(kBatchUndoPrefix);
-  const std::size_t suffix = std::strlen(kBatchUndoSuffix);
-  if (name.size() <= prefix + suffix || name.compare(0, prefix, kBatchUndoPrefix) != 0 ||
-      name.compare(name.size() - suffix, suffix, kBatchUndoSuffix) != 0)
-    return 0;
-  pid_t pid = 0;
-  const char* first = name.data() + prefix;
-  const char* last = name.data() + name.size() - suffix;
-  const auto [end, ec] = std::from_chars(first, last, pid);
-  return ec == std::errc() && end == last && pid > 0 ? pid : 0;
-}
+  if (h.whole != 0)
+    doc.samples = std::move(whole);
+  else
+    splice(doc, static_cast<std::int64_t>(h.at), static_cast<std::int64_t>(h.replaced), words);
+  giveShape(state, h.restores);
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// Opens the undo file for reading: this user's own regular file, not a link (nor a FIFO, which
-// would block the open). -1 with `error` set otherwise.
-int openSnapshot(const std::string& path, std::string& error) {
-  const int fd =
-      path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  struct stat st {};
-  if (fd < 0 || ::fstat(fd, &st) != 0) {
-    error = errno == ELOOP ? "the undo file is a symbolic link"
-                           : std::string("the undo data cannot be read: ") + std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    error = "the undo file is not a regular file";
-  } else if (st.st_uid != ::geteuid()) {
-    error = "the undo file belongs to another user";
+  ::unlink(recordPath(undo, step.record).c_str());
+  from.pop_back();
+  if (kept) {
+    to.push_back({step.label, name, back.bytes()});
+    undo.failureReported = false;
   } else {
-    return fd;
+    loseSteps(undo, services, to, back.error());
   }
-  if (fd >= 0) ::close(fd);
-  return -1;
-}
-
-// Reads the undo file into `store` (dimensioned 0..lastWord beforehand). The header must give
-// the store's word count, the text must hold exactly that many words, and their checksum must be
-// the header's. Empty on success.
-std::string readSnapshot(const std::string& path, SampleStore& store) {
-  std::string error;
-  const int fd = openSnapshot(path, error);
-  if (fd < 0) return error;
-  FdCloser closer{fd};
-
-  const std::size_t want = store.size();
-  std::size_t got = 0;
-  std::vector<char> chunk(std::size_t{16} << 20);
-  std::size_t carried = 0;  // an unfinished number (or header) from the previous read
-  bool atEnd = false;
-  bool headerRead = false;
-  std::uint64_t checksum = kUndoChecksumStart;
-  UndoHeader header;
-  while (!atEnd) {
-    const ssize_t r = ::read(fd, chunk.data() + carried, chunk.size() - carried);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return std::string("the undo data cannot be read: ") + std::strerror(errno);
-    atEnd = r == 0;
-    const std::size_t size = carried + static_cast<std::size_t>(r);
-    std::size_t start = 0;
-    if (!headerRead) {
-      const std::size_t headerEnd = parseUndoHeader(chunk.data(), size, header);
-      if (headerEnd == 0) {
-        if (atEnd || size >= kMaxUndoHeader) return "the undo data is damaged";
-        carried = size;
-        continue;
-      }
-      if (header.words != want) return "the undo data does not match the document";
-      headerRead = true;
-      start = headerEnd;
-    }
-    // Parse up to the last separator; what follows may continue in the next read.
-    std::size_t complete = size;
-    if (!atEnd) {
-      while (complete > start && !isBlank(chunk[complete - 1])) --complete;
-      if (complete == start && size == chunk.size()) return "the undo data is damaged";
-    }
-    const char* text = chunk.data() + start;
-    const std::size_t length = complete - start;
-    std::size_t words = 0;  // how much of the text holds words
-    if (got < want) {
-      const ParsedWords parsed = parseUndoText(text, length, store.data() + got, want - got);
-      if (parsed.damaged) return "the undo data is damaged";
-      checksum = undoChecksum(checksum, store.data() + got, parsed.count);
-      got += parsed.count;
-      words = parsed.end;
-    }
-    // After the last word only blanks may follow.
-    if (got == want && !std::all_of(text + words, text + length, isBlank))
-      return "the undo data is damaged";
-    carried = size - complete;
-    std::memmove(chunk.data(), chunk.data() + complete, carried);
-  }
-  if (!headerRead) return "the undo data is damaged";
-  if (got < want) return "the undo data is incomplete";
-  if (checksum != header.checksum) return "the undo data is damaged";
-  return {};
+  keepWithinLimit(undo, to);
+  showLabels(undo);
+  return UndoResult::Restored;
 }
 
 }  // namespace
 
-std::filesystem::path undoFilePath(const std::filesystem::path& dataFolder) {
-  return dataFolder / kUndoFileName;
-}
-
-std::filesystem::path batchUndoFilePath(const std::filesystem::path& dataFolder, pid_t owner) {
-  return dataFolder / (kBatchUndoPrefix + std::to_string(owner) + kBatchUndoSuffix);
-}
-
-void removeStaleBatchUndoFiles(const std::filesystem::path& dataFolder) {
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(dataFolder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const pid_t owner = batchUndoOwner(it->path().filename().string());
-    if (owner != 0 && owner != ::getpid() && !platform::processRuns(owner)) {
-      std::error_code ignored;
-      std::filesystem::remove(it->path(), ignored);
-    }
-  }
-}
-
-std::size_t formatUndoText(const std::int16_t* words, std::size_t count, char* out) {
-  char* p = out;
-  for (std::size_t i = 0; i < count; ++i) p = putWord(p, words[i]);
-  return static_cast<std::size_t>(p - out);
-}
-
-ParsedWords parseUndoText(const char* text, std::size_t size, std::int16_t* words,
-                          std::size_t count) {
-  ParsedWords parsed;
-  std::size_t i = 0;
-  while (parsed.count < count) {
-    while (i < size && isBlank(text[i])) ++i;
-    if (i == size) break;
-    bool negative = false;
-    if (text[i] == '-' || text[i] == '+') negative = text[i++] == '-';
-    std::int32_t value = 0;
-    std::size_t digits = 0;
-    while (i < size && text[i] >= '0' && text[i] <= '9' && digits < 6) {
-      value = value * 10 + (text[i++] - '0');
-      ++digits;
-    }
-    if (negative) value = -value;
-    if (digits == 0 || digits == 6 || (i < size && !isBlank(text[i])) || value < -32768 ||
-        value > 32767) {
-      parsed.damaged = true;
-      break;
-    }
-    words[parsed.count++] = static_cast<std::int16_t>(value);
-    parsed.end = i;
-  }
-  return parsed;
-}
-
-std::uint64_t undoChecksum(std::uint64_t sum, const std::int16_t* words, std::size_t count) {
-  // FNV-1a over the 16-bit words.
-  for (std::size_t i = 0; i < count; ++i) {
-    sum ^= static_cast<std::uint16_t>(words[i]);
-    sum *= 0x100000001b3u;
-  }
-  return sum;
-}
-
-std::size_t formatUndoHeader(std::size_t words, std::uint64_t checksum, char* out) {
-  const int n = std::snprintf(out, kMaxUndoHeader, "%s %zu %016llx\r\n", kUndoFileTag, words,
-                              static_cast<unsigned long long>(checksum));
-  return static_cast<std::size_t>(n);
-}
-
-std::size_t parseUndoHeader(const char* text, std::size_t size, UndoHeader& header) {
-  const std::size_t tag = std::strlen(kUndoFileTag);
-  const char* const end = text + std::min(size, kMaxUndoHeader);
-  const char* p = text;
-  if (static_cast<std::size_t>(end - p) < tag + 1 || std::memcmp(p, kUndoFileTag, tag) != 0 ||
-      p[tag] != ' ')
-    return 0;
-  p += tag + 1;
-  const auto words = std::from_chars(p, end, header.words);
-  if (words.ec != std::errc() || words.ptr == end || *words.ptr != ' ') return 0;
-  p = words.ptr + 1;
-  const auto sum = std::from_chars(p, end, header.checksum, 16);
-  if (sum.ec != std::errc() || sum.ptr - p != 16 || end - sum.ptr < 2 || sum.ptr[0] != '\r' ||
-      sum.ptr[1] != '\n')
-    return 0;
-  return static_cast<std::size_t>(sum.ptr + 2 - text);
-}
-
-void takeUndoSnapshot(AppState& state, platform::Services& services, const char* label) {
+PendingRecord beginRecord(AppState& state, platform::Services&, const char* label,
+                          WordWindow window) {
+  PendingRecord record;
   UndoState& undo = state.undo;
-  if (!undo.undoEnabled) return;
-  const std::string error = writeSnapshot(state.doc.samples, state.doc.lastWord, undo.undoFile);
+  if (!undo.undoEnabled) return record;
+  const Document& doc = state.doc;
+  record.active = true;
+  record.label = label;
+  record.before = shapeOf(doc);
+  const auto size = static_cast<std::int64_t>(doc.samples.size());
+  // A store longer than the document's words is cut to them by a change of length: its end is
+  // part of the change then.
+  if (doc.samples.upper() != doc.lastWord) window.end = size;
+  window.first = std::clamp<std::int64_t>(window.first, 0, size);
+  window.end = std::clamp<std::int64_t>(window.end, window.first, size);
+  record.window = window;
+  if (window.first == 0 && window.end == size) {
+    // The whole store goes to its record before the change, straight from the store.
+    record.name = nextRecordName(undo);
+    const std::size_t used = withoutSilentEnd(doc.samples.data(), static_cast<std::size_t>(size));
+    if (2 * static_cast<std::uint64_t>(used) > limitOf(undo)) {
+      record.error = kOverLimit;
+      return record;
+    }
+    record.writer = std::make_unique<RecordWriter>(undo.folder, record.name);
+    record.writer->writeWords(doc.samples.data(), used);
+  } else {
+    record.words.assign(doc.samples.data() + window.first, doc.samples.data() + window.end);
+  }
+  return record;
+}
+
+void finishRecord(AppState& state, platform::Services& services, PendingRecord& record) {
+  if (!record.active) return;
+  UndoState& undo = state.undo;
+  const Document& doc = state.doc;
+  RecordHeader header;
+  header.restores = record.before;
+  header.expects = shapeOf(doc);
+  std::string error = record.error;
+  std::string name = record.name;
+  std::unique_ptr<RecordWriter> writer = std::move(record.writer);
   if (!error.empty()) {
-    // Whatever the file now holds, it does not lead back to the document before this action.
-    undo.undoLabel = kCantUndo;
-    undo.undoTooltip = kCantUndo;
-    if (!undo.failureReported) services.prompts.message(kUndoUnavailable + error);
-    undo.failureReported = true;
+    // Nothing was written.
+  } else if (writer) {
+    header.whole = 1;
+    header.replaced = doc.samples.size();
+  } else {
+    // The changed words now: the window, longer or shorter by what the store gained or lost.
+    const auto before = static_cast<std::int64_t>(record.words.size());
+    const auto size = static_cast<std::int64_t>(doc.samples.size());
+    const std::int64_t after = before + size - record.before.storeWords;
+    const std::int64_t first = record.window.first;
+    if (after < 0 || first + after > size) {
+      error = "the change went beyond the words recorded";
+    } else {
+      // Only the words that differ: the same words at either end of the window are left out.
+      const std::int16_t* now = doc.samples.data() + first;
+      std::int64_t head = 0;
+      while (head < before && head < after && record.words[head] == now[head]) ++head;
+      std::int64_t tail = 0;
+      while (tail < before - head && tail < after - head &&
+             record.words[before - 1 - tail] == now[after - 1 - tail])
+        ++tail;
+      header.at = static_cast<std::uint64_t>(first + head);
+      header.replaced = static_cast<std::uint64_t>(after - head - tail);
+      header.replacedSum = wordsChecksum(now + head, header.replaced);
+      name = nextRecordName(undo);
+      writer = std::make_unique<RecordWriter>(undo.folder, name);
+      writer->writeWords(record.words.data() + head,
+                         static_cast<std::size_t>(before - head - tail));
+    }
+  }
+  if (error.empty() && !writer->finish(header)) error = writer->error();
+  if (error.empty() && writer->bytes() > limitOf(undo)) {
+    error = kOverLimit;
+    ::unlink(recordPath(undo, name).c_str());
+  }
+  removeRecords(undo, undo.redoSteps);
+  if (!error.empty()) {
+    loseSteps(undo, services, undo.undoSteps, error);
+    showLabels(undo);
     return;
   }
   undo.failureReported = false;
-  undo.undoLabel = label;
-  undo.undoLength = state.doc.lastWord;
-  undo.undoAudioBytes = state.doc.audioBytes;
-  undo.undoBitsPerSample = state.doc.bitsPerSample;
-  undo.undoChannels = state.doc.channels;
-  undo.undoSampleRate = state.doc.sampleRate;
-  undo.undoTooltip = label;
+  undo.undoSteps.push_back({record.label, name, writer->bytes()});
+  keepWithinLimit(undo, undo.undoSteps);
+  showLabels(undo);
 }
 
 UndoResult undo(AppState& state, platform::Services& services) {
-  UndoState& undo = state.undo;
-  if (toLower(undo.undoLabel) == toLower(kCantUndo)) return UndoResult::NothingToDo;
-  const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
+  return takeStep(state, services, false);
+}
 
-  SampleStore restored;
-  std::string error;
-  try {
-    restored.dimension(undo.undoLength);
-    error = readSnapshot(undo.undoFile, restored);
-  } catch (const std::bad_alloc&) {
-    error = "there is not enough memory";
-  }
-  if (!error.empty()) {
-    services.prompts.message("Nothing was undone: " + error + ".");
-    return UndoResult::Failed;
-  }
-  Document& doc = state.doc;
-  doc.samples = std::move(restored);
-  doc.lastWord = undo.undoLength;
-  doc.audioBytes = std::min<std::int64_t>(undo.undoAudioBytes, 2 * (doc.lastWord + 1));
-  // The samples are read as the format they were written in; a conversion changed it since.
-  const bool formatChanged = doc.bitsPerSample != undo.undoBitsPerSample ||
-                             doc.channels != undo.undoChannels ||
-                             doc.sampleRate != undo.undoSampleRate;
-  doc.bitsPerSample = undo.undoBitsPerSample;
-  doc.channels = undo.undoChannels;
-  doc.sampleRate = undo.undoSampleRate;
-  lengthFromExtent(state);
-  if (formatChanged) showFormat(state);
-  undo.undoLabel = kCantUndo;
-  undo.undoTooltip = kCantUndo;
-  return UndoResult::Restored;
+UndoResult redo(AppState& state, platform::Services& services) {
+  return takeStep(state, services, true);
+}
+
+std::string redoLabelFor(const std::string& undoLabel) {
+  const std::string prefix = kUndoPrefix;
+  if (undoLabel.rfind(prefix, 0) == 0) return kRedoPrefix + undoLabel.substr(prefix.size());
+  return std::string(kRedoPrefix) + " " + undoLabel;
+}
+
+void clearHistory(UndoState& undo) {
+  removeRecords(undo, undo.undoSteps);
+  removeRecords(undo, undo.redoSteps);
+  showLabels(undo);
 }
 
 std::string openUndoWindow(AppState& state) {
@@ -378,8 +312,16 @@ std::string openUndoWindow(AppState& state) {
   return undo.undoEnabled ? undo.undoLabel : kCantUndo;
 }
 
+std::string redoCaption(const AppState& state) {
+  return state.undo.undoEnabled ? state.undo.redoLabel : kCantRedo;
+}
+
 void pressUndoButton(AppState& state) {
   state.undo.undoRequest = "undo";
+}
+
+void pressRedoButton(AppState& state) {
+  state.undo.undoRequest = "redo";
 }
 
 void closeUndoWindow(AppState& state) {
@@ -387,8 +329,10 @@ void closeUndoWindow(AppState& state) {
 }
 
 UndoResult finishUndoWindow(AppState& state, platform::Services& services) {
-  if (toLower(state.undo.undoRequest) != "undo") return UndoResult::NothingToDo;
-  return undo(state, services);
+  const std::string request = toLower(state.undo.undoRequest);
+  if (request == "undo") return undo(state, services);
+  if (request == "redo") return redo(state, services);
+  return UndoResult::NothingToDo;
 }
 
 }  // namespace kelvora::document

@@ -1,38 +1,42 @@
 #pragma once
-// One level of undo for the commands that change samples in place. Before such a command changes
-// the store it writes the whole store to the undo file (a header line with the word count and a
-// checksum, then text, one word per line, CR LF) and records a label naming the action; Undo
-// reads the file back and restores it only when count and checksum agree.
+// The undo history: every command that changes samples in place records, before its change takes
+// effect, what it replaces; Undo takes back the newest step and Redo applies again the one undone
+// last. A new recorded step empties the redo list.
 //
-// The snapshot is a transaction: `withUndoSnapshot` takes it and then runs the change, which
-// receives the snapshot as proof. Only that call can make one, and a nested call inside a change
-// takes none, so a command can neither forget its snapshot nor take it twice.
+// A region edit records only the words it replaces, removes or inserts before, and where; a
+// whole-document command records the whole store. The records live in this run's folder
+// (undo_records.h), their total size limited by `limitBytes`, the oldest steps dropped first.
+//
+// The record is a transaction: `withUndoRecord` (or `withUndoSnapshot` for the whole store)
+// begins it, runs the change, which receives the snapshot as proof, and completes it. Only that
+// call can make one, and a nested call inside a change takes none, so a command can neither
+// forget its record nor take it twice.
 
-#include <sys/types.h>
-
-#include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <limits>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/app_state.h"
+#include "document/undo_records.h"
 #include "platform/services.h"
 
 namespace kelvora::document {
 
 inline constexpr const char* kCantUndo = "Can't Undo";
-inline constexpr const char* kUndoFileName = "tempdata.txt";
+inline constexpr const char* kCantRedo = "Can't Redo";
 inline constexpr const char* kUndoUnavailable = "Undo is not available: ";
 
-// The undo file in the per-user data folder.
-std::filesystem::path undoFilePath(const std::filesystem::path& dataFolder);
-
-// The undo file of one run of the batch tool, so that a batch edit never replaces the undo data of
-// an editor window: "tempdata-cli-<pid>.txt" in the data folder.
-std::filesystem::path batchUndoFilePath(const std::filesystem::path& dataFolder, pid_t owner);
-// Removes the batch tool's undo files whose process no longer runs.
-void removeStaleBatchUndoFiles(const std::filesystem::path& dataFolder);
+// The words of the store, numbered as before a change, that the change may replace, remove or
+// insert words among: every word before `first` stays where it is, and every word from `end` on
+// stays in its order right after the changed ones, however the store's length changes.
+struct WordWindow {
+  std::int64_t first = 0;
+  std::int64_t end = 0;
+};
+inline constexpr WordWindow kWholeStore{0, std::numeric_limits<std::int64_t>::max()};
 
 class UndoSnapshot {
  public:
@@ -42,45 +46,79 @@ class UndoSnapshot {
  private:
   UndoSnapshot() = default;
   template <class Change>
-  friend void withUndoSnapshot(AppState&, platform::Services&, const char*, Change&&);
+  friend void withUndoRecord(AppState&, platform::Services&, const char*, WordWindow, Change&&);
 };
 
-// Writes the store (words 0..lastWord) to the undo file and records `label`; with undo switched
-// off it does nothing. A file that cannot be written completely is not an undo: `undoLabel`
-// becomes "Can't Undo", and the user is told once until a snapshot succeeds again. Called only
-// through withUndoSnapshot.
-void takeUndoSnapshot(AppState& state, platform::Services& services, const char* label);
+// A record between its start and its completion.
+struct PendingRecord {
+  bool active = false;
+  std::string label;
+  std::string name;   // the record's file name
+  std::string error;  // why it cannot be written, found before the change
+  WordWindow window;
+  DocumentShape before;
+  std::vector<std::int16_t> words;       // a region's words before the change
+  std::unique_ptr<RecordWriter> writer;  // the whole store, written before the change
+};
 
-// Takes the snapshot labelled `label`, then runs `change(snapshot)`.
+// Starts the record of a change of `window`: with undo switched off, none. Called only through
+// withUndoRecord.
+PendingRecord beginRecord(AppState& state, platform::Services& services, const char* label,
+                          WordWindow window);
+// Completes it once the change is made: the step joins the history and the redo list empties. A
+// record that cannot be written is no step: the history empties, "Can't Undo", and the user is
+// told once until a record succeeds again.
+void finishRecord(AppState& state, platform::Services& services, PendingRecord& record);
+
+// Records `window` under `label`, then runs `change(snapshot)`.
 template <class Change>
-void withUndoSnapshot(AppState& state, platform::Services& services, const char* label,
-                      Change&& change) {
+void withUndoRecord(AppState& state, platform::Services& services, const char* label,
+                    WordWindow window, Change&& change) {
   const UndoSnapshot snapshot;
   if (state.undo.snapshotOpen) {
     std::forward<Change>(change)(snapshot);
     return;
   }
-  takeUndoSnapshot(state, services, label);
+  PendingRecord record = beginRecord(state, services, label, window);
   state.undo.snapshotOpen = true;
-  struct Close {
-    bool& open;
-    ~Close() { open = false; }
-  } close{state.undo.snapshotOpen};
-  std::forward<Change>(change)(snapshot);
+  try {
+    std::forward<Change>(change)(snapshot);
+  } catch (...) {
+    // What the change did before it stopped is still taken back by the record.
+    state.undo.snapshotOpen = false;
+    finishRecord(state, services, record);
+    throw;
+  }
+  state.undo.snapshotOpen = false;
+  finishRecord(state, services, record);
+}
+
+// The whole store recorded under `label`, then `change(snapshot)`.
+template <class Change>
+void withUndoSnapshot(AppState& state, platform::Services& services, const char* label,
+                      Change&& change) {
+  withUndoRecord(state, services, label, kWholeStore, std::forward<Change>(change));
 }
 
 enum class UndoResult {
-  Restored,     // the store is as it was at the snapshot
-  NothingToDo,  // no action to undo
-  // The undo file is missing, short, fails its check or is no regular file of the user's; the
-  // document is unchanged, the user told.
+  Restored,     // the step was taken back (or applied again)
+  NothingToDo,  // no step to take
+  // The record is missing, damaged or no regular file of the user's, or does not fit the
+  // document; the document is unchanged, the user told.
   Failed,
 };
 
-// Undo (the undo window's button): restores words 0..undoLength and `lastWord` from the file,
-// the audio extent and the format (bits, channels, rate) with them, and sets `undoLabel` to "Can't
-// Undo". The wait panel shows meanwhile. The caller redraws the scope.
+// Undo: the newest step is taken back (the store, its extent and its format) and moves to the
+// redo list. The wait panel shows meanwhile. The caller redraws the scope.
 UndoResult undo(AppState& state, platform::Services& services);
+// Redo: the step undone last is applied again, word for word, and moves back to the history.
+UndoResult redo(AppState& state, platform::Services& services);
+
+// "Redo Cut" for "Undo Cut": the caption that names a step to apply again.
+std::string redoLabelFor(const std::string& undoLabel);
+
+// Empties the history and the redo list, removing their records.
+void clearHistory(UndoState& undo);
 
 // The undo window (`UndoForm`) and the Undo button around it. The window calls these; the Undo
 // button shows it, waits (yielding) until it is hidden, then calls finishUndoWindow.
@@ -88,45 +126,17 @@ UndoResult undo(AppState& state, platform::Services& services);
 // Opening: the check box `EnabledCheck` shows `undoEnabled`, `undoRequest` empties, and the
 // result is the caption of `UndoBut`: `undoLabel`, or "Can't Undo" while undo is off.
 std::string openUndoWindow(AppState& state);
+// The caption of `RedoBut`: `redoLabel`, or "Can't Redo" while undo is off.
+std::string redoCaption(const AppState& state);
 // `UndoBut` pressed: the request is noted; the window then closes.
 void pressUndoButton(AppState& state);
-// The window closes (its close box or after the button): the check box takes effect.
+// `RedoBut` pressed: the same for a redo.
+void pressRedoButton(AppState& state);
+// The window closes (its close box or after a button): the check box takes effect.
 void closeUndoWindow(AppState& state);
-// After the window is hidden: undoes when the button was pressed and there is an action to undo
-// (the label decides, not the caption, so switching undo off in the same visit still undoes).
+// After the window is hidden: undoes (or redoes) when its button was pressed and there is a step
+// to take (the label decides, not the caption, so switching undo off in the same visit still
+// undoes).
 UndoResult finishUndoWindow(AppState& state, platform::Services& services);
-
-// The undo file's text for `count` words: each as a signed decimal followed by CR LF. `out` must
-// hold kMaxUndoLine bytes per word; returns the bytes written.
-inline constexpr std::size_t kMaxUndoLine = 8;  // "-32768\r\n"
-std::size_t formatUndoText(const std::int16_t* words, std::size_t count, char* out);
-
-// Reads up to `count` numbers separated by blanks and line ends into `words`. Stops at the first
-// text that is not a number in the word range, which marks the text damaged.
-struct ParsedWords {
-  std::size_t count = 0;
-  bool damaged = false;
-  std::size_t end = 0;  // just after the last number read
-};
-ParsedWords parseUndoText(const char* text, std::size_t size, std::int16_t* words,
-                          std::size_t count);
-
-// The header line: kUndoFileTag, the word count and the checksum of the words (16 hexadecimal
-// digits), blank-separated, then CR LF.
-inline constexpr const char* kUndoFileTag = "kelvora-undo";
-inline constexpr std::size_t kMaxUndoHeader = 64;
-struct UndoHeader {
-  std::size_t words = 0;
-  std::uint64_t checksum = 0;
-};
-// Writes the header into `out` (kMaxUndoHeader bytes); returns its length.
-std::size_t formatUndoHeader(std::size_t words, std::uint64_t checksum, char* out);
-// The header at the start of `text`: the length of its line, or 0 when the text does not start
-// with a whole, well-formed header.
-std::size_t parseUndoHeader(const char* text, std::size_t size, UndoHeader& header);
-
-// The checksum of words, continued from `sum` (kUndoChecksumStart for the first words).
-inline constexpr std::uint64_t kUndoChecksumStart = 0xcbf29ce484222325u;
-std::uint64_t undoChecksum(std::uint64_t sum, const std::int16_t* words, std::size_t count);
 
 }  // namespace kelvora::document

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "core/numeric.h"
 #include "document/command_frame.h"
@@ -20,13 +21,19 @@ using std::int64_t;
 
 constexpr const char* kOutOfMemory = "Out of memory";
 
-// The three pastes share their start: the check, a buffer of more than three, the snapshot.
+// The command's record: the words its word may change, taken before it runs.
+template <class Body>
+void undoable(Edit& e, const std::string& word, const char* label, Body&& body) {
+  document::withUndoRecord(e.state, e.services, label, changedWords(e.state, word),
+                           [&](const document::UndoSnapshot& snapshot) { body(e, snapshot); });
+}
+
+// The three pastes share their start: the check, a buffer of more than three, the record.
 template <class Paste>
-EditOutcome paste(Edit& e, const char* label, Paste&& body) {
+EditOutcome paste(Edit& e, const std::string& word, const char* label, Paste&& body) {
   if (!pasteAllowed(e.state, e.services)) return EditOutcome::Refused;
   if (e.copy.copyLength <= 3) return EditOutcome::BufferEmpty;
-  document::withUndoSnapshot(e.state, e.services, label,
-                             [&](const document::UndoSnapshot& snapshot) { body(e, snapshot); });
+  undoable(e, word, label, body);
   return EditOutcome::Done;
 }
 
@@ -52,32 +59,30 @@ void prepareSelection(AppState& state, bool limitToStore) {
 
 EditOutcome dispatch(AppState& state, platform::Services& services, const std::string& word) {
   Edit e(state, services);
-  const auto undoable = [&](const char* label, auto&& body) {
-    document::withUndoSnapshot(state, services, label,
-                               [&](const document::UndoSnapshot& snapshot) { body(e, snapshot); });
-  };
   if (word == "copy") {
     copyCommand(e);
   } else if (word == "cut") {
-    undoable("Undo Cut", cutCommand);
+    undoable(e, word, "Undo Cut", cutCommand);
   } else if (word == "paste") {
-    return paste(e, "Undo Paste",
+    return paste(e, word, "Undo Paste",
                  [](Edit& ed, const document::UndoSnapshot&) { pasteOver(ed, false); });
   } else if (word == "pasteinsert") {
-    return paste(e, "Undo Paste Insert", pasteInsert);
+    return paste(e, word, "Undo Paste Insert", pasteInsert);
   } else if (word == "pastemix") {
-    return paste(e, "Undo Paste Mix",
+    return paste(e, word, "Undo Paste Mix",
                  [](Edit& ed, const document::UndoSnapshot&) { pasteOver(ed, true); });
   } else if (word == "silence") {
-    undoable("Undo Silence", silence);
+    undoable(e, word, "Undo Silence", silence);
   } else if (word == "fadein") {
-    undoable("Undo Fade In", [](Edit& ed, const document::UndoSnapshot&) { fade(ed, true); });
+    undoable(e, word, "Undo Fade In",
+             [](Edit& ed, const document::UndoSnapshot&) { fade(ed, true); });
   } else if (word == "fadeout") {
-    undoable("Undo Fade Out", [](Edit& ed, const document::UndoSnapshot&) { fade(ed, false); });
+    undoable(e, word, "Undo Fade Out",
+             [](Edit& ed, const document::UndoSnapshot&) { fade(ed, false); });
   } else if (word == "zoom") {
     zoom(e);
   } else if (word == "filter") {
-    undoable("Undo Smooth", smooth);
+    undoable(e, word, "Undo Smooth", smooth);
   }
   return EditOutcome::Done;
 }
@@ -89,18 +94,45 @@ bool isEditWord(std::string_view word) {
   return std::find(kEditWords.begin(), kEditWords.end(), lower) != kEditWords.end();
 }
 
-void setCopyTag(AppState& state) {
-  Selection& sel = state.sel;
-  CopyBuffer& cb = state.copy;
-  cb.copyTag = CopyTag::None;
-  if (state.doc.channels == 1) sel.rBoxVisible = false;
+CopyTag copyTagFor(const AppState& state) {
+  const Selection& sel = state.sel;
   const int bits = state.doc.bitsPerSample;
-  if (bits != 16 && bits != 8) return;
-  const bool both = sel.lBoxVisible && sel.rBoxVisible;
-  if (both)
-    cb.copyTag = bits == 16 ? CopyTag::Stereo16 : CopyTag::Stereo8;
-  else if (sel.lBoxVisible || sel.rBoxVisible)
-    cb.copyTag = bits == 16 ? CopyTag::Mono16 : CopyTag::Mono8;
+  if (bits != 16 && bits != 8) return CopyTag::None;
+  const bool right = sel.rBoxVisible && state.doc.channels != 1;
+  if (sel.lBoxVisible && right) return bits == 16 ? CopyTag::Stereo16 : CopyTag::Stereo8;
+  if (sel.lBoxVisible || right) return bits == 16 ? CopyTag::Mono16 : CopyTag::Mono8;
+  return CopyTag::None;
+}
+
+void setCopyTag(AppState& state) {
+  if (state.doc.channels == 1) state.sel.rBoxVisible = false;
+  state.copy.copyTag = copyTagFor(state);
+}
+
+document::WordWindow changedWords(const AppState& state, std::string_view word) {
+  const Document& doc = state.doc;
+  const auto size = static_cast<std::int64_t>(doc.samples.size());
+  const bool eight = doc.bitsPerSample == 8;
+  const bool mono = doc.channels == 1;
+  const std::int64_t s = state.sel.selStart;
+  const std::int64_t n = state.sel.selLength;
+  const std::int64_t first = eight ? s / 2 : s;
+  const std::int64_t last = eight ? (s + n) / 2 : s + n;
+  // Smooth starts up to four frames before the region; a write past the audio's end first fills
+  // the words from that end with silence.
+  const std::int64_t audioEnd = doc.audioBytes > 0 ? doc.audioWords() - 1 : size;
+  const std::int64_t from = std::max<std::int64_t>(std::min(first - 8, audioEnd), 0);
+  if (word == "cut" || word == "pasteinsert") {
+    const CopyTag tag = word == "cut" ? copyTagFor(state) : state.copy.copyTag;
+    const bool oneChannel = tag == CopyTag::Mono16 || tag == CopyTag::Mono8;
+    // One channel of a stereo document moves up to the end; so do the bytes after an insert of
+    // an odd number of 8-bit mono samples.
+    if (oneChannel && !mono) return {from, size};
+    if (word == "pasteinsert" && eight && oneChannel && state.copy.words.size() % 2 == 0)
+      return {from, size};
+    if (word == "pasteinsert") return {from, first + 2};
+  }
+  return {from, last + 3};
 }
 
 bool pasteAllowed(AppState& state, platform::Services& services) {

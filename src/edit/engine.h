@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/app_state.h"
+#include "document/undo.h"
 #include "platform/services.h"
 
 namespace kelvora::edit {
@@ -39,6 +40,13 @@ EditOutcome runEditCommand(AppState& state, platform::Services& services);
 
 // The tag routine: `copyTag` for the document's depth and the visible boxes.
 void setCopyTag(AppState& state);
+// The tag it sets, without setting it.
+CopyTag copyTagFor(const AppState& state);
+
+// The words of the store the command `word` may change, for its undo record: the prepared region
+// with the few words around it that a command reaches, from the audio's end when a write past it
+// fills the gap, and up to the end when a command moves one channel or single bytes.
+document::WordWindow changedWords(const AppState& state, std::string_view word);
 
 // The buffer compatibility check of the pastes; shows its message when it refuses.
 bool pasteAllowed(AppState& state, platform::Services& services);

@@ -109,6 +109,8 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
           clickButton(control(state_.playback.timerOn ? "StopPlay" : "Play"));
         } else if (word == "undo") {
           showUndoWindow();  // as the Undo button does
+        } else if (word == "redo") {
+          redoNext();
         } else {
           runEditWord(word);
         }
@@ -223,6 +225,11 @@ void MainWindow::runEditWord(const std::string& word) {
 
 void MainWindow::undoLast() {
   document::undo(state_, services_);
+  redrawScope();
+}
+
+void MainWindow::redoNext() {
+  document::redo(state_, services_);
   redrawScope();
 }
 

@@ -69,6 +69,8 @@ class MainWindow : public QMainWindow {
   void runEditWord(const std::string& word);
   // Undoes the last undoable action at once, without the undo window, then redraws the scope.
   void undoLast();
+  // Applies again the action undone last, at once, then redraws the scope.
+  void redoNext();
   // The Undo button: shows the undo window, waits until it is hidden, then undoes if its button
   // was pressed. A click while the window is open only brings it to the front.
   void showUndoWindow();

@@ -28,6 +28,9 @@ const ShortcutRow kShortcuts[] = {
     {QKeySequence::Paste, Qt::Key_unknown, nullptr, "pasteinsert"},
 };
 
+// Redo has two keys on every desktop, as users of other editors expect.
+const char* const kRedoKeys[] = {"Ctrl+Shift+Z", "Ctrl+Y"};
+
 // The buttons whose tooltips name their key; the Edit palette's are there once it has them.
 const std::pair<const char*, const char*> kTooltipKeys[] = {
     {"OpenFile", "Ctrl+O"}, {"SaveWav", "Ctrl+S"}, {"Play", "Space"},
@@ -59,6 +62,10 @@ void addShortcuts(QWidget* window, const std::function<QWidget*(const char* name
         runWord(word);
       }
     });
+  }
+  for (const char* keys : kRedoKeys) {
+    auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), window);
+    QObject::connect(shortcut, &QShortcut::activated, window, [runWord] { runWord("redo"); });
   }
   for (const auto& [name, key] : kTooltipKeys) {
     if (QWidget* w = control(name))

@@ -33,7 +33,7 @@ UndoForm::UndoForm(AppState& state, QWidget* parent)
   TwipsCanvas* canvas = this->canvas();
   canvas->setAutoFillBackground(true);
 
-  auto* heading = addLabel(canvas, "UndoLab", "Undo", {0, 90, 3840, 540});
+  auto* heading = addLabel(canvas, "UndoLab", "Undo", {0, 60, 3840, 480});
   heading->setAlignment(Qt::AlignCenter);
   QFont f = heading->font();
   f.setBold(true);
@@ -42,13 +42,19 @@ UndoForm::UndoForm(AppState& state, QWidget* parent)
   setFontTwips(heading, 360);
 
   button_ =
-      addButton(canvas, "UndoBut", QString::fromLatin1(document::kCantUndo), {720, 720, 2400, 450});
+      addButton(canvas, "UndoBut", QString::fromLatin1(document::kCantUndo), {720, 600, 2400, 420});
   connect(button_, &QPushButton::clicked, this, [this] {
     document::pressUndoButton(state_);
     close();
   });
+  redo_ = addButton(canvas, "RedoBut", QString::fromLatin1(document::kCantRedo),
+                    {720, 1080, 2400, 420});
+  connect(redo_, &QPushButton::clicked, this, [this] {
+    document::pressRedoButton(state_);
+    close();
+  });
 
-  enabled_ = addCheckBox(canvas, "EnabledCheck", "Enable Undo", {1080, 1320, 2400, 300});
+  enabled_ = addCheckBox(canvas, "EnabledCheck", "Enable Undo", {1080, 1560, 2400, 300});
   enabled_->setChecked(true);
   connect(enabled_, &QCheckBox::toggled, this,
           [this](bool checked) { state_.undo.enableUndoChecked = checked; });
@@ -56,7 +62,7 @@ UndoForm::UndoForm(AppState& state, QWidget* parent)
   auto* note =
       addLabel(canvas, "Label1",
                "Some Operations can't be undone. Disabling Undo wil result in faster performance.",
-               {240, 1740, 3360, 720});
+               {240, 1900, 3360, 660});
   note->setAlignment(Qt::AlignCenter);
   note->setWordWrap(true);
 }
@@ -70,6 +76,7 @@ bool UndoForm::visit(platform::Services& services, QPoint centre) {
   const QRect r = frameGeometry();
   move(centre - QPoint(r.width() / 2, r.height() / 2));
   button_->setText(QString::fromStdString(document::openUndoWindow(state_)));
+  redo_->setText(QString::fromStdString(document::redoCaption(state_)));
   enabled_->setChecked(state_.undo.enableUndoChecked);
   show();
   raise();

@@ -1,8 +1,8 @@
 #pragma once
-// The undo window `UndoForm`: the heading, the button that undoes the last action, the "Enable
-// Undo" check box and a note. The Undo button of the Effects bar shows it for one visit and waits
-// until it is hidden; every close, by its close box or after the button, lets the check box take
-// effect.
+// The undo window `UndoForm`: the heading, the button that undoes the last action and the one
+// under it that redoes the action undone last, the "Enable Undo" check box and a note. The Undo
+// button of the Effects bar shows it for one visit and waits until it is hidden; every close, by
+// its close box or after the button, lets the check box take effect.
 
 #include "core/app_state.h"
 #include "platform/services.h"
@@ -17,8 +17,8 @@ class UndoForm : public ToolWindow {
 
   UndoForm(AppState& state, QWidget* parent);
   // The Undo button: shows the window centred on `centre` for one visit, waits until it is hidden,
-  // then undoes if its button was pressed. Returns false, only bringing the window to the front,
-  // while a visit is already open.
+  // then undoes (or redoes) if its button was pressed. Returns false, only bringing the window to
+  // the front, while a visit is already open.
   bool visit(platform::Services& services, QPoint centre);
 
  protected:
@@ -27,6 +27,7 @@ class UndoForm : public ToolWindow {
  private:
   AppState& state_;
   QPushButton* button_;
+  QPushButton* redo_;
   QCheckBox* enabled_;
 };
 

@@ -1,16 +1,18 @@
-// The undo store: the file's text, the snapshot as the one step before a change, its failures,
-// and Undo reading the file back (also when the file is missing, short, damaged, tampered with,
-// or something else was put at its name).
+// The undo store with one step: the record as the one step before a change, its failures, and
+// Undo reading it back (also when it is missing, short, damaged, tampered with, or something else
+// was put at its name); each run's folder of records.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "document/undo.h"
 #include "edit/edit_fixture.h"
@@ -33,67 +35,52 @@ mode_t modeOf(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
-// The header line (count and the FNV-1a checksum of the words), then four lines. Also over the
-// longer file of an earlier snapshot: nothing of it is left behind. Only the user may read it.
-TEST_F(Undo, SnapshotOfFourWordsWritesItsHeaderAndFourLines) {
+// The newest step's record in the history's folder.
+std::string newestRecord(const AppState& state) {
+  return state.undo.folder + "/" + state.undo.undoSteps.back().record;
+}
+
+// A store of four words is recorded whole (the region covers all of it): exactly four words,
+// in a file only the user may read.
+TEST_F(Undo, RecordOfFourWordsHoldsThemAll) {
   enableUndo();
-  load(16, 2, ramp(5000, 3));
-  mark(0, 2, true, true);
-  run("silence");
   load(16, 2, Words{0, -32768, 32767, 5});
   mark(0, 2, true, true);
   run("silence");
-  EXPECT_EQ(fileText(state.undo.undoFile),
-            "kelvora-undo 4 49e32f0a89b403c9\r\n0\r\n-32768\r\n32767\r\n5\r\n");
-  EXPECT_EQ(modeOf(state.undo.undoFile), S_IFREG | 0600);
+  RecordReader record(newestRecord(state));
+  ASSERT_EQ(record.error(), "");
+  EXPECT_EQ(record.header().words, 4u);
+  EXPECT_EQ(record.header().restores.lastWord, 3);
+  Words words(4);
+  EXPECT_EQ(record.read(words.data()), "");
+  EXPECT_EQ(words, (Words{0, -32768, 32767, 5}));
+  EXPECT_EQ(modeOf(newestRecord(state)), S_IFREG | 0600);
   EXPECT_EQ(state.undo.undoLabel, "Undo Silence");
   EXPECT_EQ(state.undo.undoTooltip, "Undo Silence");
-  EXPECT_EQ(state.undo.undoLength, 3);
 }
 
-TEST(UndoText, EveryWordReadsBack) {
-  Words all(65536);
-  for (int i = 0; i < 65536; ++i) all[i] = static_cast<std::int16_t>(i - 32768);
-  std::string text(all.size() * kMaxUndoLine, '\0');
-  text.resize(formatUndoText(all.data(), all.size(), text.data()));
-  Words back(all.size());
-  const ParsedWords parsed = parseUndoText(text.data(), text.size(), back.data(), back.size());
-  EXPECT_EQ(parsed.count, all.size());
-  EXPECT_FALSE(parsed.damaged);
-  EXPECT_EQ(back, all);
+// A region edit records only the words it changed, not the store.
+TEST_F(Undo, RegionEditRecordsOnlyItsWords) {
+  enableUndo();
+  load(16, 2, ramp(100000, 3, 7));
+  mark(50000, 100, true, true);
+  run("silence");
+  RecordReader record(newestRecord(state));
+  ASSERT_EQ(record.error(), "");
+  EXPECT_LE(record.header().words, 101u);
+  EXPECT_GE(record.header().at, 50000u);
+  EXPECT_LT(state.undo.undoSteps.back().bytes, 1000u);
 }
 
-TEST(UndoText, BlanksAndLineEndsSeparateNumbers) {
-  const std::string text = "  12 \r\n-3\n\t+4\r\n 32767";
-  Words back(4);
-  const ParsedWords parsed = parseUndoText(text.data(), text.size(), back.data(), 4);
-  EXPECT_EQ(parsed.count, 4u);
-  EXPECT_EQ(back, (Words{12, -3, 4, 32767}));
-}
-
-TEST(UndoText, OutOfRangeOrNotANumberIsDamage) {
-  for (const std::string text : {"1\r\n32768\r\n", "1\r\nx\r\n", "1\r\n12a\r\n", "1\r\n-\r\n"}) {
-    Words back(2);
-    const ParsedWords parsed = parseUndoText(text.data(), text.size(), back.data(), 2);
-    EXPECT_EQ(parsed.count, 1u) << text;
-    EXPECT_TRUE(parsed.damaged) << text;
+TEST(UndoChecksum, AnyOneWordChangedChangesIt) {
+  Words words = ramp(1001, 5);
+  const std::uint64_t sum = wordsChecksum(words.data(), words.size());
+  for (std::size_t i : {std::size_t{0}, std::size_t{17}, std::size_t{500}, std::size_t{1000}}) {
+    Words changed = words;
+    changed[i] ^= 0x4000;
+    EXPECT_NE(wordsChecksum(changed.data(), changed.size()), sum) << i;
   }
-}
-
-TEST(UndoText, HeaderReadsBackAndAnythingElseIsNoHeader) {
-  char text[kMaxUndoHeader];
-  const std::size_t n = formatUndoHeader(123456789, 0x0123456789abcdefu, text);
-  UndoHeader header;
-  EXPECT_EQ(parseUndoHeader(text, n, header), n);
-  EXPECT_EQ(header.words, 123456789u);
-  EXPECT_EQ(header.checksum, 0x0123456789abcdefu);
-  for (const std::string bad :
-       {"0\r\n1\r\n", "kelvora-undo 4 49e32f0a89b403c9", "kelvora-undo 4 49e32f0a89b403c9\n",
-        "kelvora-undo 4 49e32f0a89b403c\r\n", "kelvora-undo x 49e32f0a89b403c9\r\n",
-        "kelvora-undo -4 49e32f0a89b403c9\r\n", "kelvora-undo  4 49e32f0a89b403c9\r\n",
-        "kelvora-undone 4 49e32f0a89b403c9\r\n"}) {
-    EXPECT_EQ(parseUndoHeader(bad.data(), bad.size(), header), 0u) << bad;
-  }
+  EXPECT_NE(wordsChecksum(words.data(), words.size() - 1), sum);
 }
 
 TEST_F(Undo, CutThenUndoRestoresAndASecondUndoDoesNothing) {
@@ -118,7 +105,7 @@ TEST_F(Undo, SwitchedOffWritesNothingAndKeepsTheLabel) {
   state.undo.undoEnabled = false;
   mark(10, 8, true, true);
   run("cut");
-  EXPECT_FALSE(std::filesystem::exists(state.undo.undoFile));
+  EXPECT_TRUE(std::filesystem::is_empty(state.undo.folder));
   EXPECT_EQ(state.undo.undoLabel, kCantUndo);
 }
 
@@ -158,7 +145,7 @@ TEST_F(Undo, SnapshotThatCannotBeWrittenIsNoUndoAndIsToldOnce) {
   mark(10, 8, true, true);
   run("silence");
   ASSERT_EQ(state.undo.undoLabel, "Undo Silence");
-  state.undo.undoFile = scratch.path("missing-folder/tempdata.txt").string();
+  state.undo.folder = scratch.path("missing-folder").string();
   prompts.answer(platform::Answer::Ok);
   run("fadein");
   run("fadeout");
@@ -202,7 +189,7 @@ TEST_F(Undo, SwitchingOffThenPressingInTheSameVisitStillUndoes) {
   EXPECT_EQ(state.undo.undoLabel, kCantUndo);
 }
 
-// What is at the undo file's name before the snapshot, or what becomes of it between the snapshot
+// What is at the record's name before it is written, or what becomes of it between the record
 // and Undo. Links point to "victim.txt", a file of the user's, or to "absent.txt"; neither may
 // be written or created, and nothing read through a link (to a copy of the snapshot), from a FIFO
 // or from a file that fails its check is applied.
@@ -247,24 +234,23 @@ const UndoFileCase kUndoFiles[] = {
        f.write("zz", 2);
      },
      UndoResult::Failed},
-    // Well-formed text that is not what was written.
+    // A well-formed record that is not what was written.
     {"OneWordChanged",
      {},
      [](auto&, const std::string& path) {
-       replaceText(path,
-                   [](std::string& text) { text.replace(text.find("\r\n0\r\n") + 2, 1, "1"); });
+       replaceText(path, [](std::string& text) { text[text.size() - 3] ^= 0x10; });
      },
      UndoResult::Failed},
     {"OneWordMore",
      {},
      [](auto&, const std::string& path) {
-       replaceText(path, [](std::string& t) { t += "7\r\n"; });
+       replaceText(path, [](std::string& t) { t += std::string(2, '\7'); });
      },
      UndoResult::Failed},
     {"NoHeader",
      {},
      [](auto&, const std::string& path) {
-       replaceText(path, [](std::string& text) { text.erase(0, text.find('\n') + 1); });
+       replaceText(path, [](std::string& text) { text.erase(0, 8); });
      },
      UndoResult::Failed},
     {"LinkAtReadTime",
@@ -321,13 +307,15 @@ TEST_P(UndoFile, IsOnlyEverTheUsersOwnCheckedFile) {
   load(16, 2, ramp(5000, 7));
   enableUndo();
   const std::string victim = scratch.write("victim.txt", testing::Bytes{'k', 'e', 'e', 'p'});
-  if (c.before) c.before(scratch, state.undo.undoFile);
+  // The first record of a history is "1.rec".
+  if (c.before) c.before(scratch, scratch.path("1.rec").string());
   mark(10, 8, true, true);
   run("cut");
   ASSERT_EQ(state.undo.undoLabel, "Undo Cut");
-  EXPECT_EQ(modeOf(state.undo.undoFile), S_IFREG | 0600);
+  ASSERT_EQ(newestRecord(state), scratch.path("1.rec").string());
+  EXPECT_EQ(modeOf(newestRecord(state)), S_IFREG | 0600);
   const Words afterCut = store();
-  if (c.after) c.after(scratch, state.undo.undoFile);
+  if (c.after) c.after(scratch, newestRecord(state));
   prompts.answer(platform::Answer::Ok);
 
   EXPECT_EQ(undo(state, services), c.result);
@@ -350,32 +338,59 @@ TEST_P(UndoFile, IsOnlyEverTheUsersOwnCheckedFile) {
 INSTANTIATE_TEST_SUITE_P(Rows, UndoFile, ::testing::ValuesIn(kUndoFiles),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The batch tool's undo files of runs that were killed go; those of running processes, the
-// editor's own and other files stay.
-TEST(BatchUndoFiles, ThoseOfEndedProcessesAreRemoved) {
+// Each run keeps its records in a folder of its own, locked while it runs: a second run's start
+// leaves the first's folder alone, and removes only those whose lock is free (a run that died).
+TEST(UndoFolders, OnlyThoseOfEndedRunsAreRemoved) {
   testing::ScratchDir dir;
-  const pid_t ended = ::fork();
-  if (ended == 0) ::_exit(0);
-  ::waitpid(ended, nullptr, 0);
-  const std::filesystem::path folder = dir.path("");
-  EXPECT_EQ(batchUndoFilePath(folder, 42), folder / "tempdata-cli-42.txt");
-  const std::vector<std::string> kept = {batchUndoFilePath(folder, 1).filename().string(),
-                                         batchUndoFilePath(folder, ::getpid()).filename().string(),
-                                         "tempdata.txt",
-                                         "tempdata-cli-" + std::to_string(ended) + ".txt.bak",
-                                         "tempdata-cli-x" + std::to_string(ended) + ".txt"};
-  for (const auto& name : kept) dir.write(name, testing::Bytes{'1'});
-  dir.write(batchUndoFilePath(folder, ended).filename().string(), testing::Bytes{'1'});
+  const std::filesystem::path data = dir.path("data");
+  std::optional<UndoFolder> first(std::in_place, data);
+  ASSERT_EQ(first->error(), "");
+  ASSERT_FALSE(first->path().empty());
+  const std::string firstPath = first->path();
+  // A run that died: its folder's lock is free.
+  const std::filesystem::path dead = data / "undo" / "run-dead01";
+  std::filesystem::create_directories(dead);
+  dir.write("data/undo/run-dead01/1.rec", testing::Bytes{'1'});
+  // Not a run's folder: left alone.
+  dir.write("data/undo/notes.txt", testing::Bytes{'1'});
 
-  removeStaleBatchUndoFiles(folder);
-  std::vector<std::string> left;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    left.push_back(entry.path().filename().string());
-  std::sort(left.begin(), left.end());
-  std::vector<std::string> expected = kept;
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(left, expected);
-  removeStaleBatchUndoFiles(folder / "missing");  // no folder: nothing to do, no failure
+  // The second run holds its lock from another process, as a second editor would.
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t other = ::fork();
+  if (other == 0) {
+    UndoFolder second(data);
+    const char told = second.path().empty() ? '0' : '1';
+    (void)!::write(ready[1], &told, 1);
+    char c = 0;
+    (void)!::read(release[0], &c, 1);
+    ::_exit(0);
+  }
+  char told = 0;
+  ASSERT_EQ(::read(ready[0], &told, 1), 1);
+  EXPECT_EQ(told, '1');
+  EXPECT_TRUE(std::filesystem::exists(firstPath));
+  EXPECT_FALSE(std::filesystem::exists(dead));
+  EXPECT_TRUE(std::filesystem::exists(data / "undo" / "notes.txt"));
+
+  // While both run, neither start removes the other's folder.
+  removeEndedUndoFolders(data);
+  std::size_t runs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(data / "undo"))
+    runs += entry.path().filename().string().rfind("run-", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(runs, 2u);
+
+  // The first ends and takes its folder with it; the second's goes once it has ended.
+  first.reset();
+  EXPECT_FALSE(std::filesystem::exists(firstPath));
+  ::kill(other, SIGKILL);
+  ::waitpid(other, nullptr, 0);
+  removeEndedUndoFolders(data);
+  for (const auto& entry : std::filesystem::directory_iterator(data / "undo"))
+    EXPECT_NE(entry.path().filename().string().rfind("run-", 0), 0u) << entry.path();
+  removeEndedUndoFolders(dir.path("missing"));  // no folder: nothing to do, no failure
 }
 
 }  // namespace

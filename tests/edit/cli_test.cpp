@@ -29,6 +29,25 @@ using testing::shellQuoted;
 using testing::soxSamples;
 using testing::waitFor;
 
+// The names in `folder` that start with `prefix`.
+std::vector<std::string> namesStartingWith(const std::filesystem::path& folder,
+                                           const std::string& prefix) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename().string().rfind(prefix, 0) == 0)
+      found.push_back(it->path().filename().string());
+  return found;
+}
+
+// The runs' undo folders under the data folder `data`.
+std::vector<std::filesystem::path> runFolders(const std::filesystem::path& data) {
+  std::vector<std::filesystem::path> found;
+  for (const std::string& name : namesStartingWith(data / "undo", "run-"))
+    found.push_back(data / "undo" / name);
+  return found;
+}
+
 // Runs kelvora-cli edit with the data folder in the scratch folder; returns the status and
 // leaves standard error in `err`.
 int runEdit(const ScratchDir& dir, const std::vector<std::string>& args, std::string& err) {
@@ -157,8 +176,8 @@ TEST_P(CliRestore, OutputEqualsInput) {
   ASSERT_EQ(runEdit(dir, args, err), 0) << err;
   const auto input = soxSamples(in, 16);
   EXPECT_TRUE(soxSamples(out, 16) == input);
-  // The run's undo file goes with it.
-  EXPECT_TRUE(std::filesystem::is_empty(dir.path("data")));
+  // The run's undo records go with it.
+  EXPECT_TRUE(runFolders(dir.path("data")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CliRestore, ::testing::ValuesIn(kRestores),
@@ -222,16 +241,6 @@ TEST_P(CliUndoStep, FailsAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Rows, CliUndoStep, ::testing::ValuesIn(kUndoSteps),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The names in `folder` that start with `prefix`.
-std::vector<std::string> namesStartingWith(const std::filesystem::path& folder,
-                                           const std::string& prefix) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename().string().rfind(prefix, 0) == 0)
-      found.push_back(entry.path().filename().string());
-  return found;
-}
-
 struct StopCase {
   const char* name;
   int signal;
@@ -256,8 +265,8 @@ class CliEditStopped : public ::testing::TestWithParam<StopCase> {};
 TEST_P(CliEditStopped, LeavesOutAsItWasAndNothingOfItsOwnAfterTheNextRun) {
   const StopCase& c = GetParam();
   ScratchDir dir;
-  // 90 seconds of stereo noise: each of the three snapshots is about 80 MB of text, so the run is
-  // still at work when its first snapshot appears.
+  // 90 seconds of stereo noise, and two hundred cuts of one channel: each moves the channel to the
+  // end and records those 16 MB, so the run is still at work when its first record appears.
   const std::string in = dir.path("long.wav").string();
   ASSERT_EQ(runShell("sox -D -n -r 44100 -b 16 -c 2 " + shellQuoted(in) +
                      " synth 90 whitenoise vol 0.8 2>/dev/null"),
@@ -271,14 +280,23 @@ TEST_P(CliEditStopped, LeavesOutAsItWasAndNothingOfItsOwnAfterTheNextRun) {
   if (pid == 0) {
     ::setenv("KELVORA_DATA_DIR", data.c_str(), 1);
     if (c.ignoredAtStart) ::signal(SIGINT, SIG_IGN);
-    ::execl(KELVORA_CLI, KELVORA_CLI, "edit", in.c_str(), out.c_str(), "mark=1000:1000", "cut",
-            "cut", "cut", static_cast<char*>(nullptr));
+    std::vector<const char*> args = {KELVORA_CLI, "edit", in.c_str(), out.c_str()};
+    for (int i = 0; i < 200; ++i) {
+      args.push_back("mark=1000:1000:left");
+      args.push_back("cut");
+    }
+    args.push_back(nullptr);
+    ::execv(KELVORA_CLI, const_cast<char* const*>(args.data()));
     ::_exit(127);
   }
   ASSERT_GT(pid, 0);
-  const std::filesystem::path snapshot = document::batchUndoFilePath(data, pid);
-  const bool snapshotSeen =
-      waitFor([&] { return std::filesystem::exists(snapshot); }, std::chrono::seconds(60));
+  const bool snapshotSeen = waitFor(
+      [&] {
+        for (const auto& run : runFolders(data))
+          if (!std::filesystem::is_empty(run)) return true;
+        return false;
+      },
+      std::chrono::seconds(60));
   ::kill(pid, c.signal);
   int status = 0;
   const bool ended =
@@ -292,7 +310,7 @@ TEST_P(CliEditStopped, LeavesOutAsItWasAndNothingOfItsOwnAfterTheNextRun) {
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), c.status);
   EXPECT_TRUE(testing::readText(out) == "old") << "OUT was written";
   if (c.signal != SIGKILL) {
-    EXPECT_FALSE(std::filesystem::exists(snapshot));
+    EXPECT_TRUE(runFolders(data).empty());
     EXPECT_TRUE(namesStartingWith(dir.path(""), ".kelvora-").empty());
   }
 
@@ -301,7 +319,7 @@ TEST_P(CliEditStopped, LeavesOutAsItWasAndNothingOfItsOwnAfterTheNextRun) {
       runEdit(dir, {makeInput(dir, 16, 2), dir.path("next.wav").string(), "mark=0:10", "cut"}, err),
       0)
       << err;
-  EXPECT_TRUE(std::filesystem::is_empty(data));
+  EXPECT_TRUE(runFolders(data).empty());
   EXPECT_TRUE(namesStartingWith(dir.path(""), ".kelvora-").empty());
   EXPECT_TRUE(testing::readText(out) == "old") << "OUT was written";
 }

@@ -43,10 +43,10 @@ class EditTest : public ::testing::Test {
     state.sel.boxWidth = width;
   }
 
-  // Undo on, its file in the test's own folder.
+  // Undo on, its records in the test's own folder.
   void enableUndo() {
     state.undo.undoEnabled = true;
-    state.undo.undoFile = scratch.path("tempdata.txt").string();
+    state.undo.folder = scratch.path("").parent_path().string();
   }
 
   edit::EditOutcome run(const std::string& word) {

@@ -29,7 +29,7 @@ class PanelsTest : public testing::MainWindowFixture {
  protected:
   PanelsTest() {
     state.undo.undoEnabled = true;
-    state.undo.undoFile = dir.path("tempdata.txt").string();
+    state.undo.folder = dir.path("").string();
   }
   // Near the left edge: a check box takes a click on its box or text only.
   void click(const char* name) {

@@ -38,7 +38,7 @@ class EditWindowTest : public testing::MainWindowFixture {
         dir.write("ramp.wav", testing::canonicalWav(2, 44100, 16, testing::le16(data)));
     fileio::open(state, services);
     state.undo.undoEnabled = true;
-    state.undo.undoFile = dir.path("tempdata.txt").string();
+    state.undo.folder = dir.path("").string();
     window.redrawScope();
     left = find<ScopeView>("Frame2");
     palette = find("EditControlBox");

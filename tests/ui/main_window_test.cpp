@@ -58,6 +58,9 @@ TEST_F(MainWindowTest, EveryNamedControlExistsWithItsStartText) {
   EXPECT_TRUE(find<QLabel>("UndoLab")->font().bold());
   EXPECT_TRUE(find<QLabel>("UndoLab")->font().italic());
   EXPECT_EQ(find<QPushButton>("UndoBut")->text(), "Can't Undo");
+  EXPECT_EQ(find<QPushButton>("RedoBut")->text(), "Can't Redo");
+  EXPECT_GT(find("RedoBut")->y(), find("UndoBut")->y() + find("UndoBut")->height() - 1);
+  EXPECT_EQ(find("RedoBut")->x(), find("UndoBut")->x());
   EXPECT_EQ(find<QCheckBox>("EnabledCheck")->text(), "Enable Undo");
   EXPECT_TRUE(find<QCheckBox>("EnabledCheck")->isChecked());
   EXPECT_EQ(find<QLabel>("Label1")->text(),

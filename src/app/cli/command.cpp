@@ -10,7 +10,7 @@
 
 #include "app/cli/open_save.h"
 #include "app/cli/stop_signals.h"
-#include "document/undo.h"
+#include "document/undo_records.h"
 #include "fileio/atomic_file.h"
 #include "platform/console_prompts.h"
 #include "platform/event_loop.h"
@@ -24,8 +24,8 @@ void addInOut(CLI::App& cmd, InOut& files, const std::string& inHelp) {
 }
 
 int runCommand(const Command& command) {
-  // Every run removes the undo files that killed runs of the batch tool left behind.
-  document::removeStaleBatchUndoFiles(platform::dataFolder());
+  // Every run removes the undo folders that killed runs left behind.
+  document::removeEndedUndoFolders(platform::dataFolder());
 
   AppState state;
   platform::ConsolePrompts prompts(std::cerr);
@@ -35,12 +35,12 @@ int runCommand(const Command& command) {
   if (command.out != nullptr && !command.savesWhenStopped) {
     stopSignals.emplace();
     const std::string saveFolder = fileio::saveFolderFor(fileio::savePathFor(*command.out));
-    const std::filesystem::path undoFile =
-        document::batchUndoFilePath(platform::dataFolder(), ::getpid());
-    stoppingLoop.emplace(*stopSignals, [saveFolder, undoFile] {
+    stoppingLoop.emplace(*stopSignals, [saveFolder, &state] {
       fileio::removeTemporaries(saveFolder, ::getpid());
-      std::error_code ec;
-      std::filesystem::remove(undoFile, ec);
+      if (!state.undo.folder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(state.undo.folder, ec);
+      }
     });
   }
   platform::EventLoop& loop = stoppingLoop ? static_cast<platform::EventLoop&>(*stoppingLoop)

@@ -14,6 +14,7 @@
 #include "app/cli/usage.h"
 #include "core/numeric.h"
 #include "document/undo.h"
+#include "document/undo_records.h"
 #include "edit/engine.h"
 #include "platform/folders.h"
 #include "scope/selection.h"
@@ -22,9 +23,9 @@ namespace kelvora::cli {
 
 namespace {
 
-// One step of `edit`: a marking, a palette word or "undo".
+// One step of `edit`: a marking, a palette word, "undo" or "redo".
 struct EditStep {
-  std::string word;  // "mark", a palette word or "undo"
+  std::string word;  // "mark", a palette word, "undo" or "redo"
   double startMs = 0;
   double lengthMs = 0;
   scope::Marked channels = scope::Marked::Both;
@@ -37,12 +38,12 @@ bool parseMs(std::string_view text, double& ms) {
   return value.has_value();
 }
 
-// "mark=START_MS:LENGTH_MS[:left|right|both]", a palette word or "undo"; nothing when the text is
-// none of these.
+// "mark=START_MS:LENGTH_MS[:left|right|both]", a palette word, "undo" or "redo"; nothing when
+// the text is none of these.
 std::optional<EditStep> parseEditStep(const std::string& text) {
   EditStep step;
   const std::string lower = toLower(text);
-  if (lower == "undo" || edit::isEditWord(lower)) {
+  if (lower == "undo" || lower == "redo" || edit::isEditWord(lower)) {
     step.word = lower;
     return step;
   }
@@ -69,29 +70,25 @@ std::optional<EditStep> parseEditStep(const std::string& text) {
   return step;
 }
 
-// The run's own undo file, removed when the run ends.
-struct BatchUndoFile {
-  std::filesystem::path path;
-  explicit BatchUndoFile(const std::filesystem::path& folder)
-      : path(document::batchUndoFilePath(folder, ::getpid())) {}
-  ~BatchUndoFile() {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-  }
-};
-
 // One step on the open document: false, with why said, when it refused or failed.
 bool runStep(AppState& state, platform::Services& services, const EditStep& step) {
   if (step.word == "mark") {
     scope::markRange(state, step.startMs, step.lengthMs, step.channels);
-  } else if (step.word == "undo") {
-    const bool snapshotFailed = state.undo.failureReported;
-    const document::UndoResult result = document::undo(state, services);
+  } else if (step.word == "undo" || step.word == "redo") {
+    const bool again = step.word == "redo";
+    const bool recordFailed = state.undo.failureReported;
+    const document::UndoResult result =
+        again ? document::redo(state, services) : document::undo(state, services);
     if (result == document::UndoResult::Failed) return false;
     if (result == document::UndoResult::NothingToDo) {
-      std::cerr << "Nothing was undone.\n"
-                << (snapshotFailed ? "The undo data of the step before could not be written.\n"
-                                   : "No step before it can be undone.\n");
+      std::cerr << (again ? "Nothing was redone.\n" : "Nothing was undone.\n");
+      if (!state.undo.undoEnabled)
+        std::cerr << "Undo is off (--no-undo).\n";
+      else if (recordFailed)
+        std::cerr << "The undo data of the step before could not be written.\n";
+      else
+        std::cerr << (again ? "No step undone before it can be redone.\n"
+                            : "No step before it can be undone.\n");
       return false;
     }
   } else {
@@ -110,15 +107,18 @@ bool runStep(AppState& state, platform::Services& services, const EditStep& step
   return true;
 }
 
-// Opens IN, runs the steps through the edit engine one after another with undo on, then saves to
-// OUT. A refused paste or an undo that cannot be made ends the run before anything is written.
+// Opens IN, runs the steps through the edit engine one after another with undo on (unless
+// `undoOn` is false), then saves to OUT. A refused paste or an undo or redo that cannot be made
+// ends the run before anything is written.
 int editFile(AppState& state, platform::Services& services, const std::string& in,
              const std::string& out, const std::vector<EditStep>& steps,
-             const std::filesystem::path& dataFolder) {
-  const BatchUndoFile undoFile(dataFolder);
+             const std::filesystem::path& dataFolder, bool undoOn) {
+  // The run's own undo folder, removed when the run ends.
+  std::optional<document::UndoFolder> undoFolder;
+  if (undoOn) undoFolder.emplace(dataFolder);
   return openActSave(state, services, in, out, [&](const auto&) {
-    state.undo.undoEnabled = true;
-    state.undo.undoFile = undoFile.path.string();
+    state.undo.undoEnabled = undoOn;
+    if (undoFolder) state.undo.folder = undoFolder->path();
     for (const EditStep& step : steps)
       if (!runStep(state, services, step)) return false;
     return true;
@@ -127,6 +127,7 @@ int editFile(AppState& state, platform::Services& services, const std::string& i
 
 struct EditOptions : InOut {
   std::vector<std::string> steps;
+  bool noUndo = false;
 };
 
 }  // namespace
@@ -135,13 +136,16 @@ void addEdit(CLI::App& app, Commands& commands, const char* program) {
   auto options = std::make_shared<EditOptions>();
   auto* cmd = app.add_subcommand(
       "edit",
-      "Open a WAV or AIF file, run edit steps on it as the Edit palette does (undo is on), then "
-      "save it; a refused paste writes nothing");
+      "Open a WAV or AIF file, run edit steps on it as the Edit palette does (undo is on unless "
+      "--no-undo), then save it; a refused paste writes nothing");
   addInOut(*cmd, *options);
+  cmd->add_flag("--no-undo", options->noUndo,
+                "keep no undo records (faster); undo and redo steps then fail");
   cmd->add_option("steps", options->steps,
                   "mark=START_MS:LENGTH_MS[:left|right|both] (each 0 to 1000000000), copy, "
                   "cut, paste, pasteinsert, "
-                  "pastemix, silence, fadein, fadeout, filter, zoom or undo")
+                  "pastemix, silence, fadein, fadeout, filter, zoom, undo or redo (any number "
+                  "of times)")
       ->required()
       ->check(CLI::Validator(
           [](std::string& text) {
@@ -155,7 +159,7 @@ void addEdit(CLI::App& app, Commands& commands, const char* program) {
                         for (const std::string& text : options->steps)
                           steps.push_back(*parseEditStep(text));
                         return editFile(state, services, options->in, options->out, steps,
-                                        platform::locateFolders(program).data);
+                                        platform::locateFolders(program).data, !options->noUndo);
                       }});
 }
 
