@@ -28,11 +28,24 @@ bool isFirstRun(platform::Settings& settings) {
   return settings.get(kSettingsApp, kSettingsSection, kRegLoadedKey, "").empty();
 }
 
+// What a get returns for a key the store does not have: no stored text is a lone NUL.
+const std::string kMissing(1, '\0');
+
 void readUndoSetting(AppState& state, platform::Settings& settings) {
+  if (const auto limit =
+          undoLimitFrom(settings.get(kSettingsApp, kSettingsSection, kUndoLimitKey, kMissing)))
+    state.undo.limitBytes = *limit;
+  const std::string stored =
+      settings.get(kSettingsApp, kSettingsSection, kUndoEnabledKey, kMissing);
+  // No value yet (a new user): undo on, as the box is ticked in the window.
+  if (stored == kMissing) {
+    state.undo.enableUndoChecked = true;
+    state.undo.undoEnabled = true;
+    return;
+  }
   state.undo.undoEnabled = false;
-  // A missing or unusable value leaves the check box as it stands.
-  const auto checked =
-      undoCheckBoxFrom(settings.get(kSettingsApp, kSettingsSection, kUndoEnabledKey, ""));
+  // An unusable value leaves the check box as it stands and undo off.
+  const auto checked = undoCheckBoxFrom(stored);
   if (!checked) return;
   state.undo.enableUndoChecked = *checked;
   state.undo.undoEnabled = *checked;
@@ -94,6 +107,17 @@ std::optional<bool> undoCheckBoxFrom(std::string_view stored) {
     default:
       return std::nullopt;
   }
+}
+
+std::optional<std::uint64_t> undoLimitFrom(std::string_view stored) {
+  const auto first = stored.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  stored = stored.substr(first, stored.find_last_not_of(" \t") - first + 1);
+  std::uint64_t mb = 0;
+  const auto [end, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), mb);
+  if (ec != std::errc() || end != stored.data() + stored.size() || mb < 1 || mb > (1u << 20))
+    return std::nullopt;
+  return mb << 20;
 }
 
 StartUpResult startUp(AppState& state, platform::Services& services, platform::Settings& settings,

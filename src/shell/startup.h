@@ -3,6 +3,7 @@
 // start values, the first-run file association, the undo setting, the file named on the command
 // line, and the prompts and the undo setting at exit.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@ inline constexpr const char* kSettingsApp = "Kelvora";
 inline constexpr const char* kSettingsSection = "Properties";
 inline constexpr const char* kRegLoadedKey = "RegLoaded";
 inline constexpr const char* kUndoEnabledKey = "UndoEnabled";
+// The undo history's size limit in megabytes (read only; the default applies when it is missing).
+inline constexpr const char* kUndoLimitKey = "UndoLimitMB";
 
 struct StartUpResult {
   // The command line named a playlist: the window shows the playlist panel, whose Open loads
@@ -48,5 +51,9 @@ std::string commandLinePath(std::string_view commandLine);
 // The "Enable Undo" check box for a stored "UndoEnabled" text: ticked for 1, cleared for 0, and
 // nothing for a value the box cannot take (not a number, or another number).
 std::optional<bool> undoCheckBoxFrom(std::string_view stored);
+
+// The undo history's limit in bytes for a stored "UndoLimitMB" text: a whole number of megabytes
+// from 1 to 1048576; nothing for any other text.
+std::optional<std::uint64_t> undoLimitFrom(std::string_view stored);
 
 }  // namespace kelvora::shell

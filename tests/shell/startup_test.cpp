@@ -200,10 +200,10 @@ TEST_F(StartUpTest, UndoSettingSetsTheCheckBoxAndUndo) {
       {"0", true, false, false},
       {" 1 ", false, true, true},
       {"1.0", false, true, true},
-      // Missing, not a number or a value the box cannot take: the box stays as it was and undo
-      // stays off.
-      {std::nullopt, true, true, false},
-      {std::nullopt, false, false, false},
+      // Missing (a new user): the box ticked as the window lays it out, and undo on.
+      {std::nullopt, true, true, true},
+      {std::nullopt, false, true, true},
+      // Not a number or a value the box cannot take: the box stays as it was and undo stays off.
       {"", true, true, false},
       {"abc", true, true, false},
       {"1abc", true, true, false},
@@ -223,6 +223,32 @@ TEST_F(StartUpTest, UndoSettingSetsTheCheckBoxAndUndo) {
 
     EXPECT_EQ(fresh.undo.enableUndoChecked, c.checked);
     EXPECT_EQ(fresh.undo.undoEnabled, c.undoEnabled);
+  }
+}
+
+// "UndoLimitMB" sets the history's limit; any other text leaves the default (0 until the first
+// record works it out).
+TEST_F(StartUpTest, UndoLimitSettingSetsTheHistorysLimit) {
+  const std::pair<std::optional<std::string>, std::uint64_t> cases[] = {
+      {"500", std::uint64_t{500} << 20},
+      {" 1 ", std::uint64_t{1} << 20},
+      {"1048576", std::uint64_t{1} << 40},
+      {std::nullopt, 0},
+      {"", 0},
+      {"0", 0},
+      {"-5", 0},
+      {"1.5", 0},
+      {"12abc", 0},
+      {"1048577", 0},
+  };
+  for (const auto& [stored, limit] : cases) {
+    SCOPED_TRACE(stored.value_or("<missing>"));
+    AppState fresh;
+    platform::MemorySettings store;
+    store.save(kSettingsApp, kSettingsSection, kRegLoadedKey, "TRUE");
+    if (stored) store.save(kSettingsApp, kSettingsSection, kUndoLimitKey, *stored);
+    startUp(fresh, services, store, association, "");
+    EXPECT_EQ(fresh.undo.limitBytes, limit);
   }
 }
 

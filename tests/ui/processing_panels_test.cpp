@@ -13,6 +13,8 @@
 
 #include "document/extent.h"
 #include "fileio/commands.h"
+#include "shell/startup.h"
+#include "support/memory_settings.h"
 #include "support/test_files.h"
 #include "support/window_fixture.h"
 #include "ui/main_window.h"
@@ -20,6 +22,10 @@
 
 namespace kelvora::ui {
 namespace {
+
+struct NoAssociation final : platform::FileAssociation {
+  void writePlaylistAssociation() override {}
+};
 
 using Words = std::vector<std::int16_t>;
 
@@ -33,7 +39,7 @@ class ProcessingPanelsTest : public testing::MainWindowFixture {
         dir.write("ramp.wav", testing::canonicalWav(2, 8000, 16, testing::le16(original)));
     EXPECT_EQ(fileio::open(state, services), fileio::OpenResult::Loaded);
     state.undo.undoEnabled = true;
-    state.undo.undoFile = dir.path("tempdata.txt").string();
+    state.undo.folder = dir.path("").string();
     window.redrawScope();
   }
   void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
@@ -64,6 +70,65 @@ TEST_F(ProcessingPanelsTest, AmplitudeApplyChangesTheLevelsAndUndoRestoresThem) 
   });
   press("Undo");
   EXPECT_EQ(audio(), original);
+}
+
+// A new user: no settings at all. Start-up turns undo on and the undo window's box is ticked;
+// two actions are undone one after the other through the window, redone with the button under
+// the Undo button and with Ctrl+Y, and the captions name the next step each way.
+TEST_F(ProcessingPanelsTest, UndoIsOnWithNoSettingsAndStepsGoBackAndForth) {
+  platform::MemorySettings none;
+  NoAssociation association;
+  state.undo.undoEnabled = false;
+  const std::string path = state.doc.pendingPath;
+  shell::startUp(state, services, none, association, "");
+  ASSERT_TRUE(state.undo.undoEnabled);
+  state.doc.pendingPath = path;
+  ASSERT_EQ(fileio::open(state, services), fileio::OpenResult::Loaded);
+  window.redrawScope();
+
+  press("AmplitudeButt");
+  find<LevelSlider>("LevelSlider_0")->setMyvalue("100");
+  find<LevelSlider>("LevelSlider_1")->setMyvalue("100");
+  click("AmpApply");
+  const Words once = audio();
+  click("AmpApply");
+  const Words twice = audio();
+  ASSERT_NE(once, original);
+  ASSERT_NE(twice, once);
+
+  // Opens the undo window, notes its captions and box, and presses `button`.
+  QString undoCaption;
+  QString redoCaption;
+  bool ticked = false;
+  const auto visit = [&](const char* button) {
+    QTimer::singleShot(0, [&, button] {
+      auto* form = find("UndoForm");
+      undoCaption = form->findChild<QPushButton*>("UndoBut")->text();
+      redoCaption = form->findChild<QPushButton*>("RedoBut")->text();
+      ticked = form->findChild<QCheckBox*>("EnabledCheck")->isChecked();
+      QTest::mouseClick(form->findChild<QPushButton*>(button), Qt::LeftButton);
+    });
+    press("Undo");
+  };
+  visit("UndoBut");
+  EXPECT_TRUE(ticked);
+  EXPECT_EQ(undoCaption, "Undo Amplification");
+  EXPECT_EQ(redoCaption, "Can't Redo");
+  EXPECT_EQ(audio(), once);
+  EXPECT_EQ(find("Undo")->toolTip(), "Undo Amplification");
+  visit("UndoBut");
+  EXPECT_EQ(redoCaption, "Redo Amplification");
+  EXPECT_EQ(audio(), original);
+  EXPECT_EQ(find("Undo")->toolTip(), "Can't Undo");
+  visit("RedoBut");
+  EXPECT_EQ(undoCaption, "Can't Undo");
+  EXPECT_EQ(redoCaption, "Redo Amplification");
+  EXPECT_EQ(audio(), once);
+  QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+  EXPECT_EQ(audio(), twice);
+  QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(audio(), twice);  // nothing left to redo
+  EXPECT_TRUE(prompts.messages().empty());
 }
 
 TEST_F(ProcessingPanelsTest, AmplitudeEqualizeReachesFullScale) {
