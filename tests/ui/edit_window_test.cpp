@@ -182,11 +182,12 @@ TEST_F(EditWindowTest, CutPasteInsertAndUndoThroughTheWindow) {
   EXPECT_EQ(caption, "Undo Paste Insert");
   EXPECT_EQ(store(), afterCut);
   EXPECT_EQ(state.doc.lastWord + 1, static_cast<std::int64_t>(afterCut.size()));
-  EXPECT_EQ(undo->toolTip(), "Can't Undo");
+  // The cut before it is the next step to undo.
+  EXPECT_EQ(undo->toolTip(), "Undo Cut");
 
-  // Closing the window with nothing to undo changes nothing.
+  // Closing the window with its close box undoes nothing.
   QTimer::singleShot(0, [&] {
-    EXPECT_EQ(form->findChild<QPushButton*>("UndoBut")->text(), "Can't Undo");
+    EXPECT_EQ(form->findChild<QPushButton*>("UndoBut")->text(), "Undo Cut");
     form->close();
   });
   QTest::mousePress(undo, Qt::LeftButton);

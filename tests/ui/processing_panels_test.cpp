@@ -79,10 +79,9 @@ TEST_F(ProcessingPanelsTest, UndoIsOnWithNoSettingsAndStepsGoBackAndForth) {
   platform::MemorySettings none;
   NoAssociation association;
   state.undo.undoEnabled = false;
-  const std::string path = state.doc.pendingPath;
   shell::startUp(state, services, none, association, "");
   ASSERT_TRUE(state.undo.undoEnabled);
-  state.doc.pendingPath = path;
+  state.doc.pendingPath = dir.path("ramp.wav").string();
   ASSERT_EQ(fileio::open(state, services), fileio::OpenResult::Loaded);
   window.redrawScope();
 
