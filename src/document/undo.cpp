@@ -102,14 +102,7 @@ void giveShape(AppState& state, const DocumentShape& shape) {
     doc.samples.resize(shape.storeWords - 1);
   const bool formatChanged = doc.bitsPerSample != shape.bitsPerSample ||
                              doc.channels != shape.channels || doc.sampleRate != shape.sampleRate;
-  doc.lastWord = shape.lastWord;
-  doc.audioBytes = shape.audioBytes;
-  doc.dataBytes = shape.dataBytes;
-  doc.bitsPerSample = shape.bitsPerSample;
-  doc.channels = shape.channels;
-  doc.sampleRate = shape.sampleRate;
-  doc.lengthSeconds = shape.lengthSeconds;
-  doc.lengthTicks = shape.lengthTicks;
+  copyShapeFields(shape, doc);
   if (formatChanged) showFormat(state);
   showLength(state);
 }

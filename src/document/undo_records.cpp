@@ -104,14 +104,7 @@ void removeEnded(const std::filesystem::path& root) {
 DocumentShape shapeOf(const Document& doc) {
   DocumentShape s;
   s.storeWords = static_cast<std::int64_t>(doc.samples.size());
-  s.lastWord = doc.lastWord;
-  s.audioBytes = doc.audioBytes;
-  s.dataBytes = doc.dataBytes;
-  s.bitsPerSample = doc.bitsPerSample;
-  s.channels = doc.channels;
-  s.sampleRate = doc.sampleRate;
-  s.lengthSeconds = doc.lengthSeconds;
-  s.lengthTicks = doc.lengthTicks;
+  copyShapeFields(doc, s);
   return s;
 }
 

@@ -34,6 +34,19 @@ struct DocumentShape {
   std::int32_t reserved = 0;  // no padding: a record's header is checked byte for byte
 };
 
+// Copies the fields a shape and a document share, either way.
+template <class From, class To>
+void copyShapeFields(const From& from, To& to) {
+  to.lastWord = from.lastWord;
+  to.audioBytes = from.audioBytes;
+  to.dataBytes = from.dataBytes;
+  to.bitsPerSample = from.bitsPerSample;
+  to.channels = from.channels;
+  to.sampleRate = from.sampleRate;
+  to.lengthSeconds = from.lengthSeconds;
+  to.lengthTicks = from.lengthTicks;
+}
+
 DocumentShape shapeOf(const Document& doc);
 // Same store size, words, extent and format: a record made for one fits the other.
 bool sameLayout(const DocumentShape& a, const DocumentShape& b);
