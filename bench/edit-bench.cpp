@@ -91,10 +91,27 @@ int main() {
     state.doc.lastWord = originalLast;
     state.doc.audioBytes = originalAudio;
   };
-  const auto timed = [](auto&& work) {
+  // Wall time; the processor time of the last timed work goes to `lastCpu`.
+  double lastCpu = 0;
+  const auto timed = [&lastCpu](auto&& work) {
     const auto start = Clock::now();
+    const double cpuStart = cpuMs();
     work();
+    lastCpu = cpuMs() - cpuStart;
     return msSince(start);
+  };
+  // Each figure as the median wall time and the median processor time.
+  struct Figure {
+    std::vector<double> wall;
+    std::vector<double> cpu;
+  };
+  const auto note = [&lastCpu](Figure& f, double wall) {
+    f.wall.push_back(wall);
+    f.cpu.push_back(lastCpu);
+  };
+  const auto show = [](const char* what, const Figure& f, const char* more = "") {
+    std::printf("  %-30s %8.1f ms wall, %8.1f ms processor%s\n", what, median(f.wall),
+                median(f.cpu), more);
   };
   const auto cut = [&] {
     scope::markRange(state, 300'000, 1000, scope::Marked::Both);
@@ -120,64 +137,61 @@ int main() {
   std::printf("edit-bench: 10-minute 16-bit stereo document, %lld words in the store\n",
               static_cast<long long>(state.doc.lastWord) + 1);
 
-  std::vector<double> cutOff;
-  std::vector<double> ampOff;
+  Figure cutOff;
+  Figure ampOff;
   for (int i = 0; i < kRuns; ++i) {
     restore();
-    cutOff.push_back(cut());
+    note(cutOff, cut());
     restore();
-    ampOff.push_back(amplify());
+    note(ampOff, amplify());
   }
 
   state.undo.undoEnabled = true;
   state.undo.folder = folder.string();
-  std::vector<double> cutOn;
-  std::vector<double> cutUndo;
-  std::vector<double> cutRedo;
+  Figure cutOn;
+  Figure cutUndo;
+  Figure cutRedo;
   std::uint64_t cutRecord = 0;
-  std::vector<double> ampOn;
-  std::vector<double> ampUndo;
-  std::vector<double> wholeRecord;
-  std::vector<double> wholeRecordCpu;
+  Figure ampOn;
+  Figure ampUndo;
+  Figure whole;
   double wholeBytes = 0;
   for (int i = 0; i < kRuns; ++i) {
     restore();
-    cutOn.push_back(cut());
+    note(cutOn, cut());
     cutRecord = state.undo.undoSteps.back().bytes;
-    cutUndo.push_back(step(false));
+    note(cutUndo, step(false));
     if (state.doc.lastWord != originalLast) {
       std::fprintf(stderr, "edit-bench: the undo did not restore the document\n");
       return 1;
     }
-    cutRedo.push_back(step(true));
+    note(cutRedo, step(true));
 
     restore();
-    ampOn.push_back(amplify());
-    ampUndo.push_back(step(false));
+    note(ampOn, amplify());
+    note(ampUndo, step(false));
 
     restore();
-    const double cpuStart = cpuMs();
-    wholeRecord.push_back(timed([&] {
-      document::withUndoSnapshot(state, services, "Undo Bench",
-                                 [](const document::UndoSnapshot&) {});
-    }));
-    wholeRecordCpu.push_back(cpuMs() - cpuStart);
+    note(whole, timed([&] {
+           document::withUndoSnapshot(state, services, "Undo Bench",
+                                      [](const document::UndoSnapshot&) {});
+         }));
     wholeBytes = static_cast<double>(state.undo.undoSteps.back().bytes);
   }
-  std::printf("  cut of 1 s, undo off:          %8.1f ms (median of %d)\n", median(cutOff), kRuns);
-  std::printf("  cut of 1 s, undo on:           %8.1f ms, a record of %.0f kB\n", median(cutOn),
-              static_cast<double>(cutRecord) / 1e3);
-  std::printf("    its undo:                    %8.1f ms\n", median(cutUndo));
-  std::printf("    its redo:                    %8.1f ms\n", median(cutRedo));
-  std::printf("  amplify, undo off:             %8.1f ms\n", median(ampOff));
-  std::printf("  amplify, undo on:              %8.1f ms\n", median(ampOn));
-  std::printf("    its undo:                    %8.1f ms\n", median(ampUndo));
-  const double wholeMs = median(wholeRecord);
-  const double wholeCpu = median(wholeRecordCpu);
-  std::printf("  whole-store record alone:      %8.1f ms, %.0f MB, %.2f GB/s\n", wholeMs,
-              wholeBytes / 1e6, wholeBytes / 1e9 / (wholeMs / 1000));
-  std::printf("    on the processor:            %8.1f ms, %.2f GB/s\n", wholeCpu,
-              wholeBytes / 1e9 / (wholeCpu / 1000));
+  std::printf("  (median of %d runs each)\n", kRuns);
+  show("cut of 1 s, undo off:", cutOff);
+  const std::string record = ", a record of " + std::to_string(cutRecord / 1000) + " kB";
+  show("cut of 1 s, undo on:", cutOn, record.c_str());
+  show("  its undo:", cutUndo);
+  show("  its redo:", cutRedo);
+  show("amplify, undo off:", ampOff);
+  show("amplify, undo on:", ampOn);
+  show("  its undo:", ampUndo);
+  char rate[96];
+  std::snprintf(rate, sizeof rate, ", %.0f MB: %.2f GB/s wall, %.2f GB/s processor",
+                wholeBytes / 1e6, wholeBytes / 1e9 / (median(whole.wall) / 1000),
+                wholeBytes / 1e9 / (median(whole.cpu) / 1000));
+  show("whole-store record alone:", whole, rate);
 
   document::clearHistory(state.undo);
   std::error_code ec;
