@@ -201,6 +201,24 @@ bool AtomicFile::write(const void* data, std::size_t n) {
   return true;
 }
 
+bool AtomicFile::writeAt(std::uint64_t offset, const void* data, std::size_t n) {
+  if (fd_ < 0 || !error_.empty()) return false;
+  synced_ = false;
+  const auto* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      fail(w < 0 ? errno : ENOSPC);
+      return false;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    offset += static_cast<std::uint64_t>(w);
+  }
+  return true;
+}
+
 bool AtomicFile::linkUnnamed(const std::string& name) {
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
