@@ -109,6 +109,8 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
           clickButton(control(state_.playback.timerOn ? "StopPlay" : "Play"));
         } else if (word == "undo") {
           showUndoWindow();  // as the Undo button does
+        } else if (word == "openforediting") {
+          controlPanel_->openForEditing();
         } else {
           runEditWord(word);
         }

@@ -32,8 +32,9 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // The header and chunks only: what Open would show, without reading the samples.
 int info(AppState& state, platform::Services& services, const std::string& path) {
-  const auto outcome = path.empty() ? openFile(state, services, path)
-                                    : reported(fileio::inspect(state, services, path));
+  const auto outcome =
+      path.empty() ? openFile(state, services, path)
+                   : reported(fileio::inspect(state, services, path, fileio::OpenMode::ForEditing));
   if (outcome.result != fileio::OpenResult::Loaded) return 1;
   std::cout << fileio::describeDocument(state);
   return 0;
