@@ -54,6 +54,8 @@ class AtomicFile {
  private:
   void fail(int err);
   void fail(const std::string& why);
+  // Writes all n bytes at the file position (at < 0) or at offset `at`.
+  bool writeAll(const void* data, std::size_t n, off_t at);
   bool openUnnamed();
   bool openNamed();
   bool linkUnnamed(const std::string& name);

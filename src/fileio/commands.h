@@ -100,6 +100,9 @@ SaveOutcome saveTo(AppState& state, platform::Services& services, std::string pa
 std::vector<std::string> saveLosses(const Document& doc, const FileContents& opened,
                                     const std::string& path);
 
+// Whether the two paths name one file (links followed); false when either does not exist.
+bool sameFile(const std::string& a, const std::string& b);
+
 // The path Save writes for a chosen name: ".wav" is added unless its kind (fileKindOf) is "wav",
 // "aif" or one the exporters write, so "take.aiff" and "take.flac" stay as they are.
 std::string savePathFor(const std::string& chosen);

@@ -25,8 +25,6 @@ std::string savePathFor(const std::string& chosen) {
   return isSampleKind(kind) || isExportKind(kind) ? chosen : chosen + ".wav";
 }
 
-namespace {
-
 bool sameFile(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
@@ -34,13 +32,15 @@ bool sameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
+namespace {
+
 // Saving an imported file back over itself keeps less than it holds (fewer bits, fewer channels,
 // or a lossy codec coding its own decoding once more): the user is asked first.
 bool askToSaveOverSource(AppState& state, platform::Services& services, const std::string& path) {
   const Document& doc = state.doc;
   if (doc.sourceFormat.empty() || !doc.sourceRicher || !sameFile(path, doc.sourceFile)) return true;
-  return services.prompts.message(path + " was opened from a " + doc.sourceFormat +
-                                      " file; saving over it keeps less than it holds. Do you "
+  return services.prompts.message(path + " holds " + doc.sourceFormat +
+                                      " audio; saving over it keeps less than it holds. Do you "
                                       "want to replace it all the same?",
                                   Buttons::YesNo, Icon::None, "File already exists") == Answer::Yes;
 }

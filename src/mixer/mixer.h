@@ -75,7 +75,8 @@ struct LoadOutcome {
 
 // Load track: the open dialog with the WAV filter; no name does nothing. Then as loadTrackFrom.
 LoadOutcome loadTrack(Tracks& tracks, int k, platform::Services& services);
-// Reads the file at `path` into track k through the WAV reader (the AIF reader for an AIF name).
+// Reads the file at `path` into track k through the WAV reader (the AIF reader for an AIF name,
+// the importer for any other kind).
 // A file that is not 16-bit stereo PCM shows kNot16BitStereo, one that cannot be read shows the
 // reader's message; either way the track keeps what it had. The document is not touched.
 LoadOutcome loadTrackFrom(Tracks& tracks, int k, platform::Services& services,

@@ -138,6 +138,29 @@ TEST_F(ExportTest, Mp3RefusesARateItCannotHoldAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(mp3));
 }
 
+// Saving an imported MP3 back over itself codes its decoding once more: after the question about
+// replacing the file, the window asks again, and No leaves the file as it was.
+TEST_F(ExportTest, SavingALossySourceOverItselfAsksFirst) {
+  openSource();
+  const std::string mp3 = dir_.path("song.mp3").string();
+  ASSERT_TRUE(fileio::saveTo(state_, services_, mp3));
+  ASSERT_EQ(open(state_, mp3).result, fileio::OpenResult::Loaded);
+  const Bytes before = testing::readFile(mp3);
+  for (const auto answer : {platform::Answer::No, platform::Answer::Yes}) {
+    prompts_.choose(mp3);
+    prompts_.answer(platform::Answer::Yes);  // "File exists. Do you want to replace ...?"
+    prompts_.answer(answer);
+    const auto outcome = fileio::save(state_, services_);
+    EXPECT_EQ(outcome.written, answer == platform::Answer::Yes);
+    EXPECT_NE(
+        prompts_.messages().back().find("holds MP3 44100 Hz audio; saving over it keeps less"),
+        std::string::npos)
+        << prompts_.messages().back();
+    EXPECT_EQ(testing::readFile(mp3) == before, answer == platform::Answer::No);
+  }
+  EXPECT_TRUE(prompts_.allAnswersUsed());
+}
+
 // A damaged file of each new kind: refused with the message and a reason, the store erased.
 struct Damage {
   const char* name;

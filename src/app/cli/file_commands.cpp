@@ -2,8 +2,6 @@
 
 #include "app/cli/file_commands.h"
 
-#include <sys/stat.h>
-
 #include <iostream>
 #include <memory>
 #include <string>
@@ -23,13 +21,6 @@ namespace kelvora::cli {
 
 namespace {
 
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 // The header and chunks only: what Open would show, without reading the samples.
 int info(AppState& state, platform::Services& services, const std::string& path) {
   const auto outcome =
@@ -46,7 +37,7 @@ int copy(AppState& state, platform::Services& services, const std::string& in,
   std::vector<std::string> losses;
   const int status = openActSave(state, services, in, out, [&](const fileio::OpenOutcome& opened) {
     losses = fileio::saveLosses(state.doc, opened.held, out);
-    if (losses.empty() || force || !sameFile(in, fileio::savePathFor(out))) return true;
+    if (losses.empty() || force || !fileio::sameFile(in, fileio::savePathFor(out))) return true;
     std::cerr << "The file " << in << " would be replaced by a copy that holds less.\n";
     for (const auto& loss : losses) std::cerr << loss << '\n';
     std::cerr << "Use --force to replace it all the same.\n";
