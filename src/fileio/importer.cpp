@@ -113,13 +113,20 @@ class StoreWriter {
   int outChannels() const { return out_; }
   std::int64_t frames() const { return frames_; }
 
+  // Room for `count` more frames in the store, where a decoder that gives the store's own 16-bit
+  // mono or stereo words writes them; commit() counts those it wrote.
+  std::int16_t* reserve(std::size_t count) {
+    const std::int64_t need = (frames_ + static_cast<std::int64_t>(count)) * out_;
+    if (need > static_cast<std::int64_t>(store_->size()))
+      store_->resize(std::max(need, static_cast<std::int64_t>(store_->size()) * 3 / 2) - 1);
+    return store_->data() + frames_ * out_;
+  }
+  void commit(std::size_t count) { frames_ += static_cast<std::int64_t>(count); }
+
   template <class Sample>
   void append(const Sample* in, std::size_t count) {
     if (store_) {
-      const std::int64_t need = (frames_ + static_cast<std::int64_t>(count)) * out_;
-      if (need > static_cast<std::int64_t>(store_->size()))
-        store_->resize(std::max(need, static_cast<std::int64_t>(store_->size()) * 3 / 2) - 1);
-      std::int16_t* dst = store_->data() + frames_ * out_;
+      std::int16_t* dst = reserve(count);
       if (gains_.empty()) {
         for (std::size_t i = 0; i < count * static_cast<std::size_t>(out_); ++i)
           dst[i] = toWord(static_cast<double>(in[i]));
@@ -351,6 +358,22 @@ bool damageLogged(SNDFILE* file) {
 
 constexpr const char* kDamaged = "The file is damaged or cut short";
 
+// Encodings whose samples libsndfile decodes to 16 bits or fewer, exactly.
+bool decodesTo16Bits(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_IMA_ADPCM:
+    case SF_FORMAT_MS_ADPCM:
+      return true;
+    default:
+      return false;
+  }
+}
+
 enum class Opened { No, Yes };
 
 Opened importWithSndfile(const ByteSource& src, SampleStore* store, Import& result) {
@@ -394,13 +417,22 @@ Opened importWithSndfile(const ByteSource& src, SampleStore* store, Import& resu
     result.frames = info.frames;
     return Opened::Yes;
   }
-  // Integer data arrives scaled by 1/2^(bits-1), so the 16-bit rounding below is exact.
   constexpr sf_count_t kBlock = 1 << 14;
-  std::vector<double> block(static_cast<std::size_t>(kBlock * info.channels));
-  for (;;) {
-    const sf_count_t got = sf_readf_double(file.get(), block.data(), kBlock);
-    if (got <= 0) break;
-    writer.append(block.data(), static_cast<std::size_t>(got));
+  if (info.channels <= 2 && decodesTo16Bits(info.format)) {
+    // The decoder's 16-bit words are the store's: straight in, nothing to round.
+    for (;;) {
+      const sf_count_t got = sf_readf_short(file.get(), writer.reserve(kBlock), kBlock);
+      if (got <= 0) break;
+      writer.commit(static_cast<std::size_t>(got));
+    }
+  } else {
+    // Integer data arrives scaled by 1/2^(bits-1), so the 16-bit rounding is exact.
+    std::vector<double> block(static_cast<std::size_t>(kBlock * info.channels));
+    for (;;) {
+      const sf_count_t got = sf_readf_double(file.get(), block.data(), kBlock);
+      if (got <= 0) break;
+      writer.append(block.data(), static_cast<std::size_t>(got));
+    }
   }
   writer.finish();
   result.frames = writer.frames();
