@@ -76,7 +76,7 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	./fuzz/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # The inputs that once made a fuzzer fail (fuzz/regressions), replayed without fuzzing.
-FUZZ_TARGETS = fuzz_wav_reader fuzz_aif_reader fuzz_rtf_reader fuzz_playlist_reader
+FUZZ_TARGETS = fuzz_wav_reader fuzz_aif_reader fuzz_importer fuzz_rtf_reader fuzz_playlist_reader
 fuzz-regressions: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
 	./fuzz/run-fuzzers $(FUZZ_BUILD) 0
@@ -88,6 +88,7 @@ bench: export KELVORA_BENCH_RESULTS = $(BENCH_RESULTS)
 bench: build
 	rm -f $(BENCH_RESULTS)
 	./bench/copy-bench $(BUILD)
+	./bench/flac-bench $(BUILD)
 	./bench/info-bench $(BUILD)
 	./$(BUILD)/bench/scope_bench
 	./bench/generate-bench $(BUILD)

@@ -22,7 +22,8 @@ namespace {
 constexpr const char* kExitStatus =
     "Exit status: 0 done; 1 refused or failed (the editor's message on stderr, then the reason); "
     "2 usage error, said before anything runs: also a number that is NaN, infinite or outside "
-    "its option's range, and a file to write whose name does not end in a WAV or AIF extension.";
+    "its option's range, and a file to write whose name does not end in a WAV, AIF, FLAC, MP3 "
+    "or Ogg extension.";
 
 int run(int argc, char** argv) {
   using namespace kelvora::cli;
@@ -49,6 +50,16 @@ int run(int argc, char** argv) {
   addStretch(app, commands);
   addCipher(app, commands);
 
+  // Every command that writes a file writes MP3 at the quality asked for.
+  int mp3Quality = 2;
+  for (Command& command : commands)
+    if (command.out != nullptr)
+      command.app
+          ->add_option("--quality", mp3Quality,
+                       "VBR quality when the file written is an MP3: 0 (best) to 9 (smallest)")
+          ->check(numberIn(0, 9, true))
+          ->capture_default_str();
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -57,7 +68,7 @@ int run(int argc, char** argv) {
   }
   const auto chosen = std::find_if(commands.begin(), commands.end(),
                                    [](const Command& command) { return command.app->parsed(); });
-  return chosen == commands.end() ? 1 : runCommand(*chosen);
+  return chosen == commands.end() ? 1 : runCommand(*chosen, mp3Quality);
 }
 
 }  // namespace

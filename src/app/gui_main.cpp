@@ -13,9 +13,11 @@
 #include "core/numeric.h"
 #include "document/undo_records.h"
 #include "fileio/commands.h"
+#include "fileio/importer.h"
 #include "fileio/properties.h"
 #include "platform/console_prompts.h"
 #include "platform/folders.h"
+#include "platform/gstreamer/gst_decoder.h"
 #include "platform/gstreamer/gst_media_layer.h"
 #include "platform/portaudio/portaudio_device.h"
 #include "platform/qt/qt_prompts.h"
@@ -44,7 +46,7 @@ std::string joinArguments(int argc, char** argv) {
 // Without a display: load the file named and print it.
 int printDocument(const std::string& path) {
   using namespace kelvora;
-  if (!isSampleKind(fileKindOf(path))) {
+  if (!isSampleKind(fileKindOf(path)) && !fileio::isImportKind(fileKindOf(path))) {
     std::cerr << "kelvora: no display; give a WAV or AIF file to load it without one.\n";
     return 1;
   }
@@ -52,6 +54,8 @@ int printDocument(const std::string& path) {
   platform::ConsolePrompts prompts(std::cerr);
   platform::NoEventLoop loop;
   platform::Services services{prompts, loop};
+  platform::GstDecoder decoder;
+  services.decoder = &decoder;
   state.doc.pendingPath = path;
   if (fileio::open(state, services) != fileio::OpenResult::Loaded) return 1;
   std::cout << state.texts.caption << "\n" << fileio::describeDocument(state);
@@ -78,6 +82,8 @@ int main(int argc, char** argv) {
   const auto device = platform::openSoundDevice();
   platform::GstMediaLayer media(platform::mediaOptionsFromEnvironment());
   services.media = &media;
+  platform::GstDecoder decoder;
+  services.decoder = &decoder;
   audio::Player player(*device, media);
   const auto capture = platform::openCaptureDevice();
   audio::Recorder recorder(*capture, player);

@@ -149,6 +149,7 @@ struct AppState {
   EchoSettings echo;              // EchoWin
   bool waitPanelVisible = false;  // "One moment please..." / "Working..."
   int fileDialogFilterIndex = 1;  // the one file dialog keeps its filter index between uses
+  int mp3Quality = 2;  // LAME's VBR quality of an MP3 save: V2 unless kelvora-cli sets it
 };
 
 // Length display: truncates `lengthSeconds` to whole seconds and shows it as m:ss in Total.

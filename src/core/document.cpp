@@ -33,6 +33,8 @@ void installNewDocument(Document& doc, const NewDocument& fields) {
   doc.lengthSeconds = fields.lengthSeconds;
   doc.lengthTicks = fields.lengthSeconds;
   doc.largeFile = false;
+  doc.sourceFormat.clear();
+  doc.sourceRicher = false;
 }
 
 void setDocNameFromPath(Document& doc) {

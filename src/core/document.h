@@ -54,6 +54,11 @@ struct Document {
   // The opened file's other INFO tags (comment, copyright, software, date...), in file order; a
   // WAV save writes them back unchanged after the four above, with `tagTrack` in place of ITRK.
   std::vector<InfoTag> otherTags;
+  // The opened file's own format when the importer read it ("FLAC 24-bit 96000 Hz"), and whether
+  // the store holds less than that file (more bits or channels, or a lossy codec that a save
+  // over it would code again); empty and false otherwise.
+  std::string sourceFormat;
+  bool sourceRicher = false;
 
   bool modified = false;
   bool closeCancelled = false;

@@ -185,11 +185,19 @@ void AtomicFile::fail(const std::string& why) {
 }
 
 bool AtomicFile::write(const void* data, std::size_t n) {
+  return writeAll(data, n, -1);
+}
+
+bool AtomicFile::writeAt(std::uint64_t offset, const void* data, std::size_t n) {
+  return writeAll(data, n, static_cast<off_t>(offset));
+}
+
+bool AtomicFile::writeAll(const void* data, std::size_t n, off_t at) {
   if (fd_ < 0 || !error_.empty()) return false;
   synced_ = false;
   const auto* p = static_cast<const char*>(data);
   while (n > 0) {
-    const ssize_t w = ::write(fd_, p, n);
+    const ssize_t w = at < 0 ? ::write(fd_, p, n) : ::pwrite(fd_, p, n, at);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       fail(w < 0 ? errno : ENOSPC);
@@ -197,6 +205,7 @@ bool AtomicFile::write(const void* data, std::size_t n) {
     }
     p += w;
     n -= static_cast<std::size_t>(w);
+    if (at >= 0) at += w;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kelvora::fileio {
@@ -37,6 +38,9 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   bool write(const void* data, std::size_t n);
+  // Writes at `offset` of the new file without moving the position write() continues from
+  // (for an encoder that goes back to finish its header).
+  bool writeAt(std::uint64_t offset, const void* data, std::size_t n);
   // Flushes the new file to disk; commit does it when it was not done before.
   bool sync();
   // Flushes the file to disk, puts it in place of the target and flushes the folder. False (with
@@ -50,6 +54,8 @@ class AtomicFile {
  private:
   void fail(int err);
   void fail(const std::string& why);
+  // Writes all n bytes at the file position (at < 0) or at offset `at`.
+  bool writeAll(const void* data, std::size_t n, off_t at);
   bool openUnnamed();
   bool openNamed();
   bool linkUnnamed(const std::string& name);

@@ -11,8 +11,12 @@ namespace kelvora::fileio {
 
 inline constexpr const char* kOpenFilter =
     "Wav Files (*.wav)|*.wav|Aif Files (*.aif)|*.aif|MP3 Files (*.mp3)|*.mp3|"
-    "CD Audio Files (*.cda)|*.cda|Windows media (*.wma)|*.wma|All Files|*.*";
-inline constexpr const char* kSaveFilter = "Wav Files (*.wav)|*.wav|Aif Files (*.aif)|*.aif";
+    "CD Audio Files (*.cda)|*.cda|Windows media (*.wma)|*.wma|All Files|*.*|"
+    "All audio files|*.wav;*.wave;*.aif;*.aiff;*.aifc;*.flac;*.ogg;*.oga;*.opus;*.m4a;*.caf;"
+    "*.w64;*.rf64;*.mp3;*.wma;*.cda";
+inline constexpr const char* kSaveFilter =
+    "Wav Files (*.wav)|*.wav|Aif Files (*.aif)|*.aif|FLAC Files (*.flac)|*.flac|"
+    "MP3 Files (*.mp3)|*.mp3|Ogg Vorbis Files (*.ogg)|*.ogg";
 inline constexpr const char* kCdNotReady = "CD Player is not ready";
 inline constexpr const char* kOnlyStereoAif = "Only 16 bit stereo AIF files can be saved.";
 inline constexpr const char* kNoFileName = "No file name was given";
@@ -34,6 +38,7 @@ struct FileContents {
   bool floatSamples = false;
   int channels = 2;
   bool tagged = false;                     // the file held INFO tags
+  bool lossy = false;                      // the file's codec keeps an approximation only
   std::vector<std::string> skippedChunks;  // chunks with content the document does not keep
 };
 
@@ -56,6 +61,10 @@ struct SaveOutcome {
   explicit operator bool() const { return written; }
 };
 
+// How Open treats a file the media layer would play: as such, or imported into the store like
+// any other ("Open for editing", and kelvora-cli, which has no media player to hand it to).
+enum class OpenMode { Normal, ForEditing };
+
 // Opens a kind the store does not hold (MP3, WMA or a CD track) for playing through
 // `services.media`, once Open has erased the document and named the file. The media player
 // provides it (audio::open); it fails with the message shown and the reason in the outcome.
@@ -63,24 +72,27 @@ using MediaOpener = OpenResult (*)(AppState& state, platform::Services& services
                                    OpenOutcome& outcome);
 
 // Open: replaces the document with a file, from `pendingPath` when set, else from the dialog.
-// WAV and AIF files are loaded into the store. The media kinds are named and left NotDecoded;
-// with `openMedia` and a media layer they are opened for playing.
-OpenOutcome open(AppState& state, platform::Services& services, MediaOpener openMedia);
-OpenOutcome open(AppState& state, platform::Services& services);
+// WAV and AIF files are loaded into the store, and the kinds of the importer imported. The media
+// kinds are named and left NotDecoded; with `openMedia` and a media layer they are opened for
+// playing. For editing, every kind but a CD track is imported.
+OpenOutcome open(AppState& state, platform::Services& services, MediaOpener openMedia,
+                 OpenMode mode = OpenMode::Normal);
+OpenOutcome open(AppState& state, platform::Services& services, OpenMode mode = OpenMode::Normal);
 
 // Open's reading of the file at `path` without its samples: the format, length, size, tag and
 // name fields and the texts Open would set, from the header and chunks alone, so a file of any
 // size is described at once. The store is left as it was. Failures show Open's messages.
-OpenOutcome inspect(AppState& state, platform::Services& services, const std::string& path);
+OpenOutcome inspect(AppState& state, platform::Services& services, const std::string& path,
+                    OpenMode mode = OpenMode::Normal);
 
 // Save: asks for a name and writes the document there.
 SaveOutcome save(AppState& state, platform::Services& services);
 
 // Writes the document to `path` as Save does once the name is known: the extension rule (".wav"
-// added unless the kind is WAV or AIF), the AIF format rule, the caption and `modified`. Replaces
-// an existing regular file without asking, keeping its permissions; refuses an empty name, a
-// folder, a special file, a dangling link and a read-only file. Failures are shown through the
-// prompts.
+// added unless the kind is WAV, AIF, FLAC, MP3 or Ogg), the AIF format rule, the caption and
+// `modified`. Replaces an existing regular file without asking, keeping its permissions; refuses an
+// empty name, a folder, a special file, a dangling link and a read-only file. Failures are shown
+// through the prompts.
 SaveOutcome saveTo(AppState& state, platform::Services& services, std::string path);
 
 // What a save of the document to `path` would not keep of the file it was opened from, one entry
@@ -88,8 +100,11 @@ SaveOutcome saveTo(AppState& state, platform::Services& services, std::string pa
 std::vector<std::string> saveLosses(const Document& doc, const FileContents& opened,
                                     const std::string& path);
 
-// The path Save writes for a chosen name: ".wav" is added unless its kind (fileKindOf) is "wav" or
-// "aif", so "take.aiff" stays as it is.
+// Whether the two paths name one file (links followed); false when either does not exist.
+bool sameFile(const std::string& a, const std::string& b);
+
+// The path Save writes for a chosen name: ".wav" is added unless its kind (fileKindOf) is "wav",
+// "aif" or one the exporters write, so "take.aiff" and "take.flac" stay as they are.
 std::string savePathFor(const std::string& chosen);
 
 // Asks to save a modified document before it is replaced or the program ends. Cancel (or a save

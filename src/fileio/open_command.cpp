@@ -7,6 +7,7 @@
 #include "document/command_frame.h"
 #include "fileio/aif_reader.h"
 #include "fileio/commands.h"
+#include "fileio/importer.h"
 #include "fileio/wav_reader.h"
 
 namespace kelvora::fileio {
@@ -78,6 +79,81 @@ void noteContents(FileContents& held, Encoding encoding, int channels) {
   held.channels = channels;
 }
 
+// Where an imported file's tags go: the four the document shows, the track, and the comment and
+// date as the INFO tags a WAV save writes back.
+void takeTags(Document& doc, const ImportedTags& tags) {
+  if (tags.artist) doc.tagArtist = *tags.artist;
+  if (tags.title) doc.tagTitle = *tags.title;
+  if (tags.album) doc.tagAlbum = *tags.album;
+  if (tags.genre) doc.tagGenre = *tags.genre;
+  if (tags.track) doc.tagTrack = *tags.track;
+  doc.otherTags.clear();
+  if (tags.comment) doc.otherTags.push_back({"ICMT", *tags.comment + '\0'});
+  if (tags.date) doc.otherTags.push_back({"ICRD", *tags.date + '\0'});
+}
+
+// A file of any format through the importer. The document it makes is a 16-bit WAV document in
+// all but its name, so every command treats it as one. False with `outcome.reason` set when the
+// file cannot be imported; nothing is shown then (the caller says which message).
+bool loadImported(AppState& state, platform::Services& services, Samples samples,
+                  OpenOutcome& outcome) {
+  Document& doc = state.doc;
+  FileSource src(doc.filePath);
+  if (!src.isOpen()) {
+    outcome.reason = src.failure();
+    return false;
+  }
+  const Import imported = importAudio(src, doc.filePath, services.decoder,
+                                      samples == Samples::Read ? &doc.samples : nullptr);
+  if (!imported.ok()) {
+    outcome.reason = imported.reason;
+    if (samples == Samples::Read) doc.samples.dimension(1);
+    return false;
+  }
+  setSeekTooltips(state);
+  if (samples == Samples::Read) askToKeepCopyBuffer(state, services);
+  const SourceFormat& source = imported.source;
+  const std::int64_t bytes = imported.frames * imported.channels * 2;
+  doc.fileKind = "wav";
+  doc.bitsPerSample = 16;
+  doc.channels = imported.channels;
+  doc.sampleRate = static_cast<std::int32_t>(imported.sampleRate);
+  doc.lastWord = bytes;
+  doc.dataBytes = bytes;
+  doc.audioBytes = samples == Samples::Read ? bytes : 0;
+  if (samples == Samples::Read) doc.samples.resize(doc.lastWord);
+  doc.lengthTicks = static_cast<float>(static_cast<double>(imported.frames) / doc.sampleRate);
+  doc.lengthSeconds = doc.lengthTicks;
+  takeTags(doc, imported.tags);
+  doc.sourceFormat = source.text();
+  doc.sourceRicher = source.lossy || source.bits > 16 || source.floatSamples || source.channels > 2;
+  outcome.held.bits = std::max(source.bits, 16);
+  outcome.held.floatSamples = source.floatSamples;
+  outcome.held.channels = source.channels;
+  outcome.held.lossy = source.lossy;
+  const ImportedTags& t = imported.tags;
+  outcome.held.tagged = t.title || t.artist || t.album || t.genre || t.comment || t.date || t.track;
+
+  state.texts.sampRate = std::to_string(doc.sampleRate);
+  showLength(state);
+  state.playback.playTicks = 0;
+  doc.largeFile = doc.dataBytes > 67'000'000;
+  finishLoad(state);
+  if (!imported.notice.empty() && samples == Samples::Read)
+    services.prompts.message(imported.notice, Buttons::Ok, platform::Icon::Information);
+  return true;
+}
+
+// A WAV or AIF the native reader refused for its format is tried with the importer; only when
+// that fails too the reader's message is shown, with both reasons.
+bool importInstead(AppState& state, platform::Services& services, Samples samples,
+                   const std::string& message, const std::string& reason, OpenOutcome& outcome) {
+  if (loadImported(state, services, samples, outcome)) return true;
+  services.prompts.message(message);
+  outcome.reason = reason + (outcome.reason.empty() ? "" : ". " + outcome.reason);
+  return false;
+}
+
 bool loadWav(AppState& state, platform::Services& services, Samples samples, OpenOutcome& outcome) {
   Document& doc = state.doc;
   setSeekTooltips(state);
@@ -86,6 +162,8 @@ bool loadWav(AppState& state, platform::Services& services, Samples samples, Ope
 
   const WavInfo info = readWavInfo(src);
   if (!info.ok()) {
+    if (src.isOpen() && src.size() > 0)
+      return importInstead(state, services, samples, info.error, info.reason, outcome);
     services.prompts.message(info.error);
     outcome.reason = src.isOpen() ? info.reason : src.failure();
     return false;
@@ -134,6 +212,8 @@ bool loadAif(AppState& state, platform::Services& services, Samples samples, Ope
 
   const AifInfo info = readAifInfo(src);
   if (!info.ok()) {
+    if (src.isOpen() && src.size() > 0)
+      return importInstead(state, services, samples, info.error, info.reason, outcome);
     services.prompts.message(info.error);
     outcome.reason = src.isOpen() ? info.reason : src.failure();
     return false;
@@ -171,15 +251,23 @@ void nameTheFile(Document& doc, const std::string& path) {
   doc.fileKind = fileKindOf(path);
   doc.resetTags();
   doc.sourceFile = path;
+  doc.sourceFormat.clear();
+  doc.sourceRicher = false;
 }
 
 OpenResult loadByKind(AppState& state, platform::Services& services, Samples samples,
-                      OpenOutcome& outcome, MediaOpener openMedia) {
-  const std::string& kind = state.doc.fileKind;
+                      OpenMode mode, OpenOutcome& outcome, MediaOpener openMedia) {
+  const std::string kind = state.doc.fileKind;
   if (isSampleKind(kind)) {
     const bool loaded = kind == "wav" ? loadWav(state, services, samples, outcome)
                                       : loadAif(state, services, samples, outcome);
     return loaded ? OpenResult::Loaded : OpenResult::Failed;
+  }
+  if (isImportKind(kind) || (mode == OpenMode::ForEditing && kind != "cda")) {
+    if (loadImported(state, services, samples, outcome)) return OpenResult::Loaded;
+    services.prompts.message(kNotAudioFile);
+    state.doc.fileKind.clear();
+    return OpenResult::Failed;
   }
   if (kind == "cda") {
     state.texts.prevTip0 = "Previos Track";
@@ -200,7 +288,8 @@ OpenResult loadByKind(AppState& state, platform::Services& services, Samples sam
 
 }  // namespace
 
-OpenOutcome open(AppState& state, platform::Services& services, MediaOpener openMedia) {
+OpenOutcome open(AppState& state, platform::Services& services, MediaOpener openMedia,
+                 OpenMode mode) {
   Document& doc = state.doc;
   saveChangesPrompt(state, services);
 
@@ -232,7 +321,7 @@ OpenOutcome open(AppState& state, platform::Services& services, MediaOpener open
     doc.audioBytes = 0;
     nameTheFile(doc, doc.filePath);
 
-    result = loadByKind(state, services, Samples::Read, outcome, openMedia);
+    result = loadByKind(state, services, Samples::Read, mode, outcome, openMedia);
     services.loop.yield();
     state.texts.duration = durationText(doc.lengthSeconds);
     if (result == OpenResult::Failed) doc.samples.dimension(doc.lastWord);
@@ -249,14 +338,15 @@ OpenOutcome open(AppState& state, platform::Services& services, MediaOpener open
   return outcome;
 }
 
-OpenOutcome open(AppState& state, platform::Services& services) {
-  return open(state, services, nullptr);
+OpenOutcome open(AppState& state, platform::Services& services, OpenMode mode) {
+  return open(state, services, nullptr, mode);
 }
 
-OpenOutcome inspect(AppState& state, platform::Services& services, const std::string& path) {
+OpenOutcome inspect(AppState& state, platform::Services& services, const std::string& path,
+                    OpenMode mode) {
   nameTheFile(state.doc, path);
   OpenOutcome outcome;
-  outcome.result = loadByKind(state, services, Samples::Skip, outcome, nullptr);
+  outcome.result = loadByKind(state, services, Samples::Skip, mode, outcome, nullptr);
   state.texts.duration = durationText(state.doc.lengthSeconds);
   return outcome;
 }

@@ -59,7 +59,8 @@ void fillProperties(PropertiesForm& form, const Document& doc, const DateFormatt
   form.fileName = doc.filePath;
   fillBox(form, form.album, doc.tagAlbum);
   fillBox(form, form.artist, doc.tagArtist);
-  form.bits = withSign(doc.bitsPerSample);
+  // An imported file shows its own format, which the store's 16 bits do not tell.
+  form.bits = doc.sourceFormat.empty() ? withSign(doc.bitsPerSample) : doc.sourceFormat;
   form.sampleRate = withSign(doc.sampleRate);
   form.size = withSign(doc.dataBytes);
   fillBox(form, form.title, doc.tagTitle);
@@ -86,6 +87,7 @@ std::string describeDocument(const AppState& state) {
   std::string out = "Format: " + state.texts.bitRate + " " + state.texts.channels + " " +
                     std::to_string(state.doc.sampleRate) + " Hz\nLength: " + state.texts.total +
                     "\n";
+  if (!state.doc.sourceFormat.empty()) out += "File format: " + state.doc.sourceFormat + "\n";
   for (const auto& [caption, text] : propertyRows(state.doc))
     out += caption + (text.starts_with(' ') ? "" : " ") + text + "\n";
   return out;

@@ -7,6 +7,7 @@
 #include "core/numeric.h"
 #include "document/command_frame.h"
 #include "fileio/commands.h"
+#include "fileio/exporters.h"
 #include "fileio/writers.h"
 
 namespace kelvora::fileio {
@@ -20,8 +21,31 @@ std::string notSavedMessage(const std::string& path) {
 }
 
 std::string savePathFor(const std::string& chosen) {
-  return isSampleKind(fileKindOf(chosen)) ? chosen : chosen + ".wav";
+  const std::string kind = fileKindOf(chosen);
+  return isSampleKind(kind) || isExportKind(kind) ? chosen : chosen + ".wav";
 }
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+namespace {
+
+// Saving an imported file back over itself keeps less than it holds (fewer bits, fewer channels,
+// or a lossy codec coding its own decoding once more): the user is asked first.
+bool askToSaveOverSource(AppState& state, platform::Services& services, const std::string& path) {
+  const Document& doc = state.doc;
+  if (doc.sourceFormat.empty() || !doc.sourceRicher || !sameFile(path, doc.sourceFile)) return true;
+  return services.prompts.message(path + " holds " + doc.sourceFormat +
+                                      " audio; saving over it keeps less than it holds. Do you "
+                                      "want to replace it all the same?",
+                                  Buttons::YesNo, Icon::None, "File already exists") == Answer::Yes;
+}
+
+}  // namespace
 
 SaveOutcome save(AppState& state, platform::Services& services) {
   services.loop.yield();
@@ -38,6 +62,7 @@ SaveOutcome save(AppState& state, platform::Services& services) {
         services.prompts.message("File exists. Do you want to replace the existing file?",
                                  Buttons::YesNo, Icon::None, "File already exists");
     if (a != Answer::Yes) return {};
+    if (!askToSaveOverSource(state, services, path)) return {};
   }
   return saveTo(state, services, path);
 }
@@ -78,10 +103,15 @@ SaveOutcome saveTo(AppState& state, platform::Services& services, std::string pa
                      (doc.channels == 1 ? "mono" : "stereo");
     return outcome;
   }
+  if (isExportKind(kind))
+    if (const std::string problem = exportProblem(doc, kind); !problem.empty())
+      return refuse(path, problem);
   doc.fileKind = kind;
 
   std::string error;
-  if (doc.fileKind == "aif") {
+  if (isExportKind(doc.fileKind)) {
+    outcome.written = writeExport(doc, path, doc.fileKind, state.mp3Quality, error, services.loop);
+  } else if (doc.fileKind == "aif") {
     outcome.written = writeAif(doc, path, error, services.loop);
   } else {
     outcome.written = writeWav(doc, path, error, services.loop);
@@ -106,6 +136,9 @@ std::vector<std::string> saveLosses(const Document& doc, const FileContents& ope
                      std::to_string(doc.channels));
   if (opened.tagged && fileKindOf(savePathFor(path)) == "aif")
     losses.push_back("the tags are not kept: AIF files hold none");
+  if (const std::string kind = fileKindOf(savePathFor(path)); isLossyKind(kind))
+    losses.push_back(std::string(kind == "mp3" ? "MP3" : "Ogg Vorbis") +
+                     " keeps an approximation of the samples, not the samples themselves");
   if (!opened.skippedChunks.empty()) {
     std::string chunks;
     for (const auto& id : opened.skippedChunks) chunks += (chunks.empty() ? "'" : ", '") + id + "'";

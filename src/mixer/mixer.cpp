@@ -11,6 +11,7 @@
 #include "document/command_frame.h"
 #include "fileio/aif_reader.h"
 #include "fileio/commands.h"
+#include "fileio/importer.h"
 #include "fileio/wav_reader.h"
 #include "platform/paced_yield.h"
 
@@ -105,8 +106,43 @@ LoadOutcome loadTrack(Tracks& tracks, int k, platform::Services& services) {
   return loadTrackFrom(tracks, k, services, *chosen);
 }
 
+namespace {
+
+// A track of another format, through the importer: it must come out as stereo.
+LoadOutcome importTrack(Tracks& tracks, int k, platform::Services& services,
+                        const std::string& path) {
+  fileio::FileSource src(path);
+  Track loaded;
+  fileio::Import imported;
+  try {
+    imported = fileio::importAudio(src, path, services.decoder, &loaded.words);
+  } catch (const std::bad_alloc&) {
+    services.prompts.message("There is not enough memory to open " + path + ".",
+                             platform::Buttons::Ok, platform::Icon::Critical);
+    return {false, std::strerror(ENOMEM)};
+  }
+  if (!imported.ok()) {
+    services.prompts.message(fileio::kNotAudioFile);
+    return {false, src.isOpen() ? imported.reason : src.failure()};
+  }
+  if (imported.channels != 2) {
+    services.prompts.message(kNot16BitStereo);
+    return {false, imported.source.text() + ", mono"};
+  }
+  loaded.frames = imported.frames;
+  loaded.sampleRate = static_cast<std::int32_t>(imported.sampleRate);
+  loaded.path = path;
+  loaded.loaded = true;
+  tracks[k] = std::move(loaded);
+  return {true, {}};
+}
+
+}  // namespace
+
 LoadOutcome loadTrackFrom(Tracks& tracks, int k, platform::Services& services,
                           const std::string& path, TrackReading reading) {
+  // Other kinds are decoded whole at their load, whatever the reading.
+  if (!isSampleKind(fileKindOf(path))) return importTrack(tracks, k, services, path);
   const auto file = std::make_shared<const fileio::FileSource>(path);
   const fileio::FileSource& src = *file;
   fileio::PcmLayout pcm;

@@ -86,7 +86,8 @@ LoadOutcome loadTrack(Tracks& tracks, int k, platform::Services& services);
 // (the file stays open; a batch mix so holds only the result, however many tracks it adds).
 enum class TrackReading { AtLoad, AtMix };
 
-// Reads the file at `path` into track k through the WAV reader (the AIF reader for an AIF name).
+// Reads the file at `path` into track k through the WAV reader (the AIF reader for an AIF name,
+// the importer for any other kind).
 // A file that is not 16-bit stereo PCM shows kNot16BitStereo, one that cannot be read shows the
 // reader's message; either way the track keeps what it had. The document is not touched.
 LoadOutcome loadTrackFrom(Tracks& tracks, int k, platform::Services& services,

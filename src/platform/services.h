@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/audio_decoder.h"
 #include "platform/event_loop.h"
 #include "platform/media_layer.h"
 #include "platform/prompts.h"
@@ -19,6 +20,8 @@ struct Services {
   std::function<void()> stopPlayback = [] {};
   // The media layer that plays MP3, WMA and CD audio; none where nothing plays them.
   MediaLayer* media = nullptr;
+  // The decoder of the files the importer's own library does not read; none where there is none.
+  AudioDecoder* decoder = nullptr;
 };
 
 }  // namespace kelvora::platform

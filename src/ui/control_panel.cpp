@@ -222,6 +222,14 @@ void ControlPanel::connectFileButtons() {
   onRelease("Eraser", [&state] { erase(state.doc); });
 }
 
+void ControlPanel::openForEditing() {
+  AppState& state = commands_.state;
+  platform::Services& services = commands_.services;
+  commands_.run(
+      [&state, &services] { fileio::open(state, services, fileio::OpenMode::ForEditing); });
+  emit playPositionReset();
+}
+
 void ControlPanel::stopPlayback() {
   if (player_ == nullptr) return;
   player_->stop(commands_.state, commands_.services);

@@ -37,6 +37,8 @@ class ControlPanel : public QGroupBox {
   void showState(const AppState& state);
   // Stops playback as the Stop button does.
   void stopPlayback();
+  // Open for editing: Open with any file imported into the store, MP3 and WMA included.
+  void openForEditing();
   // From here Timer1 runs the recorder's tick and the Recorder button asks for the recorder panel.
   void setRecorder(audio::Recorder* recorder);
   // Starts, restarts or stops Timer1 as the player asks.

@@ -111,6 +111,8 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
           showUndoWindow();  // as the Undo button does
         } else if (word == "redo") {
           redoNext();
+        } else if (word == "openforediting") {
+          controlPanel_->openForEditing();
         } else {
           runEditWord(word);
         }

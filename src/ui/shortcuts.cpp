@@ -67,6 +67,10 @@ void addShortcuts(QWidget* window, const std::function<QWidget*(const char* name
     auto* shortcut = new QShortcut(QKeySequence(QString::fromLatin1(keys)), window);
     QObject::connect(shortcut, &QShortcut::activated, window, [runWord] { runWord("redo"); });
   }
+  // Open for editing has no button: the key is its only way in.
+  auto* openForEditing = new QShortcut(QKeySequence("Ctrl+Shift+O"), window);
+  QObject::connect(openForEditing, &QShortcut::activated, window,
+                   [runWord] { runWord("openforediting"); });
   for (const auto& [name, key] : kTooltipKeys) {
     if (QWidget* w = control(name))
       w->setToolTip(w->toolTip().isEmpty() ? QString(key)

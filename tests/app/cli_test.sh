@@ -278,7 +278,9 @@ export KELVORA_AUDIO=null # record and play on no sound card
 make_file "$work/short.wav" 44100 2 -b 16 -- 0.5 sine 440
 printf 'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00data\x00\x00\x00\x00' \
   >"$work/empty16.wav"
-writes="kelvora-cli writes WAV and AIF files only: the name must end in .wav, .wave, .aif, .aiff or .aifc."
+writes="kelvora-cli writes WAV, AIF, FLAC, MP3 and Ogg Vorbis files only: the name must end in .wav, .wave, .aif, .aiff, .aifc, .flac, .mp3 or .ogg."
+head -c 50000 /dev/urandom >"$work/garbage.mp3"
+make_file "$work/high.flac" 96000 2 -b 24 -- 0.3 sine 440
 bad_cases=(
   'echo amp NaN|2|--amp: "nan" is not a number|echo|S|OUT.wav|--amp|nan|--dist|10'
   'echo amp 1e308|2|--amp: 1e308 is outside 0 to 99|echo|S|OUT.wav|--amp|1e308|--dist|10'
@@ -310,9 +312,12 @@ bad_cases=(
   'play chorus delay 50|2|--fx chorus:delay=50: The chorus delay: 50 is outside 0 to 20.|play|S|--fx|chorus:delay=50'
   'record mono to AIF|2|Only 16 bit stereo AIF files can be saved.|record|OUT.aif|--mono|--seconds|0.2'
   'record 8-bit to AIF|2|Only 16 bit stereo AIF files can be saved.|record|OUT.aif|--bits|8|--seconds|0.2'
-  "copy to MP3|2|OUT.mp3: $writes|copy|S|OUT.mp3"
+  "copy to Opus|2|OUT.opus: $writes|copy|S|OUT.opus"
+  "copy to MP3 at quality 10|2|--quality: 10 is outside 0 to 9|copy|S|OUT.mp3|--quality|10"
   "copy to a name without extension|2|OUT: $writes|copy|S|OUT"
-  "record to MP3|2|OUT.mp3: $writes|record|OUT.mp3|--seconds|0.2"
+  "record to M4A|2|OUT.m4a: $writes|record|OUT.m4a|--seconds|0.2"
+  'copy of a garbage MP3|1|Not a valid audio file!|copy|G|OUT.wav'
+  'copy to MP3 at 96000 Hz|1|The file OUT.mp3 could not be saved.|copy|H|OUT.mp3'
   'copy to a device|1|The file /dev/null could not be saved.|copy|S|/dev/null'
   'record to a device|1|The file /dev/null could not be saved.|record|/dev/null|--seconds|0.2'
   'mix of a track with no audio|1|There is nothing to mix.|mix|OUT.wav|E'
@@ -331,6 +336,8 @@ for row in "${bad_cases[@]}"; do
     case ${argv[$i]} in
       S) argv[$i]=$work/short.wav ;;
       E) argv[$i]=$work/empty16.wav ;;
+      G) argv[$i]=$work/garbage.mp3 ;;
+      H) argv[$i]=$work/high.flac ;;
       EMPTY) argv[$i]="" ;;
       *) argv[$i]=${argv[$i]//OUT/$work/bad/out} ;;
     esac
@@ -355,6 +362,8 @@ mkfifo "$work/pipe.wav"
 mkdir -p "$work/folder-in.wav"
 make_file "$work/six.wav" 8000 6 -b 16 -- 0.1 sine 300
 make_file "$work/ima.wav" 8000 1 -e ima-adpcm -- 0.1 sine 300
+printf 'RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x99\x01\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00data\x00\x00\x00\x00' \
+  >"$work/odd.wav"
 # 16-bit stereo at 2147483647 Hz: it opens, but its byte rate does not fit a WAV header.
 cp "$work/stereo16.wav" "$work/fast.wav"
 printf '\xff\xff\xff\x7f' | dd of="$work/fast.wav" bs=1 seek=24 conv=notrunc status=none
@@ -363,8 +372,7 @@ reason_cases=(
   "pipe as input|Not a valid WAV file!|It is a named pipe (FIFO), not a regular file|info|$work/pipe.wav"
   "folder as input|Not a valid WAV file!|Is a directory|copy|$work/folder-in.wav|$work/targets/i.wav"
   "empty input|Not a valid WAV file!|The file is empty|info|$work/empty.wav"
-  "six channels|Unknown WAV format|6 channels|info|$work/six.wav"
-  "IMA ADPCM|Unknown WAV format|format 0x0011 (IMA ADPCM)|info|$work/ima.wav"
+  "a WAV neither reader takes|Unknown WAV format|format 0x0199. Error in WAV/W64/RF64 file. Malformed 'fmt ' chunk. Could not determine type of stream.|info|$work/odd.wav"
   "rate too high|could not be saved.|A sample rate of 2147483647 Hz is too high for a 16-bit stereo WAV file|copy|$work/fast.wav|$work/targets/j.wav"
   "pipe as output|could not be saved.|It is a named pipe (FIFO), not a regular file|copy|$work/stereo16.wav|$work/pipe.wav"
   "folder as output|could not be saved.|Is a directory|copy|$work/stereo16.wav|$work/targets/"
@@ -477,6 +485,38 @@ for sig in INT TERM; do
     fail "interrupted copy ($sig): the target changed"
 done
 rm -f "$work/big.wav"
+
+# --- other formats in and out ---------------------------------------------------------------------
+
+# Every command reads its input through the importer and writes FLAC, MP3 and Ogg by extension.
+ffmpeg -v error -y -i "$work/short.wav" -c:a libmp3lame -metadata title="Song" "$work/song.mp3" ||
+  fail "ffmpeg cannot write MP3"
+ffmpeg -v error -y -i "$work/short.wav" -c:a libvorbis "$work/a.ogg" || fail "ffmpeg cannot write Ogg"
+expect_success "copy MP3 to WAV" copy "$work/song.mp3" "$work/song.wav"
+[ "$(soxi -c "$work/song.wav")" = 2 ] || fail "copy MP3 to WAV: not stereo"
+expect_success "copy WAV to FLAC" copy "$work/short.wav" "$work/short.flac"
+expect_success "copy FLAC to WAV" copy "$work/short.flac" "$work/back.wav"
+[ "$(sox "$work/short.wav" -t raw - | md5sum)" = "$(sox "$work/back.wav" -t raw - | md5sum)" ] ||
+  fail "WAV to FLAC to WAV changed the samples"
+expect_success "edit FLAC to FLAC" edit "$work/short.flac" "$work/cut.flac" mark=0:100 cut
+expect_success "mix Ogg and FLAC" mix "$work/mix.wav" "$work/a.ogg" "$work/short.flac"
+# What the WAV reader refuses for its format, the importer reads.
+expect_success "info of an IMA ADPCM WAV" info "$work/ima.wav"
+cli copy "$work/six.wav" "$work/six-stereo.wav"
+[ "$rc" -eq 0 ] && [ "$(sed -n 1p "$work/err")" = "Mixed 6 channels down to stereo" ] &&
+  [ "$(soxi -c "$work/six-stereo.wav")" = 2 ] || fail "six channels: status $rc: $(cat "$work/err")"
+cli info "$work/song.mp3"
+grep -q "^File format: MP3 44100 Hz$" "$work/out" || fail "info of an MP3: $(cat "$work/out")"
+# A lossy target says what it loses; replacing a lossy input with a lossy copy needs --force.
+cli copy "$work/short.wav" "$work/out.ogg"
+[ "$rc" -eq 0 ] && grep -q "holds less than" "$work/err" ||
+  fail "copy to Ogg: status $rc, no holds-less warning: $(cat "$work/err")"
+cp "$work/song.mp3" "$work/song-before.mp3"
+cli copy "$work/song.mp3" "$work/song.mp3"
+[ "$rc" -eq 1 ] && cmp -s "$work/song.mp3" "$work/song-before.mp3" ||
+  fail "copy of an MP3 over itself without --force: status $rc"
+cli copy "$work/song.mp3" "$work/song.mp3" --force --quality 0
+[ "$rc" -eq 0 ] || fail "copy of an MP3 over itself with --force: status $rc: $(cat "$work/err")"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2

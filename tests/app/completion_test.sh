@@ -42,7 +42,7 @@ complete_line() {
 
 mkdir -p "$work/files/sub"
 cd "$work/files" || exit 1
-touch a.wav b.aif c.aiff d.mp3 e.wma Track01.cda list.plf notes.txt disc.cue
+touch a.wav b.aif c.aiff d.mp3 e.wma f.flac Track01.cda list.plf notes.txt disc.cue
 
 COMP_WORDBREAKS=$' \t\n"\'><;|&('
 # line after the program -> the completions
@@ -57,16 +57,16 @@ generate --function-left |NOISE SILENCE SINE SQUARE TRIANGLE
 generate --modulation |AM CW FM PSK
 generate --mod|--modulation
 record --bits |16 8
-convert --|--bits --help --invert --mono --rate --reverse --stereo --swap
-copy --|--force --help
+convert --|--bits --help --invert --mono --quality --rate --reverse --stereo --swap
+copy --|--force --help --quality
 render --fx |chorus: compressor: distortion: eq: flanger: gargle: reverb:
 play --fx ch|chorus:
 render --fx gargle:|gargle:rate= gargle:waveform=
 render --fx gargle:rate=10,|gargle:rate=10,waveform=
 play --fx eq:center=100,g|eq:center=100,gain=
 render --fx eq:center=100,gain=1,bandwidth=2,|
-info |a.wav b.aif c.aiff sub
-render a.wav |a.wav b.aif c.aiff sub
+info |a.wav b.aif c.aiff d.mp3 e.wma f.flac sub
+render a.wav |a.wav b.aif c.aiff d.mp3 e.wma f.flac sub
 play |Track01.cda a.wav b.aif c.aiff d.mp3 e.wma sub
 playlist |list.plf sub
 stretch |a.wav sub

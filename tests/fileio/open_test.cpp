@@ -213,7 +213,8 @@ TEST_F(OpenTest, FailedLoadsLeaveAnErasedDocumentNamingTheFile) {
   const std::vector<Case> cases = {
       {"bad.wav", Bytes{'j', 'u', 'n', 'k'}, kNotValidWav},
       {"bad.wav", riff({chunk("data", Bytes(4, 0))}), kUnknownWavFormat},
-      {"five.wav", riff({chunk("fmt ", fmtBody(1, 5, 44100, 16)), chunk("data", Bytes(10, 0))}),
+      // A format neither the WAV reader nor the importer knows.
+      {"odd.wav", riff({chunk("fmt ", fmtBody(0x199, 2, 44100, 16)), chunk("data", Bytes(10, 0))}),
        kUnknownWavFormat},
       {"bad.aif", Bytes{'F', 'O', 'R', 'M'}, "Not a valid AIF file!"},
   };

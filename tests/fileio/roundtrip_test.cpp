@@ -22,18 +22,13 @@
 #include "platform/event_loop.h"
 #include "support/scripted_prompts.h"
 #include "support/test_files.h"
+#include "support/tool_run.h"
 
 namespace kelvora {
 namespace {
 
 using testing::Bytes;
 using testing::ScratchDir;
-
-std::string shellQuoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 using testing::readText;
 
@@ -43,29 +38,9 @@ std::string replaceAll(std::string s, const std::string& from, const std::string
   return s;
 }
 
-// Runs a shell command with its standard output in `stdoutFile`; a failure carries the command
-// and what it wrote to standard error, so a missing or misbehaving tool is plain in the log.
-::testing::AssertionResult run(const ScratchDir& dir, const std::string& command,
-                               const std::filesystem::path& stdoutFile = "/dev/null") {
-  const auto errFile = dir.path("stderr.log");
-  const std::string line = "( " + command + " ) >" + shellQuoted(stdoutFile.string()) + " 2>" +
-                           shellQuoted(errFile.string());
-  const int status = std::system(line.c_str());
-  if (status == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "`" << command << "` failed (status " << status << "): " << readText(errFile);
-}
-
-// "key=value" lines as a map; later keys win.
-std::map<std::string, std::string> keyValues(const std::string& text) {
-  std::map<std::string, std::string> out;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return out;
-}
+using testing::keyValues;
+using testing::run;
+using testing::shellQuoted;
 
 std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();

@@ -169,9 +169,12 @@ TEST_F(SaveTest, SaveMarksTheDocumentSavedButKeepsItsName) {
   EXPECT_TRUE(std::filesystem::exists(out));  // the case of the name is kept
 }
 
-TEST_F(SaveTest, NamesWithoutWavOrAifGetWav) {
+TEST_F(SaveTest, NamesOfKindsSaveDoesNotWriteGetWav) {
   EXPECT_EQ(savePathFor("/a/song"), "/a/song.wav");
-  EXPECT_EQ(savePathFor("/a/song.mp3"), "/a/song.mp3.wav");
+  EXPECT_EQ(savePathFor("/a/song.opus"), "/a/song.opus.wav");
+  EXPECT_EQ(savePathFor("/a/song.mp3"), "/a/song.mp3");
+  EXPECT_EQ(savePathFor("/a/song.flac"), "/a/song.flac");
+  EXPECT_EQ(savePathFor("/a/song.ogg"), "/a/song.ogg");
   EXPECT_EQ(savePathFor("/a/song.WAV"), "/a/song.WAV");
   EXPECT_EQ(savePathFor("/a/song.Aif"), "/a/song.Aif");
   EXPECT_EQ(savePathFor("/a/song.aiff"), "/a/song.aiff");

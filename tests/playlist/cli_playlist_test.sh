@@ -33,8 +33,8 @@ grep -qF "$work/gone.wav" "$work/err" || fail "the missing entry is not named: $
 [ "$took" -ge 1400 ] || fail "the list took only ${took} ms"
 echo "ok: two entries played, the missing one named and skipped (${took} ms)"
 
-# A track that Open cannot load is named with Open's message and its reason, and skipped; the
-# rows after it play.
+# A track that Open cannot load is named with Open's message and its reasons (the WAV reader's,
+# then the importer's), and skipped; the rows after it play.
 printf 'not a wave file\n%.0s' $(seq 40) >"$work/corrupt.wav"
 printf '%s\r\n' "$work/three.wav" "$work/corrupt.wav" "$work/three.wav" >"$work/bad.plf"
 status=0
@@ -44,7 +44,7 @@ expected=$(printf 'Playing 1: %s\nPlaying 2: %s\nPlaying 3: %s' "$work/three.wav
   "$work/corrupt.wav" "$work/three.wav")
 [ "$(cat "$work/out")" = "$expected" ] || fail "corrupt row: played $(cat "$work/out")"
 expected=$(printf 'Not a valid WAV file!\nPlay list track could not be opened, skipped: %s\n%s' \
-  "$work/corrupt.wav" "It has no RIFF/WAVE header")
+  "$work/corrupt.wav" "It has no RIFF/WAVE header. Format not recognised. This appears to be a text file")
 [ "$(cat "$work/err")" = "$expected" ] || fail "corrupt row said: $(cat "$work/err")"
 echo "ok: a track Open cannot load is named with its reason and skipped"
 

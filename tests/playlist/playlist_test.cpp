@@ -390,7 +390,10 @@ TEST_F(PlayThroughTest, ARowThatCannotBeOpenedIsNamedWithItsReasonAndTheListPlay
        {1, 2, 3},
        [](const std::string& p) {
          return std::vector<std::string>{fileio::kNotValidWav,
-                                         notLoadedMessage(p, "It has no RIFF/WAVE header")};
+                                         // The WAV reader's reason, then the importer's.
+                                         notLoadedMessage(p,
+                                                          "It has no RIFF/WAVE header. Format "
+                                                          "not recognised.")};
        }},
       {"empty",
        [this] { return dir.write("empty.wav", {}); },

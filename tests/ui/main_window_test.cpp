@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <cstdlib>
 
 #include "support/test_files.h"
 #include "support/window_fixture.h"
@@ -109,6 +110,23 @@ TEST_F(MainWindowTest, OpenLoadsThroughTheDialogWithTheWaitPanelShowing) {
   EXPECT_EQ(find<QComboBox>("SampRate")->currentText(), "8000");
   EXPECT_EQ(find<QLineEdit>("Duration")->text(), "3");
   EXPECT_EQ(find("NextBut")->toolTip(), "Fast Forward");
+}
+
+// Ctrl+Shift+O imports what Open would hand to the media player: an MP3 becomes a document.
+TEST_F(MainWindowTest, OpenForEditingImportsAnMp3) {
+  testing::ScratchDir dir;
+  const std::string path = dir.path("Song.mp3").string();
+  ASSERT_EQ(
+      std::system(
+          ("ffmpeg -v error -y -f lavfi -i sine=d=2 -ac 2 -c:a libmp3lame '" + path + "'").c_str()),
+      0);
+  prompts.choose(path);
+  QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(state.doc.sourceFormat, "MP3 44100 Hz");
+  EXPECT_EQ(state.doc.fileKind, "wav");
+  EXPECT_EQ(find<QLabel>("Channels")->text(), "Stereo");
+  EXPECT_EQ(window.windowTitle().toStdString(), "Kelvora  | File:: " + path);
+  EXPECT_GT(state.doc.audioBytes, 44100 * 4);
 }
 
 TEST_F(MainWindowTest, PanelsOpenAndHideByTheTable) {

@@ -15,6 +15,7 @@
 #include "platform/console_prompts.h"
 #include "platform/event_loop.h"
 #include "platform/folders.h"
+#include "platform/gstreamer/gst_decoder.h"
 
 namespace kelvora::cli {
 
@@ -23,7 +24,7 @@ void addInOut(CLI::App& cmd, InOut& files, const std::string& inHelp) {
   cmd.add_option("out", files.out, "file to write")->required();
 }
 
-int runCommand(const Command& command) {
+int runCommand(const Command& command, int mp3Quality) {
   // Every run removes the undo folders that killed runs left behind.
   document::removeEndedUndoFolders(platform::dataFolder());
 
@@ -46,6 +47,9 @@ int runCommand(const Command& command) {
   platform::EventLoop& loop = stoppingLoop ? static_cast<platform::EventLoop&>(*stoppingLoop)
                                            : static_cast<platform::EventLoop&>(noLoop);
   platform::Services services{prompts, loop};
+  platform::GstDecoder decoder;
+  services.decoder = &decoder;
+  state.mp3Quality = mp3Quality;
   // The usage errors CLI11 does not see, then the file to be written, before anything runs.
   if (command.usage)
     if (const int status = command.usage()) return status;

@@ -16,7 +16,7 @@
 namespace kelvora::cli {
 
 struct Command {
-  const CLI::App* app = nullptr;
+  CLI::App* app = nullptr;
   // The file the command writes: checked before anything runs, and left as it was when a stop
   // signal ends the command. None for info, play and playlist.
   const std::string* out = nullptr;
@@ -49,7 +49,8 @@ Command::Run openActSaveWith(std::shared_ptr<Options> options, OptionsAct act) {
 }
 
 // Runs the command the command line chose, with the console for prompts and, for a command that
-// writes a file, an event loop where a stop signal takes effect; its exit status.
-int runCommand(const Command& command);
+// writes a file, an event loop where a stop signal takes effect, and the quality of an MP3 it
+// writes; its exit status.
+int runCommand(const Command& command, int mp3Quality);
 
 }  // namespace kelvora::cli

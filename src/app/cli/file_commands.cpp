@@ -2,8 +2,6 @@
 
 #include "app/cli/file_commands.h"
 
-#include <sys/stat.h>
-
 #include <iostream>
 #include <memory>
 #include <string>
@@ -23,17 +21,11 @@ namespace kelvora::cli {
 
 namespace {
 
-bool sameFile(const std::string& a, const std::string& b) {
-  struct stat sa {
-  }, sb{};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 // The header and chunks only: what Open would show, without reading the samples.
 int info(AppState& state, platform::Services& services, const std::string& path) {
-  const auto outcome = path.empty() ? openFile(state, services, path)
-                                    : reported(fileio::inspect(state, services, path));
+  const auto outcome =
+      path.empty() ? openFile(state, services, path)
+                   : reported(fileio::inspect(state, services, path, fileio::OpenMode::ForEditing));
   if (outcome.result != fileio::OpenResult::Loaded) return 1;
   std::cout << fileio::describeDocument(state);
   return 0;
@@ -45,7 +37,7 @@ int copy(AppState& state, platform::Services& services, const std::string& in,
   std::vector<std::string> losses;
   const int status = openActSave(state, services, in, out, [&](const fileio::OpenOutcome& opened) {
     losses = fileio::saveLosses(state.doc, opened.held, out);
-    if (losses.empty() || force || !sameFile(in, fileio::savePathFor(out))) return true;
+    if (losses.empty() || force || !fileio::sameFile(in, fileio::savePathFor(out))) return true;
     std::cerr << "The file " << in << " would be replaced by a copy that holds less.\n";
     for (const auto& loss : losses) std::cerr << loss << '\n';
     std::cerr << "Use --force to replace it all the same.\n";

@@ -10,10 +10,10 @@ namespace kelvora::cli {
 
 namespace {
 
-constexpr const char* kOnlyWavAif = "kelvora-cli reads WAV and AIF files only.";
+constexpr const char* kOnlyWavAif = "kelvora-cli does not read CD audio tracks.";
 constexpr const char* kWritesWavAif =
-    "kelvora-cli writes WAV and AIF files only: the name must end in .wav, .wave, .aif, .aiff or "
-    ".aifc.";
+    "kelvora-cli writes WAV, AIF, FLAC, MP3 and Ogg Vorbis files only: the name must end in .wav, "
+    ".wave, .aif, .aiff, .aifc, .flac, .mp3 or .ogg.";
 
 }  // namespace
 
@@ -34,7 +34,8 @@ fileio::OpenOutcome openFile(AppState& state, platform::Services& services,
     return reported({fileio::OpenResult::Failed, fileio::kNoFileName, {}});
   }
   state.doc.pendingPath = path;
-  return reported(fileio::open(state, services));
+  // The batch tool has no media player: every kind of file is imported into the document.
+  return reported(fileio::open(state, services, fileio::OpenMode::ForEditing));
 }
 
 bool saveDocument(AppState& state, platform::Services& services, const std::string& out) {
