@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/approx_math.h"
+
 namespace kelvora::fx {
 
 namespace {
@@ -69,9 +71,14 @@ struct Lfo {
   double step = 0;
   bool sine = true;
 
-  static double shape(double ph, bool sine) {
+  // The sine's argument at phase `ph`: 2π times its fraction.
+  static double argument(double ph) {
     ph -= std::floor(ph);
-    if (sine) return std::sin(2 * kPi * ph);
+    return 2 * kPi * ph;
+  }
+  static double shape(double ph, bool sine) {
+    if (sine) return std::sin(argument(ph));
+    ph -= std::floor(ph);
     // Triangle with the sine's zero crossings and peaks.
     double t = ph + 0.25;
     t -= std::floor(t);
@@ -147,6 +154,11 @@ class ModulatedDelay final : public Effect {
       lfo_.step = r.frequency / rate_;
       lfo_.sine = r.waveform == kSine;
       rightOffset_ = (r.phase - 2) * 0.25;
+      // How far the delay from an LFO value within approx::kSineError of the library's can
+      // lie from the library's own: the LFO's difference through the swing, and a rounding
+      // of each step on either side; doubled for safety.
+      bound_ =
+          2 * (swing_ * (approx::kSineError + 0x1p-50) / 2 + (minDelay_ + swing_ + 1) * 0x1p-51);
     };
     if (chorus_)
       take(std::get<ChorusParams>(p));
@@ -154,10 +166,21 @@ class ModulatedDelay final : public Effect {
       take(std::get<FlangerParams>(p));
   }
 
-  // The delay in frames that channel `ch` reads at now.
-  double delayFrames(int ch) const {
-    const double lfo = lfo_.at(ch == 0 ? 0.0 : rightOffset_);
-    return std::max(1.0, minDelay_ + swing_ * (lfo + 1) / 2);
+  // The delay in frames for an LFO value.
+  double delayFor(double lfo) const { return std::max(1.0, minDelay_ + swing_ * (lfo + 1) / 2); }
+
+  // The position in the line that channel `ch` reads at now. The sine LFO is taken inline and
+  // the library's sine only where the inline value might move the position by a unit in its
+  // last place (see core/approx_math.h), so the position is the library's.
+  double readPosition(int ch) const {
+    const double offset = ch == 0 ? 0.0 : rightOffset_;
+    const auto w = static_cast<double>(write_);
+    if (!lfo_.sine) return w - delayFor(lfo_.at(offset));
+    const double x = Lfo::argument(lfo_.phase + offset);
+    const double d = delayFor(approx::sine(x));
+    const double pos = w - d;
+    if (approx::decidesDouble(pos, (w - pos) - d, bound_)) return pos;
+    return w - delayFor(std::sin(x));
   }
 
   void process(float* f, std::int64_t n) override {
@@ -165,9 +188,9 @@ class ModulatedDelay final : public Effect {
     for (std::int64_t i = 0; i < n; ++i) {
       for (int ch = 0; ch < 2; ++ch) {
         float* line = line_.data() + ch * size;
-        const double d = delayFrames(ch);
-        const double readPos = static_cast<double>(write_) - d;
-        const auto whole = static_cast<std::int64_t>(std::floor(readPos));
+        const double readPos = readPosition(ch);
+        // The position is positive (the write index starts far from 0): truncation is floor.
+        const auto whole = static_cast<std::int64_t>(readPos);
         const auto frac = static_cast<float>(readPos - static_cast<double>(whole));
         const float a = line[static_cast<std::size_t>(whole) & mask_];
         const float b = line[static_cast<std::size_t>(whole + 1) & mask_];
@@ -189,7 +212,7 @@ class ModulatedDelay final : public Effect {
   std::size_t mask_ = 0;
   std::size_t write_ = 1 << 20;  // far from 0, so a read behind it never wraps below zero
   float mix_ = 0, feedback_ = 0;
-  double minDelay_ = 0, swing_ = 0, rightOffset_ = 0;
+  double minDelay_ = 0, swing_ = 0, rightOffset_ = 0, bound_ = 0;
   Lfo lfo_;
 };
 
@@ -212,13 +235,38 @@ class Distortion final : public Effect {
     for (std::int64_t i = 0; i < n; ++i) {
       for (int ch = 0; ch < 2; ++ch) {
         const float x = pre_.run(ch, f[2 * i + ch]);
-        const auto shaped = static_cast<float>(std::tanh(drive_ * x) * norm_);
+        const auto shaped = shape(drive_ * x);
         f[2 * i + ch] = gain_ * post_.run(ch, shaped);
       }
     }
   }
 
  private:
+  // tanh(z) × norm as a float. tanh inline (its series near 0, else from the exponential), and
+  // the library's where the inline value does not decide the float (see core/approx_math.h).
+  float shape(double z) const {
+    double t = 0;
+    if (std::abs(z) < 0.1) {
+      const double q = z * z;
+      double p = -929569.0 / 638512875;
+      p = p * q + 21844.0 / 6081075;
+      p = p * q - 1382.0 / 155925;
+      p = p * q + 62.0 / 2835;
+      p = p * q - 17.0 / 315;
+      p = p * q + 2.0 / 15;
+      p = p * q - 1.0 / 3;
+      t = z + z * (q * p);
+    } else if (std::abs(z) < 20) {
+      const double e = approx::exp(2 * z);
+      t = (e - 1) / (e + 1);
+    } else {
+      return static_cast<float>(std::tanh(z) * norm_);
+    }
+    const double y = t * norm_;
+    if (approx::decidesFloat(y, std::abs(y) * 1e-13)) return static_cast<float>(y);
+    return static_cast<float>(std::tanh(z) * norm_);
+  }
+
   double rate_;
   Biquad pre_, post_;
   double drive_ = 1, norm_ = 1;
@@ -235,7 +283,7 @@ class Gargle final : public Effect {
   }
   void process(float* f, std::int64_t n) override {
     for (std::int64_t i = 0; i < n; ++i) {
-      const auto m = static_cast<float>((lfo_.at(0) + 1) / 2);
+      const auto m = level();
       f[2 * i] *= m;
       f[2 * i + 1] *= m;
       lfo_.advance();
@@ -243,6 +291,16 @@ class Gargle final : public Effect {
   }
 
  private:
+  // The LFO as a gain 0..1 in float; the sine inline where that decides the float (see
+  // core/approx_math.h), else the library's.
+  float level() const {
+    if (!lfo_.sine) return static_cast<float>((lfo_.at(0) + 1) / 2);
+    const double x = Lfo::argument(lfo_.phase);
+    const double m = (approx::sine(x) + 1) / 2;
+    if (approx::decidesFloat(m, approx::kSineError)) return static_cast<float>(m);
+    return static_cast<float>((std::sin(x) + 1) / 2);
+  }
+
   double rate_;
   Lfo lfo_;
 };
@@ -366,7 +424,7 @@ class Compressor final : public Effect {
       const double target = std::max(0.0, (levelDb - threshold_) * slope_);
       const double k = target > reduction_ ? attack_ : release_;
       reduction_ = target + k * (reduction_ - target);
-      const auto g = static_cast<float>(dbToAmp(gainDb_ - reduction_));
+      const auto g = gain(gainDb_ - reduction_);
       delay_[write_ & mask_] = f[2 * i];
       delay_[size + (write_ & mask_)] = f[2 * i + 1];
       const std::size_t read = write_ - predelay_;
@@ -377,6 +435,19 @@ class Compressor final : public Effect {
   }
 
  private:
+  // dbToAmp(db) as a float: the power of ten from the inline exponential where that decides the
+  // float (see core/approx_math.h), else from the library.
+  static float gain(double db) {
+    const double y = db / 20;
+    const double a = y * std::numbers::ln10;
+    if (std::abs(a) < 700) {
+      const double v = approx::exp(a);
+      const double bound = v * (approx::kExpRelativeError + (std::abs(a) + 1) * 0x1p-50);
+      if (approx::decidesFloat(v, bound)) return static_cast<float>(v);
+    }
+    return static_cast<float>(dbToAmp(db));
+  }
+
   double rate_;
   std::vector<float> delay_;
   std::size_t mask_ = 0, write_ = 1 << 20, predelay_ = 0;
