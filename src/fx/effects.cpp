@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "core/approx_math.h"
@@ -166,29 +167,70 @@ class ModulatedDelay final : public Effect {
       take(std::get<FlangerParams>(p));
   }
 
+  void process(float* f, std::int64_t n) override {
+    for (std::int64_t done = 0; done < n;) {
+      const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
+      for (int k = 0; k < count; ++k) {
+        phases_[k] = lfo_.phase;
+        lfo_.advance();
+      }
+      for (int ch = 0; ch < 2; ++ch) readPositions(ch, count);
+      runLines(f + 2 * done, count);
+      done += count;
+    }
+  }
+
+ private:
+  static constexpr int kBlock = 256;
+
   // The delay in frames for an LFO value.
   double delayFor(double lfo) const { return std::max(1.0, minDelay_ + swing_ * (lfo + 1) / 2); }
 
-  // The position in the line that channel `ch` reads at now. The sine LFO is taken inline and
-  // the library's sine only where the inline value might move the position by a unit in its
-  // last place (see core/approx_math.h), so the position is the library's.
-  double readPosition(int ch) const {
+  // The positions in its line that channel `ch` reads at over the next `count` frames, from the
+  // phases in phases_. The sine LFO is taken inline for the whole block and the library's sine
+  // only where the inline value might move a position by a unit in its last place (see
+  // core/approx_math.h), so the positions are the library's.
+  void readPositions(int ch, int count) {
     const double offset = ch == 0 ? 0.0 : rightOffset_;
     const auto w = static_cast<double>(write_);
-    if (!lfo_.sine) return w - delayFor(lfo_.at(offset));
-    const double x = Lfo::argument(lfo_.phase + offset);
-    const double d = delayFor(approx::sine(x));
-    const double pos = w - d;
-    if (approx::decidesDouble(pos, (w - pos) - d, bound_)) return pos;
-    return w - delayFor(std::sin(x));
+    double* pos = positions_[ch].data();
+    if (!lfo_.sine) {
+      for (int k = 0; k < count; ++k)
+        pos[k] = (w + k) - delayFor(Lfo::shape(phases_[k] + offset, false));
+      return;
+    }
+    if (sinePositions(phases_.data(), count, offset, w, minDelay_, swing_, bound_, pos) == 0)
+      return;
+    for (int k = 0; k < count; ++k) {
+      if (!std::isnan(pos[k])) continue;
+      pos[k] = (w + k) - delayFor(std::sin(Lfo::argument(phases_[k] + offset)));
+    }
   }
 
-  void process(float* f, std::int64_t n) override {
+  // The inline part of readPositions: NaN where the position is left open; returns how many are.
+  KELVORA_AVX2_CLONE static int sinePositions(const double* __restrict phases, int count,
+                                              double offset, double w, double minDelay,
+                                              double swing, double bound, double* __restrict pos) {
+    int open = 0;
+    for (int k = 0; k < count; ++k) {
+      const double d = std::max(
+          1.0, minDelay + swing * (approx::sine(Lfo::argument(phases[k] + offset)) + 1) / 2);
+      const double at = w + k;
+      const double p = at - d;
+      const bool decided = approx::decidesDouble(p, (at - p) - d, bound);
+      pos[k] = decided ? p : std::numeric_limits<double>::quiet_NaN();
+      open += decided ? 0 : 1;
+    }
+    return open;
+  }
+
+  // The delay lines over `count` frames at the positions found.
+  void runLines(float* f, int count) {
     const std::size_t size = mask_ + 1;
-    for (std::int64_t i = 0; i < n; ++i) {
+    for (int i = 0; i < count; ++i) {
       for (int ch = 0; ch < 2; ++ch) {
         float* line = line_.data() + ch * size;
-        const double readPos = readPosition(ch);
+        const double readPos = positions_[ch][i];
         // The position is positive (the write index starts far from 0): truncation is floor.
         const auto whole = static_cast<std::int64_t>(readPos);
         const auto frac = static_cast<float>(readPos - static_cast<double>(whole));
@@ -200,11 +242,9 @@ class ModulatedDelay final : public Effect {
         f[2 * i + ch] = (1 - mix_) * x + mix_ * wet;
       }
       ++write_;
-      lfo_.advance();
     }
   }
 
- private:
   double rate_;
   double sweepMs_;
   bool chorus_;
@@ -214,6 +254,8 @@ class ModulatedDelay final : public Effect {
   float mix_ = 0, feedback_ = 0;
   double minDelay_ = 0, swing_ = 0, rightOffset_ = 0, bound_ = 0;
   Lfo lfo_;
+  std::array<double, kBlock> phases_{};                    // the LFO's phase at each frame
+  std::array<std::array<double, kBlock>, 2> positions_{};  // where each channel reads
 };
 
 class Distortion final : public Effect {
