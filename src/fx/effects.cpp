@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/approx_math.h"
+#include "fx/block_math.h"
 
 namespace kelvora::fx {
 
@@ -273,46 +274,30 @@ class Distortion final : public Effect {
     norm_ = 1 / std::tanh(drive_);
     gain_ = static_cast<float>(dbToAmp(r.gain));
   }
+  // In blocks: the low-pass, the shaping of the whole block at once (the library's tanh only
+  // where the inline one leaves the float open), then the peaking filter.
   void process(float* f, std::int64_t n) override {
-    for (std::int64_t i = 0; i < n; ++i) {
-      for (int ch = 0; ch < 2; ++ch) {
-        const float x = pre_.run(ch, f[2 * i + ch]);
-        const auto shaped = shape(drive_ * x);
-        f[2 * i + ch] = gain_ * post_.run(ch, shaped);
-      }
+    for (std::int64_t done = 0; done < n;) {
+      const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
+      float* s = f + 2 * done;
+      for (int i = 0; i < 2 * count; ++i) driven_[i] = drive_ * pre_.run(i % 2, s[i]);
+      if (tanhTimes(driven_.data(), 2 * count, norm_, shaped_.data()) > 0)
+        for (int i = 0; i < 2 * count; ++i)
+          if (std::isnan(shaped_[i])) shaped_[i] = std::tanh(driven_[i]) * norm_;
+      for (int i = 0; i < 2 * count; ++i)
+        s[i] = gain_ * post_.run(i % 2, static_cast<float>(shaped_[i]));
+      done += count;
     }
   }
 
  private:
-  // tanh(z) × norm as a float. tanh inline (its series near 0, else from the exponential), and
-  // the library's where the inline value does not decide the float (see core/approx_math.h).
-  float shape(double z) const {
-    double t = 0;
-    if (std::abs(z) < 0.1) {
-      const double q = z * z;
-      double p = -929569.0 / 638512875;
-      p = p * q + 21844.0 / 6081075;
-      p = p * q - 1382.0 / 155925;
-      p = p * q + 62.0 / 2835;
-      p = p * q - 17.0 / 315;
-      p = p * q + 2.0 / 15;
-      p = p * q - 1.0 / 3;
-      t = z + z * (q * p);
-    } else if (std::abs(z) < 20) {
-      const double e = approx::exp(2 * z);
-      t = (e - 1) / (e + 1);
-    } else {
-      return static_cast<float>(std::tanh(z) * norm_);
-    }
-    const double y = t * norm_;
-    if (approx::decidesFloat(y, std::abs(y) * 1e-13)) return static_cast<float>(y);
-    return static_cast<float>(std::tanh(z) * norm_);
-  }
+  static constexpr int kBlock = 256;
 
   double rate_;
   Biquad pre_, post_;
   double drive_ = 1, norm_ = 1;
   float gain_ = 1;
+  std::array<double, 2 * kBlock> driven_{}, shaped_{};  // the block before and after shaping
 };
 
 class Gargle final : public Effect {
@@ -457,44 +442,48 @@ class Compressor final : public Effect {
     predelay_ = static_cast<std::size_t>(std::lround(r.predelay * rate_ / 1000));
   }
 
+  // In blocks: the level and the gain reduction frame by frame, the gains of the whole block
+  // at once (the library's pow only where the inline one leaves the float open), then the
+  // pre-delay.
   void process(float* f, std::int64_t n) override {
     const std::size_t size = mask_ + 1;
-    for (std::int64_t i = 0; i < n; ++i) {
-      const double l = f[2 * i], r = f[2 * i + 1];
-      power_ = flush((l * l + r * r) / 2 + detector_ * (power_ - (l * l + r * r) / 2));
-      const double levelDb = 10 * std::log10(power_ + 1e-20);
-      const double target = std::max(0.0, (levelDb - threshold_) * slope_);
-      const double k = target > reduction_ ? attack_ : release_;
-      reduction_ = target + k * (reduction_ - target);
-      const auto g = gain(gainDb_ - reduction_);
-      delay_[write_ & mask_] = f[2 * i];
-      delay_[size + (write_ & mask_)] = f[2 * i + 1];
-      const std::size_t read = write_ - predelay_;
-      f[2 * i] = g * delay_[read & mask_];
-      f[2 * i + 1] = g * delay_[size + (read & mask_)];
-      ++write_;
+    for (std::int64_t done = 0; done < n;) {
+      const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
+      float* s = f + 2 * done;
+      for (int i = 0; i < count; ++i) {
+        const double l = s[2 * i], r = s[2 * i + 1];
+        power_ = flush((l * l + r * r) / 2 + detector_ * (power_ - (l * l + r * r) / 2));
+        const double levelDb = 10 * std::log10(power_ + 1e-20);
+        const double target = std::max(0.0, (levelDb - threshold_) * slope_);
+        const double k = target > reduction_ ? attack_ : release_;
+        reduction_ = target + k * (reduction_ - target);
+        db_[i] = gainDb_ - reduction_;
+      }
+      if (decibelGains(db_.data(), count, gains_.data()) > 0)
+        for (int i = 0; i < count; ++i)
+          if (std::isnan(gains_[i])) gains_[i] = dbToAmp(db_[i]);
+      for (int i = 0; i < count; ++i) {
+        const auto g = static_cast<float>(gains_[i]);
+        delay_[write_ & mask_] = s[2 * i];
+        delay_[size + (write_ & mask_)] = s[2 * i + 1];
+        const std::size_t read = write_ - predelay_;
+        s[2 * i] = g * delay_[read & mask_];
+        s[2 * i + 1] = g * delay_[size + (read & mask_)];
+        ++write_;
+      }
+      done += count;
     }
   }
 
  private:
-  // dbToAmp(db) as a float: the power of ten from the inline exponential where that decides the
-  // float (see core/approx_math.h), else from the library.
-  static float gain(double db) {
-    const double y = db / 20;
-    const double a = y * std::numbers::ln10;
-    if (std::abs(a) < 700) {
-      const double v = approx::exp(a);
-      const double bound = v * (approx::kExpRelativeError + (std::abs(a) + 1) * 0x1p-50);
-      if (approx::decidesFloat(v, bound)) return static_cast<float>(v);
-    }
-    return static_cast<float>(dbToAmp(db));
-  }
+  static constexpr int kBlock = 256;
 
   double rate_;
   std::vector<float> delay_;
   std::size_t mask_ = 0, write_ = 1 << 20, predelay_ = 0;
   double detector_ = 0, power_ = 0, reduction_ = 0;
   double gainDb_ = 0, threshold_ = 0, slope_ = 0, attack_ = 0, release_ = 0;
+  std::array<double, kBlock> db_{}, gains_{};  // each frame's gain in dB, and as a factor
 };
 
 }  // namespace
