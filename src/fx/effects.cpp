@@ -365,37 +365,66 @@ class Reverb final : public Effect {
     }
   }
 
+  // In blocks no longer than the shortest line, so that every output a block reads was written
+  // before it: the lines' outputs are gathered first, the network runs over the block, and what
+  // the lines take in is written back after.
   void process(float* f, std::int64_t n) override {
-    for (std::int64_t i = 0; i < n; ++i) {
-      const float dryL = f[2 * i] * inGain_;
-      const float dryR = f[2 * i + 1] * inGain_;
-      std::array<double, kLines> v;
+    const auto block = static_cast<std::int64_t>(
+        std::min<std::size_t>(kBlock, *std::min_element(lengths_.begin(), lengths_.end())));
+    for (std::int64_t done = 0; done < n;) {
+      const int count = static_cast<int>(std::min(block, n - done));
       for (int l = 0; l < kLines; ++l) {
         const auto& line = lines_[l];
-        const double out = line[(pos_ - lengths_[l]) & (line.size() - 1)];
-        state_[l] = flush(lossGain_[l] * out + lossPole_[l] * state_[l]);
-        v[l] = state_[l];
+        const std::size_t mask = line.size() - 1;
+        for (int k = 0; k < count; ++k)
+          taps_[k * kLines + l] = line[(pos_ + static_cast<std::size_t>(k) - lengths_[l]) & mask];
       }
-      double wetL = 0, wetR = 0;
-      for (int l = 0; l < kLines; ++l) {
-        if (l % 2 == 0)
-          wetL += v[l];
-        else
-          wetR += v[l];
-      }
-      hadamard(v);
-      const double in = (dryL + dryR) * 0.5;
+      network(f + 2 * done, count, taps_.data(), state_.data(), lossGain_.data(), lossPole_.data(),
+              inGain_, mixGain_);
       for (int l = 0; l < kLines; ++l) {
         auto& line = lines_[l];
-        line[pos_ & (line.size() - 1)] = static_cast<float>(v[l] + in);
+        const std::size_t mask = line.size() - 1;
+        for (int k = 0; k < count; ++k)
+          line[(pos_ + static_cast<std::size_t>(k)) & mask] =
+              static_cast<float>(taps_[k * kLines + l]);
       }
-      ++pos_;
-      f[2 * i] = dryL + mixGain_ * static_cast<float>(wetL * 0.5);
-      f[2 * i + 1] = dryR + mixGain_ * static_cast<float>(wetR * 0.5);
+      pos_ += static_cast<std::size_t>(count);
+      done += count;
     }
   }
 
  private:
+  static constexpr std::size_t kBlock = 256;
+
+  // The network over `count` frames of `f`: taps holds each frame's line outputs and is given
+  // back holding what each line takes in at that frame.
+  KELVORA_AVX2_CLONE static void network(float* __restrict f, int count, double* __restrict taps,
+                                         double* __restrict state,
+                                         const double* __restrict lossGain,
+                                         const double* __restrict lossPole, float inGain,
+                                         float mixGain) {
+    for (int k = 0; k < count; ++k) {
+      double* t = taps + k * kLines;
+      const float dryL = f[2 * k] * inGain;
+      const float dryR = f[2 * k + 1] * inGain;
+      std::array<double, kLines> v;
+      for (int l = 0; l < kLines; ++l) {
+        state[l] = flush(lossGain[l] * t[l] + lossPole[l] * state[l]);
+        v[l] = state[l];
+      }
+      double wetL = 0, wetR = 0;
+      for (int l = 0; l < kLines; l += 2) {
+        wetL += v[l];
+        wetR += v[l + 1];
+      }
+      hadamard(v);
+      const double in = (dryL + dryR) * 0.5;
+      for (int l = 0; l < kLines; ++l) t[l] = v[l] + in;
+      f[2 * k] = dryL + mixGain * static_cast<float>(wetL * 0.5);
+      f[2 * k + 1] = dryR + mixGain * static_cast<float>(wetR * 0.5);
+    }
+  }
+
   static void hadamard(std::array<double, kLines>& v) {
     for (int h = 1; h < kLines; h *= 2)
       for (int i = 0; i < kLines; i += 2 * h)
@@ -414,6 +443,7 @@ class Reverb final : public Effect {
   std::array<double, kLines> lossGain_{}, lossPole_{}, state_{};
   std::size_t pos_ = 1 << 20;
   float inGain_ = 1, mixGain_ = 1;
+  std::array<double, kBlock * kLines> taps_{};  // a block's line outputs, then their inputs
 };
 
 // Feed-forward compressor: the level is the RMS of both channels over a short window, the gain
