@@ -8,90 +8,11 @@
 
 #include "core/approx_math.h"
 #include "fx/block_math.h"
+#include "fx/building_blocks.h"
 
 namespace kelvora::fx {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-// Recursive state that decays into the subnormal range is set to zero: subnormal arithmetic is
-// many times slower and would starve the audio thread during silences.
-inline double flush(double v) {
-  return std::abs(v) < 1e-25 ? 0.0 : v;
-}
-inline float flush(float v) {
-  return std::abs(v) < 1e-25f ? 0.0f : v;
-}
-
-double dbToAmp(double db) {
-  return std::pow(10.0, db / 20);
-}
-
-// A frequency that a filter at `rate` can hold.
-double usable(double hz, double rate) {
-  return std::clamp(hz, 1.0, 0.45 * rate);
-}
-
-// Second-order section, one state per channel (transposed direct form II).
-struct Biquad {
-  double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-  std::array<double, 2> z1{}, z2{};
-
-  void set(double nb0, double nb1, double nb2, double a0, double na1, double na2) {
-    b0 = nb0 / a0;
-    b1 = nb1 / a0;
-    b2 = nb2 / a0;
-    a1 = na1 / a0;
-    a2 = na2 / a0;
-  }
-  // Peaking filter: `gainDb` at `hz`, `octaves` wide between the half-gain points.
-  void peaking(double rate, double hz, double octaves, double gainDb) {
-    const double a = std::pow(10.0, gainDb / 40);
-    const double w0 = 2 * kPi * usable(hz, rate) / rate;
-    const double alpha = std::sin(w0) * std::sinh(std::log(2.0) / 2 * octaves * w0 / std::sin(w0));
-    const double c = std::cos(w0);
-    set(1 + alpha * a, -2 * c, 1 - alpha * a, 1 + alpha / a, -2 * c, 1 - alpha / a);
-  }
-  void lowpass(double rate, double hz, double q) {
-    const double w0 = 2 * kPi * usable(hz, rate) / rate;
-    const double alpha = std::sin(w0) / (2 * q);
-    const double c = std::cos(w0);
-    set((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha);
-  }
-  float run(int ch, float x) {
-    const double y = b0 * x + z1[ch];
-    z1[ch] = flush(b1 * x - a1 * y + z2[ch]);
-    z2[ch] = flush(b2 * x - a2 * y);
-    return static_cast<float>(y);
-  }
-};
-
-// A low-frequency oscillator in -1..1; phase in cycles.
-struct Lfo {
-  double phase = 0;
-  double step = 0;
-  bool sine = true;
-
-  // The sine's argument at phase `ph`: 2π times its fraction.
-  static double argument(double ph) {
-    ph -= std::floor(ph);
-    return 2 * kPi * ph;
-  }
-  static double shape(double ph, bool sine) {
-    if (sine) return std::sin(argument(ph));
-    ph -= std::floor(ph);
-    // Triangle with the sine's zero crossings and peaks.
-    double t = ph + 0.25;
-    t -= std::floor(t);
-    return 1 - 4 * std::abs(t - 0.5);
-  }
-  double at(double offset) const { return shape(phase + offset, sine); }
-  void advance() {
-    phase += step;
-    if (phase >= 1) phase -= 1;
-  }
-};
 
 // ---------------------------------------------------------------------------------------------
 
@@ -308,28 +229,51 @@ class Gargle final : public Effect {
     lfo_.step = r.rate / rate_;
     lfo_.sine = r.waveform == kSine;
   }
+  // In blocks: the LFO's phases, then the gains of the whole block at once (the sine inline,
+  // the library's only where the inline value leaves the float open; see core/approx_math.h).
   void process(float* f, std::int64_t n) override {
-    for (std::int64_t i = 0; i < n; ++i) {
-      const auto m = level();
-      f[2 * i] *= m;
-      f[2 * i + 1] *= m;
-      lfo_.advance();
+    for (std::int64_t done = 0; done < n;) {
+      const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
+      for (int k = 0; k < count; ++k) {
+        phases_[k] = lfo_.phase;
+        lfo_.advance();
+      }
+      if (!lfo_.sine) {
+        for (int k = 0; k < count; ++k) levels_[k] = (Lfo::shape(phases_[k], false) + 1) / 2;
+      } else if (sineLevels(phases_.data(), count, levels_.data()) > 0) {
+        for (int k = 0; k < count; ++k)
+          if (std::isnan(levels_[k])) levels_[k] = (std::sin(Lfo::argument(phases_[k])) + 1) / 2;
+      }
+      float* s = f + 2 * done;
+      for (int k = 0; k < count; ++k) {
+        const auto m = static_cast<float>(levels_[k]);
+        s[2 * k] *= m;
+        s[2 * k + 1] *= m;
+      }
+      done += count;
     }
   }
 
  private:
-  // The LFO as a gain 0..1 in float; the sine inline where that decides the float (see
-  // core/approx_math.h), else the library's.
-  float level() const {
-    if (!lfo_.sine) return static_cast<float>((lfo_.at(0) + 1) / 2);
-    const double x = Lfo::argument(lfo_.phase);
-    const double m = (approx::sine(x) + 1) / 2;
-    if (approx::decidesFloat(m, approx::kSineError)) return static_cast<float>(m);
-    return static_cast<float>((std::sin(x) + 1) / 2);
+  static constexpr int kBlock = 256;
+
+  // (sin + 1) / 2 at each phase where the inline sine decides its float, NaN where it leaves it
+  // open. Returns how many are open.
+  KELVORA_AVX2_CLONE static int sineLevels(const double* __restrict phases, int count,
+                                           double* __restrict levels) {
+    int open = 0;
+    for (int k = 0; k < count; ++k) {
+      const double m = (approx::sine(Lfo::argument(phases[k])) + 1) / 2;
+      const bool decided = approx::decidesFloat(m, approx::kSineError);
+      levels[k] = decided ? m : std::numeric_limits<double>::quiet_NaN();
+      open += decided ? 0 : 1;
+    }
+    return open;
   }
 
   double rate_;
   Lfo lfo_;
+  std::array<double, kBlock> phases_{}, levels_{};  // a block's LFO phases and gains
 };
 
 // A feedback delay network of eight lines mixed by an orthogonal (Hadamard) matrix. Each line's
