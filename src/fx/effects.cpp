@@ -39,10 +39,14 @@ class Equaliser final : public Effect {
     filter_.peaking(rate_, r.center, octaves, g);
   }
   void process(float* f, std::int64_t n) override {
+    // A copy of the filter for the loop: its state stays in registers, not in memory that the
+    // samples' stores might alias.
+    Biquad filter = filter_;
     for (std::int64_t i = 0; i < n; ++i) {
-      f[2 * i] = filter_.run(0, f[2 * i]);
-      f[2 * i + 1] = filter_.run(1, f[2 * i + 1]);
+      f[2 * i] = filter.run(0, f[2 * i]);
+      f[2 * i + 1] = filter.run(1, f[2 * i + 1]);
     }
+    filter_ = filter;
   }
 
  private:
@@ -201,12 +205,16 @@ class Distortion final : public Effect {
     for (std::int64_t done = 0; done < n;) {
       const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
       float* s = f + 2 * done;
-      for (int i = 0; i < 2 * count; ++i) driven_[i] = drive_ * pre_.run(i % 2, s[i]);
+      Biquad pre = pre_;  // in registers for the loop, as the equaliser's
+      for (int i = 0; i < 2 * count; ++i) driven_[i] = drive_ * pre.run(i % 2, s[i]);
+      pre_ = pre;
       if (tanhTimes(driven_.data(), 2 * count, norm_, shaped_.data()) > 0)
         for (int i = 0; i < 2 * count; ++i)
           if (std::isnan(shaped_[i])) shaped_[i] = std::tanh(driven_[i]) * norm_;
+      Biquad post = post_;
       for (int i = 0; i < 2 * count; ++i)
-        s[i] = gain_ * post_.run(i % 2, static_cast<float>(shaped_[i]));
+        s[i] = gain_ * post.run(i % 2, static_cast<float>(shaped_[i]));
+      post_ = post;
       done += count;
     }
   }
@@ -347,14 +355,16 @@ class Reverb final : public Effect {
                                          const double* __restrict lossGain,
                                          const double* __restrict lossPole, float inGain,
                                          float mixGain) {
+    std::array<double, kLines> held;  // the filters' states, in registers for the loop
+    std::copy(state, state + kLines, held.begin());
     for (int k = 0; k < count; ++k) {
       double* t = taps + k * kLines;
       const float dryL = f[2 * k] * inGain;
       const float dryR = f[2 * k + 1] * inGain;
       std::array<double, kLines> v;
       for (int l = 0; l < kLines; ++l) {
-        state[l] = flush(lossGain[l] * t[l] + lossPole[l] * state[l]);
-        v[l] = state[l];
+        held[l] = flush(lossGain[l] * t[l] + lossPole[l] * held[l]);
+        v[l] = held[l];
       }
       double wetL = 0, wetR = 0;
       for (int l = 0; l < kLines; l += 2) {
@@ -367,6 +377,7 @@ class Reverb final : public Effect {
       f[2 * k] = dryL + mixGain * static_cast<float>(wetL * 0.5);
       f[2 * k + 1] = dryR + mixGain * static_cast<float>(wetR * 0.5);
     }
+    std::copy(held.begin(), held.end(), state);
   }
 
   static void hadamard(std::array<double, kLines>& v) {
