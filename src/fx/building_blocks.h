@@ -87,6 +87,13 @@ struct Lfo {
     phase += step;
     if (phase >= 1) phase -= 1;
   }
+  // The phases of the next `count` frames, advancing past them.
+  void takePhases(double* out, int count) {
+    for (int k = 0; k < count; ++k) {
+      out[k] = phase;
+      advance();
+    }
+  }
 };
 
 }  // namespace kelvora::fx

@@ -96,10 +96,7 @@ class ModulatedDelay final : public Effect {
   void process(float* f, std::int64_t n) override {
     for (std::int64_t done = 0; done < n;) {
       const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
-      for (int k = 0; k < count; ++k) {
-        phases_[k] = lfo_.phase;
-        lfo_.advance();
-      }
+      lfo_.takePhases(phases_.data(), count);
       for (int ch = 0; ch < 2; ++ch) readPositions(ch, count);
       runLines(f + 2 * done, count);
       done += count;
@@ -242,10 +239,7 @@ class Gargle final : public Effect {
   void process(float* f, std::int64_t n) override {
     for (std::int64_t done = 0; done < n;) {
       const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
-      for (int k = 0; k < count; ++k) {
-        phases_[k] = lfo_.phase;
-        lfo_.advance();
-      }
+      lfo_.takePhases(phases_.data(), count);
       if (!lfo_.sine) {
         for (int k = 0; k < count; ++k) levels_[k] = (Lfo::shape(phases_[k], false) + 1) / 2;
       } else if (sineLevels(phases_.data(), count, levels_.data()) > 0) {
