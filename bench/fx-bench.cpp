@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -102,4 +103,14 @@ int main() {
   const double chain = renderRate(allSeven());
   std::printf("  all seven    %38.0f   (aim >= 300: %s)\n", chain,
               chain >= 300 ? "met" : "not met");
+  // Rows of the closing table of make bench.
+  if (const char* results = std::getenv("KELVORA_BENCH_RESULTS")) {
+    if (std::FILE* f = std::fopen(results, "a")) {
+      std::fprintf(f, "effects: all seven chained, render\t%.0fx real time\t>= 300x\t-\t-\n",
+                   chain);
+      std::fprintf(f, "effects: all seven, live callback\t%.4f ms per %d frames\t-\t-\t-\n",
+                   (wet - dry) * perCallback, kCallbackFrames);
+      std::fclose(f);
+    }
+  }
 }
