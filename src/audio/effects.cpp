@@ -216,24 +216,39 @@ void setEffectTexts(EffectsState& state, const EffectSpec& spec) {
 
 namespace {
 
-// Sample `i` of the store's audio as -1..1.
-float sampleAt(const Document& doc, std::int64_t i) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(doc.samples.data());
-  if (doc.bitsPerSample == 16)
-    return static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8)) * (1.0f / 32768);
-  return (bytes[i] - 128) * (1.0f / 128);
+// Samples `first` to `first + n - 1` of the store's audio as -1..1, 16-bit (little-endian words)
+// or 8-bit (unsigned bytes about 128).
+KELVORA_AVX2_CLONE void readSamples(const std::uint8_t* __restrict bytes, int bits,
+                                    std::int64_t first, std::int64_t n, float* __restrict out) {
+  if (bits == 16) {
+    const std::uint8_t* p = bytes + 2 * first;
+    for (std::int64_t k = 0; k < n; ++k)
+      out[k] = static_cast<std::int16_t>(p[2 * k] | (p[2 * k + 1] << 8)) * (1.0f / 32768);
+  } else {
+    const std::uint8_t* p = bytes + first;
+    for (std::int64_t k = 0; k < n; ++k) out[k] = (p[k] - 128) * (1.0f / 128);
+  }
 }
 
-void putSample(Document& doc, std::int64_t i, float v) {
-  auto* bytes = reinterpret_cast<std::uint8_t*>(doc.samples.data());
-  if (doc.bitsPerSample == 16) {
-    const auto word = static_cast<std::int16_t>(
-        std::clamp<double>(std::nearbyint(static_cast<double>(v) * 32768), -32768, 32767));
-    bytes[2 * i] = static_cast<std::uint8_t>(word & 0xff);
-    bytes[2 * i + 1] = static_cast<std::uint8_t>((word >> 8) & 0xff);
+// The samples back, scaled, rounded half to even and held to the format's range. Scaling by a
+// power of two is exact in float, and holding the range before rounding gives what rounding
+// first gives, so this is the double rounding of the value, done in float and vectorised.
+KELVORA_AVX2_CLONE void writeSamples(const float* __restrict v, std::int64_t n, int bits,
+                                     std::int64_t first, std::uint8_t* __restrict bytes) {
+  if (bits == 16) {
+    std::uint8_t* p = bytes + 2 * first;
+    for (std::int64_t k = 0; k < n; ++k) {
+      const float x = std::min(std::max(v[k] * 32768.0f, -32768.0f), 32767.0f);
+      const auto word = static_cast<std::int32_t>(roundHalfEvenInline(x));
+      p[2 * k] = static_cast<std::uint8_t>(word & 0xff);
+      p[2 * k + 1] = static_cast<std::uint8_t>((word >> 8) & 0xff);
+    }
   } else {
-    bytes[i] = static_cast<std::uint8_t>(
-        std::clamp<double>(std::nearbyint(static_cast<double>(v) * 128) + 128, 0, 255));
+    std::uint8_t* p = bytes + first;
+    for (std::int64_t k = 0; k < n; ++k) {
+      const float x = std::min(std::max(v[k] * 128.0f, -128.0f), 127.0f);
+      p[k] = static_cast<std::uint8_t>(static_cast<std::int32_t>(roundHalfEvenInline(x)) + 128);
+    }
   }
 }
 
@@ -260,23 +275,16 @@ std::string renderEffects(Document& doc, std::span<const EffectSpec> chain) {
   const std::int64_t frames = doc.audioBytes / (doc.bitsPerSample / 8 * channels);
   constexpr std::int64_t kBlock = 4096;
   std::vector<float> block(2 * kBlock);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(doc.samples.data());
   for (std::int64_t first = 0; first < frames; first += kBlock) {
     const std::int64_t n = std::min(kBlock, frames - first);
-    for (std::int64_t f = 0; f < n; ++f) {
-      const std::int64_t i = (first + f) * channels;
-      block[2 * f] = sampleAt(doc, i);
-      block[2 * f + 1] = channels == 2 ? sampleAt(doc, i + 1) : block[2 * f];
-    }
+    readSamples(bytes, doc.bitsPerSample, first * channels, n * channels, block.data());
+    if (channels == 1)  // each sample to both sides, from the end so none is overwritten first
+      for (std::int64_t f = n - 1; f >= 0; --f) block[2 * f] = block[2 * f + 1] = block[f];
     effects->process(block.data(), n);
-    for (std::int64_t f = 0; f < n; ++f) {
-      const std::int64_t i = (first + f) * channels;
-      if (channels == 2) {
-        putSample(doc, i, block[2 * f]);
-        putSample(doc, i + 1, block[2 * f + 1]);
-      } else {
-        putSample(doc, i, (block[2 * f] + block[2 * f + 1]) / 2);
-      }
-    }
+    if (channels == 1)
+      for (std::int64_t f = 0; f < n; ++f) block[f] = (block[2 * f] + block[2 * f + 1]) / 2;
+    writeSamples(block.data(), n * channels, doc.bitsPerSample, first * channels, bytes);
   }
   return {};
 }

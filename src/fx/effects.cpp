@@ -3,86 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
+
+#include "core/approx_math.h"
+#include "fx/block_math.h"
+#include "fx/building_blocks.h"
 
 namespace kelvora::fx {
 
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-// Recursive state that decays into the subnormal range is set to zero: subnormal arithmetic is
-// many times slower and would starve the audio thread during silences.
-inline double flush(double v) {
-  return std::abs(v) < 1e-25 ? 0.0 : v;
-}
-inline float flush(float v) {
-  return std::abs(v) < 1e-25f ? 0.0f : v;
-}
-
-double dbToAmp(double db) {
-  return std::pow(10.0, db / 20);
-}
-
-// A frequency that a filter at `rate` can hold.
-double usable(double hz, double rate) {
-  return std::clamp(hz, 1.0, 0.45 * rate);
-}
-
-// Second-order section, one state per channel (transposed direct form II).
-struct Biquad {
-  double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-  std::array<double, 2> z1{}, z2{};
-
-  void set(double nb0, double nb1, double nb2, double a0, double na1, double na2) {
-    b0 = nb0 / a0;
-    b1 = nb1 / a0;
-    b2 = nb2 / a0;
-    a1 = na1 / a0;
-    a2 = na2 / a0;
-  }
-  // Peaking filter: `gainDb` at `hz`, `octaves` wide between the half-gain points.
-  void peaking(double rate, double hz, double octaves, double gainDb) {
-    const double a = std::pow(10.0, gainDb / 40);
-    const double w0 = 2 * kPi * usable(hz, rate) / rate;
-    const double alpha = std::sin(w0) * std::sinh(std::log(2.0) / 2 * octaves * w0 / std::sin(w0));
-    const double c = std::cos(w0);
-    set(1 + alpha * a, -2 * c, 1 - alpha * a, 1 + alpha / a, -2 * c, 1 - alpha / a);
-  }
-  void lowpass(double rate, double hz, double q) {
-    const double w0 = 2 * kPi * usable(hz, rate) / rate;
-    const double alpha = std::sin(w0) / (2 * q);
-    const double c = std::cos(w0);
-    set((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha);
-  }
-  float run(int ch, float x) {
-    const double y = b0 * x + z1[ch];
-    z1[ch] = flush(b1 * x - a1 * y + z2[ch]);
-    z2[ch] = flush(b2 * x - a2 * y);
-    return static_cast<float>(y);
-  }
-};
-
-// A low-frequency oscillator in -1..1; phase in cycles.
-struct Lfo {
-  double phase = 0;
-  double step = 0;
-  bool sine = true;
-
-  static double shape(double ph, bool sine) {
-    ph -= std::floor(ph);
-    if (sine) return std::sin(2 * kPi * ph);
-    // Triangle with the sine's zero crossings and peaks.
-    double t = ph + 0.25;
-    t -= std::floor(t);
-    return 1 - 4 * std::abs(t - 0.5);
-  }
-  double at(double offset) const { return shape(phase + offset, sine); }
-  void advance() {
-    phase += step;
-    if (phase >= 1) phase -= 1;
-  }
-};
 
 // ---------------------------------------------------------------------------------------------
 
@@ -109,10 +39,14 @@ class Equaliser final : public Effect {
     filter_.peaking(rate_, r.center, octaves, g);
   }
   void process(float* f, std::int64_t n) override {
+    // A copy of the filter for the loop: its state stays in registers, not in memory that the
+    // samples' stores might alias.
+    Biquad filter = filter_;
     for (std::int64_t i = 0; i < n; ++i) {
-      f[2 * i] = filter_.run(0, f[2 * i]);
-      f[2 * i + 1] = filter_.run(1, f[2 * i + 1]);
+      f[2 * i] = filter.run(0, f[2 * i]);
+      f[2 * i + 1] = filter.run(1, f[2 * i + 1]);
     }
+    filter_ = filter;
   }
 
  private:
@@ -147,6 +81,11 @@ class ModulatedDelay final : public Effect {
       lfo_.step = r.frequency / rate_;
       lfo_.sine = r.waveform == kSine;
       rightOffset_ = (r.phase - 2) * 0.25;
+      // How far the delay from an LFO value within approx::kSineError of the library's can
+      // lie from the library's own: the LFO's difference through the swing, and a rounding
+      // of each step on either side; doubled for safety.
+      bound_ =
+          2 * (swing_ * (approx::kSineError + 0x1p-50) / 2 + (minDelay_ + swing_ + 1) * 0x1p-51);
     };
     if (chorus_)
       take(std::get<ChorusParams>(p));
@@ -154,20 +93,69 @@ class ModulatedDelay final : public Effect {
       take(std::get<FlangerParams>(p));
   }
 
-  // The delay in frames that channel `ch` reads at now.
-  double delayFrames(int ch) const {
-    const double lfo = lfo_.at(ch == 0 ? 0.0 : rightOffset_);
-    return std::max(1.0, minDelay_ + swing_ * (lfo + 1) / 2);
+  void process(float* f, std::int64_t n) override {
+    for (std::int64_t done = 0; done < n;) {
+      const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
+      lfo_.takePhases(phases_.data(), count);
+      for (int ch = 0; ch < 2; ++ch) readPositions(ch, count);
+      runLines(f + 2 * done, count);
+      done += count;
+    }
   }
 
-  void process(float* f, std::int64_t n) override {
+ private:
+  static constexpr int kBlock = 256;
+
+  // The delay in frames for an LFO value.
+  double delayFor(double lfo) const { return std::max(1.0, minDelay_ + swing_ * (lfo + 1) / 2); }
+
+  // The positions in its line that channel `ch` reads at over the next `count` frames, from the
+  // phases in phases_. The sine LFO is taken inline for the whole block and the library's sine
+  // only where the inline value might move a position by a unit in its last place (see
+  // core/approx_math.h), so the positions are the library's.
+  void readPositions(int ch, int count) {
+    const double offset = ch == 0 ? 0.0 : rightOffset_;
+    const auto w = static_cast<double>(write_);
+    double* pos = positions_[ch].data();
+    if (!lfo_.sine) {
+      for (int k = 0; k < count; ++k)
+        pos[k] = (w + k) - delayFor(Lfo::shape(phases_[k] + offset, false));
+      return;
+    }
+    if (sinePositions(phases_.data(), count, offset, w, minDelay_, swing_, bound_, pos) == 0)
+      return;
+    for (int k = 0; k < count; ++k) {
+      if (!std::isnan(pos[k])) continue;
+      pos[k] = (w + k) - delayFor(std::sin(Lfo::argument(phases_[k] + offset)));
+    }
+  }
+
+  // The inline part of readPositions: NaN where the position is left open; returns how many are.
+  KELVORA_AVX2_CLONE static int sinePositions(const double* __restrict phases, int count,
+                                              double offset, double w, double minDelay,
+                                              double swing, double bound, double* __restrict pos) {
+    int open = 0;
+    for (int k = 0; k < count; ++k) {
+      const double d = std::max(
+          1.0, minDelay + swing * (approx::sine(Lfo::argument(phases[k] + offset)) + 1) / 2);
+      const double at = w + k;
+      const double p = at - d;
+      const bool decided = approx::decidesDouble(p, (at - p) - d, bound);
+      pos[k] = decided ? p : std::numeric_limits<double>::quiet_NaN();
+      open += decided ? 0 : 1;
+    }
+    return open;
+  }
+
+  // The delay lines over `count` frames at the positions found.
+  void runLines(float* f, int count) {
     const std::size_t size = mask_ + 1;
-    for (std::int64_t i = 0; i < n; ++i) {
+    for (int i = 0; i < count; ++i) {
       for (int ch = 0; ch < 2; ++ch) {
         float* line = line_.data() + ch * size;
-        const double d = delayFrames(ch);
-        const double readPos = static_cast<double>(write_) - d;
-        const auto whole = static_cast<std::int64_t>(std::floor(readPos));
+        const double readPos = positions_[ch][i];
+        // The position is positive (the write index starts far from 0): truncation is floor.
+        const auto whole = static_cast<std::int64_t>(readPos);
         const auto frac = static_cast<float>(readPos - static_cast<double>(whole));
         const float a = line[static_cast<std::size_t>(whole) & mask_];
         const float b = line[static_cast<std::size_t>(whole + 1) & mask_];
@@ -177,11 +165,9 @@ class ModulatedDelay final : public Effect {
         f[2 * i + ch] = (1 - mix_) * x + mix_ * wet;
       }
       ++write_;
-      lfo_.advance();
     }
   }
 
- private:
   double rate_;
   double sweepMs_;
   bool chorus_;
@@ -189,8 +175,10 @@ class ModulatedDelay final : public Effect {
   std::size_t mask_ = 0;
   std::size_t write_ = 1 << 20;  // far from 0, so a read behind it never wraps below zero
   float mix_ = 0, feedback_ = 0;
-  double minDelay_ = 0, swing_ = 0, rightOffset_ = 0;
+  double minDelay_ = 0, swing_ = 0, rightOffset_ = 0, bound_ = 0;
   Lfo lfo_;
+  std::array<double, kBlock> phases_{};                    // the LFO's phase at each frame
+  std::array<std::array<double, kBlock>, 2> positions_{};  // where each channel reads
 };
 
 class Distortion final : public Effect {
@@ -208,21 +196,34 @@ class Distortion final : public Effect {
     norm_ = 1 / std::tanh(drive_);
     gain_ = static_cast<float>(dbToAmp(r.gain));
   }
+  // In blocks: the low-pass, the shaping of the whole block at once (the library's tanh only
+  // where the inline one leaves the float open), then the peaking filter.
   void process(float* f, std::int64_t n) override {
-    for (std::int64_t i = 0; i < n; ++i) {
-      for (int ch = 0; ch < 2; ++ch) {
-        const float x = pre_.run(ch, f[2 * i + ch]);
-        const auto shaped = static_cast<float>(std::tanh(drive_ * x) * norm_);
-        f[2 * i + ch] = gain_ * post_.run(ch, shaped);
-      }
+    for (std::int64_t done = 0; done < n;) {
+      const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
+      float* s = f + 2 * done;
+      Biquad pre = pre_;  // in registers for the loop, as the equaliser's
+      for (int i = 0; i < 2 * count; ++i) driven_[i] = drive_ * pre.run(i % 2, s[i]);
+      pre_ = pre;
+      if (tanhTimes(driven_.data(), 2 * count, norm_, shaped_.data()) > 0)
+        for (int i = 0; i < 2 * count; ++i)
+          if (std::isnan(shaped_[i])) shaped_[i] = std::tanh(driven_[i]) * norm_;
+      Biquad post = post_;
+      for (int i = 0; i < 2 * count; ++i)
+        s[i] = gain_ * post.run(i % 2, static_cast<float>(shaped_[i]));
+      post_ = post;
+      done += count;
     }
   }
 
  private:
+  static constexpr int kBlock = 256;
+
   double rate_;
   Biquad pre_, post_;
   double drive_ = 1, norm_ = 1;
   float gain_ = 1;
+  std::array<double, 2 * kBlock> driven_{}, shaped_{};  // the block before and after shaping
 };
 
 class Gargle final : public Effect {
@@ -233,18 +234,48 @@ class Gargle final : public Effect {
     lfo_.step = r.rate / rate_;
     lfo_.sine = r.waveform == kSine;
   }
+  // In blocks: the LFO's phases, then the gains of the whole block at once (the sine inline,
+  // the library's only where the inline value leaves the float open; see core/approx_math.h).
   void process(float* f, std::int64_t n) override {
-    for (std::int64_t i = 0; i < n; ++i) {
-      const auto m = static_cast<float>((lfo_.at(0) + 1) / 2);
-      f[2 * i] *= m;
-      f[2 * i + 1] *= m;
-      lfo_.advance();
+    for (std::int64_t done = 0; done < n;) {
+      const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
+      lfo_.takePhases(phases_.data(), count);
+      if (!lfo_.sine) {
+        for (int k = 0; k < count; ++k) levels_[k] = (Lfo::shape(phases_[k], false) + 1) / 2;
+      } else if (sineLevels(phases_.data(), count, levels_.data()) > 0) {
+        for (int k = 0; k < count; ++k)
+          if (std::isnan(levels_[k])) levels_[k] = (std::sin(Lfo::argument(phases_[k])) + 1) / 2;
+      }
+      float* s = f + 2 * done;
+      for (int k = 0; k < count; ++k) {
+        const auto m = static_cast<float>(levels_[k]);
+        s[2 * k] *= m;
+        s[2 * k + 1] *= m;
+      }
+      done += count;
     }
   }
 
  private:
+  static constexpr int kBlock = 256;
+
+  // (sin + 1) / 2 at each phase where the inline sine decides its float, NaN where it leaves it
+  // open. Returns how many are open.
+  KELVORA_AVX2_CLONE static int sineLevels(const double* __restrict phases, int count,
+                                           double* __restrict levels) {
+    int open = 0;
+    for (int k = 0; k < count; ++k) {
+      const double m = (approx::sine(Lfo::argument(phases[k])) + 1) / 2;
+      const bool decided = approx::decidesFloat(m, approx::kSineError);
+      levels[k] = decided ? m : std::numeric_limits<double>::quiet_NaN();
+      open += decided ? 0 : 1;
+    }
+    return open;
+  }
+
   double rate_;
   Lfo lfo_;
+  std::array<double, kBlock> phases_{}, levels_{};  // a block's LFO phases and gains
 };
 
 // A feedback delay network of eight lines mixed by an orthogonal (Hadamard) matrix. Each line's
@@ -280,37 +311,69 @@ class Reverb final : public Effect {
     }
   }
 
+  // In blocks no longer than the shortest line, so that every output a block reads was written
+  // before it: the lines' outputs are gathered first, the network runs over the block, and what
+  // the lines take in is written back after.
   void process(float* f, std::int64_t n) override {
-    for (std::int64_t i = 0; i < n; ++i) {
-      const float dryL = f[2 * i] * inGain_;
-      const float dryR = f[2 * i + 1] * inGain_;
-      std::array<double, kLines> v;
+    const auto block = static_cast<std::int64_t>(
+        std::min<std::size_t>(kBlock, *std::min_element(lengths_.begin(), lengths_.end())));
+    for (std::int64_t done = 0; done < n;) {
+      const int count = static_cast<int>(std::min(block, n - done));
       for (int l = 0; l < kLines; ++l) {
         const auto& line = lines_[l];
-        const double out = line[(pos_ - lengths_[l]) & (line.size() - 1)];
-        state_[l] = flush(lossGain_[l] * out + lossPole_[l] * state_[l]);
-        v[l] = state_[l];
+        const std::size_t mask = line.size() - 1;
+        for (int k = 0; k < count; ++k)
+          taps_[k * kLines + l] = line[(pos_ + static_cast<std::size_t>(k) - lengths_[l]) & mask];
       }
-      double wetL = 0, wetR = 0;
-      for (int l = 0; l < kLines; ++l) {
-        if (l % 2 == 0)
-          wetL += v[l];
-        else
-          wetR += v[l];
-      }
-      hadamard(v);
-      const double in = (dryL + dryR) * 0.5;
+      network(f + 2 * done, count, taps_.data(), state_.data(), lossGain_.data(), lossPole_.data(),
+              inGain_, mixGain_);
       for (int l = 0; l < kLines; ++l) {
         auto& line = lines_[l];
-        line[pos_ & (line.size() - 1)] = static_cast<float>(v[l] + in);
+        const std::size_t mask = line.size() - 1;
+        for (int k = 0; k < count; ++k)
+          line[(pos_ + static_cast<std::size_t>(k)) & mask] =
+              static_cast<float>(taps_[k * kLines + l]);
       }
-      ++pos_;
-      f[2 * i] = dryL + mixGain_ * static_cast<float>(wetL * 0.5);
-      f[2 * i + 1] = dryR + mixGain_ * static_cast<float>(wetR * 0.5);
+      pos_ += static_cast<std::size_t>(count);
+      done += count;
     }
   }
 
  private:
+  static constexpr std::size_t kBlock = 256;
+
+  // The network over `count` frames of `f`: taps holds each frame's line outputs and is given
+  // back holding what each line takes in at that frame.
+  KELVORA_AVX2_CLONE static void network(float* __restrict f, int count, double* __restrict taps,
+                                         double* __restrict state,
+                                         const double* __restrict lossGain,
+                                         const double* __restrict lossPole, float inGain,
+                                         float mixGain) {
+    std::array<double, kLines> held;  // the filters' states, in registers for the loop
+    std::copy(state, state + kLines, held.begin());
+    for (int k = 0; k < count; ++k) {
+      double* t = taps + k * kLines;
+      const float dryL = f[2 * k] * inGain;
+      const float dryR = f[2 * k + 1] * inGain;
+      std::array<double, kLines> v;
+      for (int l = 0; l < kLines; ++l) {
+        held[l] = flush(lossGain[l] * t[l] + lossPole[l] * held[l]);
+        v[l] = held[l];
+      }
+      double wetL = 0, wetR = 0;
+      for (int l = 0; l < kLines; l += 2) {
+        wetL += v[l];
+        wetR += v[l + 1];
+      }
+      hadamard(v);
+      const double in = (dryL + dryR) * 0.5;
+      for (int l = 0; l < kLines; ++l) t[l] = v[l] + in;
+      f[2 * k] = dryL + mixGain * static_cast<float>(wetL * 0.5);
+      f[2 * k + 1] = dryR + mixGain * static_cast<float>(wetR * 0.5);
+    }
+    std::copy(held.begin(), held.end(), state);
+  }
+
   static void hadamard(std::array<double, kLines>& v) {
     for (int h = 1; h < kLines; h *= 2)
       for (int i = 0; i < kLines; i += 2 * h)
@@ -329,6 +392,7 @@ class Reverb final : public Effect {
   std::array<double, kLines> lossGain_{}, lossPole_{}, state_{};
   std::size_t pos_ = 1 << 20;
   float inGain_ = 1, mixGain_ = 1;
+  std::array<double, kBlock * kLines> taps_{};  // a block's line outputs, then their inputs
 };
 
 // Feed-forward compressor: the level is the RMS of both channels over a short window, the gain
@@ -357,31 +421,48 @@ class Compressor final : public Effect {
     predelay_ = static_cast<std::size_t>(std::lround(r.predelay * rate_ / 1000));
   }
 
+  // In blocks: the level and the gain reduction frame by frame, the gains of the whole block
+  // at once (the library's pow only where the inline one leaves the float open), then the
+  // pre-delay.
   void process(float* f, std::int64_t n) override {
     const std::size_t size = mask_ + 1;
-    for (std::int64_t i = 0; i < n; ++i) {
-      const double l = f[2 * i], r = f[2 * i + 1];
-      power_ = flush((l * l + r * r) / 2 + detector_ * (power_ - (l * l + r * r) / 2));
-      const double levelDb = 10 * std::log10(power_ + 1e-20);
-      const double target = std::max(0.0, (levelDb - threshold_) * slope_);
-      const double k = target > reduction_ ? attack_ : release_;
-      reduction_ = target + k * (reduction_ - target);
-      const auto g = static_cast<float>(dbToAmp(gainDb_ - reduction_));
-      delay_[write_ & mask_] = f[2 * i];
-      delay_[size + (write_ & mask_)] = f[2 * i + 1];
-      const std::size_t read = write_ - predelay_;
-      f[2 * i] = g * delay_[read & mask_];
-      f[2 * i + 1] = g * delay_[size + (read & mask_)];
-      ++write_;
+    for (std::int64_t done = 0; done < n;) {
+      const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
+      float* s = f + 2 * done;
+      for (int i = 0; i < count; ++i) {
+        const double l = s[2 * i], r = s[2 * i + 1];
+        power_ = flush((l * l + r * r) / 2 + detector_ * (power_ - (l * l + r * r) / 2));
+        const double levelDb = 10 * std::log10(power_ + 1e-20);
+        const double target = std::max(0.0, (levelDb - threshold_) * slope_);
+        const double k = target > reduction_ ? attack_ : release_;
+        reduction_ = target + k * (reduction_ - target);
+        db_[i] = gainDb_ - reduction_;
+      }
+      if (decibelGains(db_.data(), count, gains_.data()) > 0)
+        for (int i = 0; i < count; ++i)
+          if (std::isnan(gains_[i])) gains_[i] = dbToAmp(db_[i]);
+      for (int i = 0; i < count; ++i) {
+        const auto g = static_cast<float>(gains_[i]);
+        delay_[write_ & mask_] = s[2 * i];
+        delay_[size + (write_ & mask_)] = s[2 * i + 1];
+        const std::size_t read = write_ - predelay_;
+        s[2 * i] = g * delay_[read & mask_];
+        s[2 * i + 1] = g * delay_[size + (read & mask_)];
+        ++write_;
+      }
+      done += count;
     }
   }
 
  private:
+  static constexpr int kBlock = 256;
+
   double rate_;
   std::vector<float> delay_;
   std::size_t mask_ = 0, write_ = 1 << 20, predelay_ = 0;
   double detector_ = 0, power_ = 0, reduction_ = 0;
   double gainDb_ = 0, threshold_ = 0, slope_ = 0, attack_ = 0, release_ = 0;
+  std::array<double, kBlock> db_{}, gains_{};  // each frame's gain in dB, and as a factor
 };
 
 }  // namespace

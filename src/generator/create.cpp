@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "core/approx_math.h"
 #include "core/document.h"
 #include "core/numeric.h"
 #include "document/command_frame.h"
@@ -35,6 +36,65 @@ class Phase {
  private:
   double cycles_;
 };
+
+// sin(π × F × i / R) at word i, the argument evaluated as the classic formula evaluates it. It
+// grows to millions of radians, where the library's sine spends most of its time reducing it,
+// so the loops take the inline sine in blocks and ask the library only for the words that the
+// inline value cannot decide (see core/approx_math.h): the words stay the library's.
+// approx::sine(scale × i / rate) for i = first, first + 2, ... (`count` of them).
+KELVORA_AVX2_CLONE void inlineSines(double scale, double rate, double first, int count,
+                                    double* __restrict out) {
+  for (int k = 0; k < count; ++k)
+    out[k] = approx::sine(scale * (first + 2.0 * static_cast<double>(k)) / rate);
+}
+
+class ClassicSine {
+ public:
+  ClassicSine(float frequency, double rate) : scale_(kPi * frequency), rate_(rate) {}
+  double exact(std::int64_t i) const { return std::sin(scale_ * static_cast<double>(i) / rate_); }
+  // Values at i = first, first + 2, ... for `count` words, each within approx::kSineError of
+  // exact(i).
+  void block(std::int64_t first, int count, double* out) const {
+    inlineSines(scale_, rate_, static_cast<double>(first), count, out);
+  }
+  static constexpr int kBlock = 1024;
+
+ private:
+  double scale_;
+  double rate_;
+};
+
+// Calls word(i, s) for i = first, first + 2, ... up to `last` with s within approx::kSineError of
+// sine.exact(i), a block at a time.
+template <typename Word>
+void forEachSine(const ClassicSine& sine, std::int64_t first, std::int64_t last, Word&& word) {
+  double s[ClassicSine::kBlock];
+  for (std::int64_t i = first; i <= last;) {
+    const int n = static_cast<int>(std::min<std::int64_t>(ClassicSine::kBlock, (last - i) / 2 + 1));
+    sine.block(i, n, s);
+    for (int k = 0; k < n; ++k, i += 2) word(i, s[k]);
+  }
+}
+
+// round16(peak × sine.exact(i)), from the library: the rare word the inline value leaves open.
+[[gnu::noinline]] std::int16_t exactWord(const ClassicSine& sine, std::int64_t i,
+                                         std::int16_t peak) {
+  return round16(peak * sine.exact(i));
+}
+
+// round16(peak × sine.exact(i)) from the inline value s where it decides the word.
+inline std::int16_t sineWord(const ClassicSine& sine, std::int64_t i, double s, std::int16_t peak) {
+  const double x = peak * s;
+  const double bound = std::abs(peak) * approx::kSineError + 1e-9;
+  if (approx::decidesWhole(x, bound)) return static_cast<std::int16_t>(roundHalfEvenInline(x));
+  return exactWord(sine, i, peak);
+}
+
+// Whether sine.exact(i) > 0 (or < 0 with `negative`), from s where it is clear.
+bool sineSign(const ClassicSine& sine, std::int64_t i, double s, bool negative) {
+  if (std::abs(s) > approx::kSineError) return negative ? s < 0 : s > 0;
+  return negative ? sine.exact(i) < 0 : sine.exact(i) > 0;
+}
 
 // What one channel is made of.
 struct Channel {
@@ -80,8 +140,9 @@ void synthesize(std::int16_t* w, const Channel& ch, const Shared& s, platform::R
     const bool plain =
         modulation == "cw" || ((modulation == "fm" || modulation == "am") && ch.freq == ch.freq2);
     if (plain && !sweeping) {
-      for (std::int64_t i = ch.start; i <= s.last; i += 2)
-        w[i] = round16(peak * std::sin(kPi * ch.freq * static_cast<double>(i) / R));
+      const ClassicSine sine(ch.freq, R);
+      forEachSine(sine, ch.start, s.last,
+                  [&](std::int64_t i, double v) { w[i] = sineWord(sine, i, v, peak); });
     } else if (plain) {
       Phase carrier = phaseAtStart(ch.freq);
       for (std::int64_t i = ch.start, j = 0; i <= s.last; i += 2, ++j) {
@@ -104,45 +165,60 @@ void synthesize(std::int16_t* w, const Channel& ch, const Shared& s, platform::R
     } else if (modulation == "am") {
       Phase modulator(0);
       Phase carrier = phaseAtStart(ch.freq);
-      for (std::int64_t k = ch.start, j = 0; k <= s.lastWord - 2; k += 2, ++j) {
+      const ClassicSine constant(ch.freq, R);
+      auto amWord = [&](std::int64_t k, std::int64_t j, double c, bool exact) {
         auto m = static_cast<float>(modulator.sine());
         m = static_cast<float>(s.depth / 100 * m);
         m = static_cast<float>(m + 1.0);
         m = static_cast<float>(ch.amplitude * static_cast<double>(m));
         m = static_cast<float>(m * 200.0);
-        const double c =
-            sweeping ? carrier.sine() : std::sin(kPi * ch.freq * static_cast<double>(k) / R);
+        if (!exact && !approx::decidesWhole(m * c, std::abs(m) * approx::kSineError + 1e-9))
+          c = constant.exact(k);
         w[k] = static_cast<std::int16_t>(std::clamp(roundHalfEven(m * c), -32767.0, 32767.0));
         carrier.advance(freqAt(j), R);
         modulator.advance(freq2At(j), R);
+      };
+      std::int64_t j = 0;
+      if (sweeping) {
+        for (std::int64_t k = ch.start; k <= s.lastWord - 2; k += 2)
+          amWord(k, j++, carrier.sine(), true);
+      } else {
+        forEachSine(constant, ch.start, s.lastWord - 2,
+                    [&](std::int64_t k, double c) { amWord(k, j++, c, false); });
       }
     } else if (modulation == "psk") {
       Phase carrier = phaseAtStart(ch.freq);
       Phase key = phaseAtStart(ch.freq2);
-      for (std::int64_t k = ch.start, j = 0; k <= s.lastWord - 2; k += 2, ++j) {
-        const double x = static_cast<double>(k);
-        const double c = sweeping ? carrier.sine() : std::sin(kPi * ch.freq * x / R);
-        const double keyed = sweeping ? key.sine() : std::sin(kPi * ch.freq2 * x / R);
-        const std::int16_t v = round16(peak * c);
-        w[k] = static_cast<std::int16_t>(keyed < 0 ? -v : v);
-        if (sweeping) {
+      if (sweeping) {
+        for (std::int64_t k = ch.start, j = 0; k <= s.lastWord - 2; k += 2, ++j) {
+          const std::int16_t v = round16(peak * carrier.sine());
+          w[k] = static_cast<std::int16_t>(key.sine() < 0 ? -v : v);
           carrier.advance(freqAt(j), R);
           key.advance(freq2At(j), R);
         }
+      } else {
+        const ClassicSine constant(ch.freq, R);
+        const ClassicSine keyed(ch.freq2, R);
+        forEachSine(constant, ch.start, s.lastWord - 2,
+                    [&](std::int64_t k, double c) { w[k] = sineWord(constant, k, c, peak); });
+        forEachSine(keyed, ch.start, s.lastWord - 2, [&](std::int64_t k, double key) {
+          if (sineSign(keyed, k, key, true)) w[k] = static_cast<std::int16_t>(-w[k]);
+        });
       }
     }
   } else if (function == "square") {
     const auto high = static_cast<std::int16_t>(ch.amplitude * 300);
-    Phase carrier = phaseAtStart(ch.freq);
-    for (std::int64_t i = ch.start, j = 0; i <= s.last; i += 2, ++j) {
-      double v = 0;
-      if (sweeping) {
-        v = carrier.sine();
+    if (sweeping) {
+      Phase carrier = phaseAtStart(ch.freq);
+      for (std::int64_t i = ch.start, j = 0; i <= s.last; i += 2, ++j) {
+        w[i] = static_cast<std::int16_t>(carrier.sine() > 0 ? high : -high);
         carrier.advance(freqAt(j), R);
-      } else {
-        v = std::sin(kPi * ch.freq * static_cast<double>(i) / R);
       }
-      w[i] = static_cast<std::int16_t>(v > 0 ? high : -high);
+    } else {
+      const ClassicSine sine(ch.freq, R);
+      forEachSine(sine, ch.start, s.last, [&](std::int64_t i, double v) {
+        w[i] = static_cast<std::int16_t>(sineSign(sine, i, v, false) ? high : -high);
+      });
     }
   } else if (function == "triangle") {
     // A ramp of 4 × P × F / R per frame, folded back at ±P: a triangle of exactly F.
@@ -238,15 +314,11 @@ CreateResult create(AppState& state, platform::Services& services, const Setting
     state.view.viewStart = 0;
     showLength(state);
 
-    // A large document's second sound buffer plays from the overflow store. It holds every
-    // word of audio from kOverflowStart on, the last one included.
+    // A large document plays through a second sound buffer as well. Play makes the overflow
+    // store it reads as a view of the store's words from kOverflowStart on, so nothing is copied
+    // here: a copy would hold its words twice (and a view made now would share the store and
+    // keep later edits from resizing it in place).
     doc.largeFile = doc.dataBytes > kLargeDataBytes;
-    if (doc.largeFile) {
-      doc.overflow.dimension(doc.dataBytes / 2 - kOverflowStart);
-      const std::int64_t end =
-          std::min<std::int64_t>(doc.audioBytes / 2, kOverflowStart + doc.overflow.upper() + 1);
-      std::copy(doc.samples.data() + kOverflowStart, doc.samples.data() + end, doc.overflow.data());
-    }
   } catch (const std::bad_alloc&) {
     doc.samples = SampleStore();
     doc.overflow = SampleStore();

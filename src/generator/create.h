@@ -24,8 +24,8 @@ enum class CreateResult {
   OutOfMemory,  // the store could not be dimensioned; the document is left erased
 };
 
-// Documents with more data bytes than this keep their words from kOverflowStart on in the
-// overflow store as well, for the second of two sound buffers.
+// Documents with more data bytes than this play their words from kOverflowStart on through a
+// second sound buffer (over the overflow store that Play makes as a view of the store).
 inline constexpr std::int64_t kLargeDataBytes = 50'000'000;
 inline constexpr std::int64_t kOverflowStart = 25'000'000;
 
@@ -34,9 +34,10 @@ inline constexpr const char* kNoMemory = "There is not enough memory to create t
 // Create, as released on CreateWaveform. Runs the save-changes prompt (Cancel ends it), reads and
 // checks `settings`, then writes the document: format 16-bit stereo, `sampleRate`,
 // `lengthSeconds` (truncated by the length display), `lastWord` and `dataBytes` (bytes),
-// `audioBytes` (the whole frames written), the store, `largeFile` and the overflow store, the
-// names, `modified`; empties the copy buffer; sets the view and the labels. The wait panel is
-// shown for the duration. NOISE draws from `random`. The caller redraws the scope.
+// `audioBytes` (the whole frames written), the store, `largeFile` (the overflow store is left
+// empty: Play makes it), the names, `modified`; empties the copy buffer; sets the view and the
+// labels. The wait panel is shown for the duration. NOISE draws from `random`. The caller redraws
+// the scope.
 CreateResult create(AppState& state, platform::Services& services, const Settings& settings,
                     Fields& fields, platform::Random& random);
 

@@ -346,21 +346,19 @@ TEST_F(GeneratorTest, RefusedSettingsChangeNoSamples) {
   EXPECT_EQ(loop.yields, 0);
 }
 
-// 600 s at 48000 Hz is 115,200,000 data bytes: a large document whose words from 25,000,000 on
-// are also in the overflow store, up to the last word of audio.
-TEST_F(GeneratorTest, LongDocumentFillsTheOverflowStore) {
+// 600 s at 48000 Hz is 115,200,000 data bytes: a large document, played through two buffers.
+// Its words are held once: the overflow store that the second buffer reads is made by Play, as
+// a view of the store (the player's tests check that), and Create copies nothing into it.
+TEST_F(GeneratorTest, LongDocumentIsLargeAndHoldsItsWordsOnce) {
   Settings s = tone("NOISE", "1000", "48000", "600");
   ASSERT_EQ(create(s), CreateResult::Created);
   const Document& doc = state.doc;
   EXPECT_EQ(doc.dataBytes, 115'200'000);
   EXPECT_EQ(doc.audioBytes, 115'200'000);
   EXPECT_TRUE(doc.largeFile);
-  ASSERT_EQ(doc.overflow.upper(), 115'200'000 / 2 - 25'000'000);
+  EXPECT_TRUE(doc.overflow.empty());
   const std::int64_t audioWords = doc.audioBytes / 2;
-  EXPECT_TRUE(std::equal(doc.samples.data() + 25'000'000, doc.samples.data() + audioWords,
-                         doc.overflow.data()));
-  EXPECT_NE(doc.overflow[static_cast<std::size_t>(audioWords - 1 - 25'000'000)], 0);
-  EXPECT_EQ(doc.overflow[static_cast<std::size_t>(doc.overflow.upper())], 0);
+  EXPECT_NE(doc.samples[static_cast<std::size_t>(audioWords - 1)], 0);
   EXPECT_EQ(state.texts.total, "10:00");
 
   // The next short document empties it again.
