@@ -35,7 +35,7 @@ EditControlBox::EditControlBox(Selection& sel, TwipsCanvas* origin, QWidget* par
     : ToolWindow(
           kSize,
           Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
-          Escape::Closes, parent),
+          parent),
       sel_(sel),
       origin_(origin) {
   setObjectName("EditControlBox");

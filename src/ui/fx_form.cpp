@@ -40,7 +40,7 @@ FxForm::FxForm(AppState& state, platform::Services& services, audio::Player* pla
     : ToolWindow(
           kSize,
           Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
-          Escape::Ignored, parent),
+          parent),
       state_(state),
       services_(services),
       player_(player),
@@ -86,6 +86,7 @@ void FxForm::build() {
     audio::effectsOk(state_.effects);
     showState();
   });
+  setWindowKeys(this, ok);
   auto* cancel = addButton(canvas, "FXCancel", "Cancel", kCancel);
   connect(cancel, &QPushButton::clicked, this, [this] {
     audio::effectsCancel(state_.effects);

@@ -61,7 +61,7 @@ MixerWindow::MixerWindow(Commands commands, mixer::Tracks& tracks, QWidget* pare
     : ToolWindow(
           kSize,
           Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
-          Escape::Ignored, parent),
+          parent),
       commands_(std::move(commands)),
       tracks_(tracks) {
   setObjectName("Mixer");

@@ -9,8 +9,7 @@
 namespace kelvora::ui {
 
 UndoForm::UndoForm(AppState& state, QWidget* parent)
-    : ToolWindow(kSize, Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint,
-                 Escape::Closes, parent),
+    : ToolWindow(kSize, Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint, parent),
       state_(state) {
   setObjectName("UndoForm");
   setWindowTitle("");
@@ -48,6 +47,8 @@ UndoForm::UndoForm(AppState& state, QWidget* parent)
     close();
   });
 
+  setWindowKeys(this, button_);
+
   enabled_ = addCheckBox(canvas, "EnabledCheck", "Enable Undo", {1080, 1320, 2400, 300});
   enabled_->setChecked(true);
   connect(enabled_, &QCheckBox::toggled, this,
@@ -61,14 +62,12 @@ UndoForm::UndoForm(AppState& state, QWidget* parent)
   note->setWordWrap(true);
 }
 
-bool UndoForm::visit(platform::Services& services, QPoint centre) {
+bool UndoForm::visit(platform::Services& services) {
   if (isVisible()) {
     raise();
     activateWindow();
     return false;
   }
-  const QRect r = frameGeometry();
-  move(centre - QPoint(r.width() / 2, r.height() / 2));
   button_->setText(QString::fromStdString(document::openUndoWindow(state_)));
   enabled_->setChecked(state_.undo.enableUndoChecked);
   show();
