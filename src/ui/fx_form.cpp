@@ -73,7 +73,7 @@ void FxForm::build() {
     connect(label, &ClickLabel::clicked, this, [this, e] { selectPanel(e); });
 
     auto* enable = addCheckBox(canvas, panels[e].enableName, "Enable",
-                               {1680, kRowTop + e * kRowStep, 960, 300});
+                               {1680, kRowTop + e * kRowStep, 1050, 300});
     connect(enable, &QCheckBox::toggled, this, [this, e](bool on) {
       if (!showing_) state_.effects.enabled[e] = on;
     });
