@@ -74,7 +74,7 @@ PlaylistPanel::PlaylistPanel(FloatingPanel* panel, const Commands& commands, aud
   grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   // A path too long for its column shows its end, where the file's name is.
   grid_->setTextElideMode(Qt::ElideLeft);
-  // The number column as wide as the list's header makes it; the path column fills the rest.
+  // The number column keeps its 500 twips; the path column fills the rest of the grid.
   grid_->horizontalHeader()->setStretchLastSection(true);
   auto sizeCells = [this](double f) {
     grid_->setColumnWidth(0, toPixels(kNumberColumnTwips, f));

@@ -54,10 +54,12 @@ TEST_P(FloatingWindowTest, OpensOverTheMainWindowAndClosesWithEscape) {
   ASSERT_TRUE(whileOpen([&](QWidget* w) {
     const QPoint off = w->frameGeometry().center() - window.frameGeometry().center();
     EXPECT_LE(off.manhattanLength(), 2) << off.x() << "," << off.y();
-    // The user moves it, then closes it with Escape from the keyboard.
+    // The user moves it, then closes it with Escape, pressed on one of its controls.
     left = w->pos() + QPoint(37, -21);
     w->move(left);
-    QTest::keyClick(w, Qt::Key_Escape);
+    auto* control = w->findChild<QPushButton*>();
+    ASSERT_NE(control, nullptr);
+    QTest::keyClick(control, Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
   }));
   ASSERT_TRUE(whileOpen([&](QWidget* w) {

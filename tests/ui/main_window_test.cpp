@@ -83,6 +83,12 @@ TEST_F(MainWindowTest, EveryPictureButtonSaysWhatItIs) {
   EXPECT_EQ(find("ScrollButton_1")->toolTip(), "Scroll Forward");
 }
 
+TEST_F(MainWindowTest, ShrinksNoFurtherThanItsMinimum) {
+  window.resize(400, 300);
+  EXPECT_EQ(window.size(), QSize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight));
+  EXPECT_EQ(window.size(), QSize(700, 500));
+}
+
 TEST_F(MainWindowTest, FramesSitAtTheirLayoutPlaces) {
   EXPECT_EQ(find("Frame1")->geometry(), pxRect(120, 120, 15015, 5655));
   EXPECT_EQ(find("Frame4")->geometry(), pxRect(120, 5880, 15015, 3975));
