@@ -22,16 +22,16 @@ struct OptionRow {
 // In the order of kelvora::Conversion.
 const OptionRow kOptions[] = {
     {Conversion::Swap, "SwapCheck", "Swap Channels", {0, 800, 3300, 300}},
-    {Conversion::Rate, "ConvCheck", "Convert Sample Rate Select New Rate", {0, 0, 3300, 300}},
-    {Conversion::Channels, "MonoCheck", "", {0, 400, 3300, 300}},
+    {Conversion::Rate, "ConvCheck", "Convert Sample Rate Select New Rate", {0, 0, 3900, 300}},
+    {Conversion::Channels, "MonoCheck", "", {0, 400, 3200, 300}},
     {Conversion::Reverse, "ReverseCheck", "Reverse", {0, 1200, 3300, 300}},
     {Conversion::Invert, "InvertCheck", "Invert", {0, 1600, 3300, 300}},
     {Conversion::Bits, "ConvBitsCheck", "", {0, 2000, 300, 300}},
 };
 
-const Placement kRateBox = {"ConvertRate", {3420, 0, 1300, 330}};
-const Placement kPresentCaption = {"PresentRateCaption", {3420, 400, 1200, 255}};
-const Placement kPresentRate = {"PresentRate", {4620, 400, 1000, 255}};
+const Placement kRateBox = {"ConvertRate", {4020, 0, 1300, 330}};
+const Placement kPresentCaption = {"PresentRateCaption", {3300, 400, 1300, 255}};
+const Placement kPresentRate = {"PresentRate", {4620, 400, 1080, 255}};
 const Placement kBitLabel = {"ConvBitLabel", {300, 2020, 3000, 270}};
 const Placement kApply = {"ConvApply", {3420, 1960, 1215, 375}};
 

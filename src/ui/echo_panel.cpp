@@ -32,32 +32,34 @@ struct KnobRow {
 
 const KnobRow kKnobs[] = {
     {"Echo Amplitude",
-     {0, 0, 1800, 255},
+     {0, 0, 1560, 255},
      "EchoAmpControl",
      "EchoAmpSlider",
-     {360, 300, 450, 1850},
+     {300, 300, 450, 1850},
      "EchoAmpVal",
      "Enter a value",
-     {960, 1080, 700, 300},
+     {840, 1080, 660, 300},
      "%",
-     {1700, 1080, 300, 270},
+     {1530, 1080, 270, 270},
      15},
     {"Echo Distance",
-     {2040, 0, 1800, 255},
+     {1860, 0, 1560, 255},
      "EchoDistControl",
      "EchoDistSlider",
-     {2400, 300, 450, 1850},
+     {2160, 300, 450, 1850},
      "EchoDistValue",
      "Enter a distance",
-     {3000, 1080, 700, 300},
+     {2700, 1080, 660, 300},
      "FT",
-     {3740, 1080, 400, 270},
+     {3390, 1080, 330, 270},
      3},
 };
 
 constexpr const char* kTip = "Echo from one channel to the other";
-const Placement kCross = {"EchoCross", {4140, 300, 1755, 300}};
-const Placement kBack = {"Echoback", {4140, 720, 1755, 300}};
+// The two boxes in a smaller text, so their captions fit beside the knobs at every size.
+const Placement kCross = {"EchoCross", {3720, 300, 2160, 300}};
+const Placement kBack = {"Echoback", {3720, 720, 2160, 300}};
+constexpr int kBoxFontTwips = 150;
 const Placement kApply = {"ApplyEcho", {3360, 2100, 1215, 375}};
 
 }  // namespace
@@ -69,7 +71,10 @@ EchoPanel::EchoPanel(FloatingPanel* panel, Commands commands)
   buildKnob(dist_, body, 1);
   cross_ = addCheckBox(body, kCross.name, "Echo across channels", kCross.rect);
   back_ = addCheckBox(body, kBack.name, "Backwards Echo", kBack.rect);
-  for (QCheckBox* box : {cross_, back_}) box->setToolTip(kTip);
+  for (QCheckBox* box : {cross_, back_}) {
+    box->setToolTip(kTip);
+    setFontTwips(box, kBoxFontTwips);
+  }
   EchoSettings& echo = commands_.state.echo;
   connect(cross_, &QCheckBox::toggled, this, [&echo](bool on) { echo.echoCross = on; });
   connect(back_, &QCheckBox::toggled, this, [&echo](bool on) { echo.echoBack = on; });

@@ -9,7 +9,7 @@ namespace {
 struct ButtonRow {
   Placement at;
   const char* icon;
-  const char* tip;
+  const char* tip;  // a button without a tooltip of its own says its name
   const char* word;
 };
 
@@ -18,15 +18,15 @@ constexpr int kRow[] = {120, 720, 1320, 1920, 2520};
 
 const ButtonRow kButtons[] = {
     {{"Cut", {kLeft, kRow[0], kWidth, kHeight}}, "cut", "Cut to buffer", "cut"},
-    {{"Copy", {kRight, kRow[0], kWidth, kHeight}}, "copy", "", "copy"},
+    {{"Copy", {kRight, kRow[0], kWidth, kHeight}}, "copy", "Copy", "copy"},
     {{"Zoom", {kLeft, kRow[1], kWidth, kHeight}}, "zoom", "Zoom scope to here", "zoom"},
     {{"PasteOver", {kRight, kRow[1], kWidth, kHeight}}, "pasteover", "Paste Over", "paste"},
     {{"Paste", {kLeft, kRow[2], kWidth, kHeight}}, "pasteinsert", "Paste insert", "pasteinsert"},
     {{"PasteMix", {kRight, kRow[2], kWidth, kHeight}}, "pastemix", "Paste Mix", "pastemix"},
     {{"Silence", {kLeft, kRow[3], kWidth, kHeight}}, "silence", "Insert silence", "silence"},
-    {{"Filter", {kRight, kRow[3], kWidth, kHeight}}, "filter", "", "filter"},
-    {{"fadein", {kLeft, kRow[4], kWidth, kHeight}}, "fadein", "", "fadein"},
-    {{"fadeout", {kRight, kRow[4], kWidth, kHeight}}, "fadeout", "", "fadeout"},
+    {{"Filter", {kRight, kRow[3], kWidth, kHeight}}, "filter", "Filter", "filter"},
+    {{"fadein", {kLeft, kRow[4], kWidth, kHeight}}, "fadein", "Fade In", "fadein"},
+    {{"fadeout", {kRight, kRow[4], kWidth, kHeight}}, "fadeout", "Fade Out", "fadeout"},
 };
 
 }  // namespace
@@ -35,7 +35,7 @@ EditControlBox::EditControlBox(Selection& sel, TwipsCanvas* origin, QWidget* par
     : ToolWindow(
           kSize,
           Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
-          Escape::Closes, parent),
+          parent),
       sel_(sel),
       origin_(origin) {
   setObjectName("EditControlBox");

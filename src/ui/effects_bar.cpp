@@ -20,7 +20,7 @@ struct ButtonRow {
 constexpr int kButtonTop = 160, kButtonWidth = 1080, kButtonHeight = 500;
 const ButtonRow kButtons[] = {
     {"AmplitudeButt", "amplitude", "Adjust the waveform amplitude", 360, "AmpWin"},
-    {"Conversion", "conversion", "", 1560, "ConversionFrame"},
+    {"Conversion", "conversion", "Conversion", 1560, "ConversionFrame"},
     {"EchoButt", "echo", "Create echo effects", 2880, "EchoWin"},
     {"FX", "fx", "Special Effects", 4080, "FXform"},
     {"MusicNote", "musicnote", "Note Frequencies", 5280, "Music"},

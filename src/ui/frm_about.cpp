@@ -179,16 +179,22 @@ FrmAbout::FrmAbout(const std::filesystem::path& helpFile, QWidget* parent, Print
   setAttribute(Qt::WA_DeleteOnClose);
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet("#FrmAbout { background: black; } #VersionLabel { color: silver; }");
-  auto* canvas = new TwipsCanvas(this);
-  const QRect size = toPixels(kSize, kDesignPixelsPerTwip);
-  setFixedSize(size.size());
-  canvas->setGeometry(size);
-  move(px(kLeft), px(kTop));
-
-  helpBox_ = new QTextBrowser(canvas);
+  canvas_ = new TwipsCanvas(this);
+  helpBox_ = new QTextBrowser(canvas_);
   helpBox_->setObjectName("HelpBox");
   helpBox_->setOpenLinks(false);
-  place(helpBox_, {0, 0, 9015, 7575});
+  print_ = new QPushButton("Print", canvas_);
+  print_->setObjectName("PrintHelp");
+  connect(print_, &QPushButton::clicked, this, &FrmAbout::print);
+  version_ = new QLabel(QStringLiteral("Kelvora ") + kVersion, canvas_);
+  version_->setObjectName("VersionLabel");
+  setWindowKeys(this);
+  // Resizable: the text takes what the window gains, the row below it keeps its height.
+  setMinimumSize(toPixels(kMinimumSize, kDesignPixelsPerTwip).size());
+  resize(toPixels(kSize, kDesignPixelsPerTwip).size());
+  // Laid out before the text comes, so the viewer opens at its start at its real size.
+  layOut();
+
   QFile file(QString::fromStdString(helpFile.string()));
   if (file.open(QIODevice::ReadOnly)) {
     const QByteArray bytes = file.readAll();
@@ -202,10 +208,22 @@ FrmAbout::FrmAbout(const std::filesystem::path& helpFile, QWidget* parent, Print
     helpBox_->setPlainText("The help file could not be read: " +
                            QString::fromStdString(helpFile.string()));
   }
+}
 
-  auto* print = addButton(canvas, "PrintHelp", "Print", {3480, 7680, 1815, 375});
-  connect(print, &QPushButton::clicked, this, &FrmAbout::print);
-  addLabel(canvas, "VersionLabel", QStringLiteral("Kelvora ") + kVersion, {120, 7725, 3000, 300});
+void FrmAbout::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  layOut();
+}
+
+void FrmAbout::layOut() {
+  canvas_->setGeometry(rect());
+  const int width = static_cast<int>(this->width() * kDesignTwipsPerPixel);
+  const int height = static_cast<int>(this->height() * kDesignTwipsPerPixel);
+  const int row = height - kBelowText;
+  place(helpBox_, {0, 0, width, row - 105});
+  // "Print" where the design has it, kept in the middle as the window widens.
+  place(print_, {kPrintLeft + (width - kSize.width) / 2, row, 1815, 375});
+  place(version_, {120, row + 45, 3000, 300});
 }
 
 void FrmAbout::print() {

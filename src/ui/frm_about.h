@@ -1,8 +1,8 @@
 #pragma once
 // The help window `FrmAbout`: the help file as rich text in `HelpBox`, `PrintHelp`, which
 // prints all of it or the selection through the printer dialog, and the program's version in
-// `VersionLabel`. Non-modal; its close box destroys it, so each showing after a close reads the
-// file again.
+// `VersionLabel`. Non-modal and resizable; its close box or Escape destroys it, so each showing
+// after a close reads the file again.
 
 #include <QAbstractPrintDialog>
 #include <QWidget>
@@ -12,7 +12,9 @@
 #include "shell/rtf.h"
 #include "ui/layout.h"
 
+class QLabel;
 class QPrinter;
+class QPushButton;
 class QTextBrowser;
 class QTextDocument;
 
@@ -36,7 +38,7 @@ class FrmAbout : public QWidget {
   Q_OBJECT
  public:
   static constexpr TwipsRect kSize{0, 0, 9000, 8145};
-  static constexpr int kLeft = 3570, kTop = 2760;
+  static constexpr TwipsRect kMinimumSize{0, 0, 4500, 3000};
 
   FrmAbout(const std::filesystem::path& helpFile, QWidget* parent,
            PrinterDialog dialog = showPrinterDialog);
@@ -46,8 +48,19 @@ class FrmAbout : public QWidget {
   // cancelled.
   void print();
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  // The row of "Print" under the text, from the window's bottom; its left at the design width.
+  static constexpr int kBelowText = 8145 - 7680, kPrintLeft = 3480;
+
+  void layOut();
+
+  TwipsCanvas* canvas_;
   QTextBrowser* helpBox_;
+  QPushButton* print_;
+  QLabel* version_;
   PrinterDialog dialog_;
 };
 

@@ -40,7 +40,7 @@ FxForm::FxForm(AppState& state, platform::Services& services, audio::Player* pla
     : ToolWindow(
           kSize,
           Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
-          Escape::Ignored, parent),
+          parent),
       state_(state),
       services_(services),
       player_(player),
@@ -73,7 +73,7 @@ void FxForm::build() {
     connect(label, &ClickLabel::clicked, this, [this, e] { selectPanel(e); });
 
     auto* enable = addCheckBox(canvas, panels[e].enableName, "Enable",
-                               {1680, kRowTop + e * kRowStep, 960, 300});
+                               {1680, kRowTop + e * kRowStep, 1050, 300});
     connect(enable, &QCheckBox::toggled, this, [this, e](bool on) {
       if (!showing_) state_.effects.enabled[e] = on;
     });
@@ -86,6 +86,7 @@ void FxForm::build() {
     audio::effectsOk(state_.effects);
     showState();
   });
+  setWindowKeys(this, ok);
   auto* cancel = addButton(canvas, "FXCancel", "Cancel", kCancel);
   connect(cancel, &QPushButton::clicked, this, [this] {
     audio::effectsCancel(state_.effects);

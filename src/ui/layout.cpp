@@ -18,6 +18,15 @@ void applyFont(QWidget* w, int twips, double factor) {
   w->setFont(f);
 }
 
+// The text height `w` has: its own, or that of the nearest widget above it that has one.
+int fontTwipsOf(const QWidget* w) {
+  for (const QWidget* p = w; p != nullptr; p = p->parentWidget()) {
+    const QVariant font = p->property(kFontProperty);
+    if (font.isValid()) return font.toInt();
+  }
+  return kFontTwips;
+}
+
 }  // namespace
 
 int toPixels(double twips, double pixelsPerTwip) {
@@ -68,9 +77,10 @@ void TwipsCanvas::setPixelsPerTwip(double factor) {
   pixelsPerTwip_ = factor;
   applyFont(this, kFontTwips, factor);
   for (QWidget* w : findChildren<QWidget*>()) {
-    if (pixelsPerTwipOf(w) != factor) continue;  // inside a nested canvas of its own
-    const QVariant font = w->property(kFontProperty);
-    if (font.isValid()) applyFont(w, font.toInt(), factor);
+    if (canvasOf(w) != this && canvasOf(w->parentWidget()) != this) continue;  // a nested canvas
+    // Every control gets its text height here, not from its parent: under a style sheet a
+    // widget keeps the font it was polished with, so a changed parent font would not reach it.
+    applyFont(w, fontTwipsOf(w), factor);
     if (w->property(kRectProperty).isValid()) w->setGeometry(toPixels(placedRect(w), factor));
   }
   emit rescaled(factor);

@@ -13,12 +13,17 @@
 #include <QRect>
 #include <QWidget>
 
+#include "scope/frame.h"
+
 namespace kelvora::ui {
 
 // The main window's design size and the width of its three frames.
 inline constexpr int kDesignWidthTwips = 15240;
 inline constexpr int kDesignHeightTwips = 11010;
 inline constexpr int kFrameWidthTwips = 15015;
+// One channel view of the scope, as the scope draws it.
+inline constexpr int kScopeViewWidthTwips = static_cast<int>(scope::kViewWidth);
+inline constexpr int kScopeViewHeightTwips = static_cast<int>(scope::kViewHeight);
 // Twips a pixel at the design size (96 dots per inch).
 inline constexpr double kDesignTwipsPerPixel = 15;
 inline constexpr double kDesignPixelsPerTwip = 1 / kDesignTwipsPerPixel;

@@ -28,6 +28,7 @@
 #include "ui/shortcuts.h"
 #include "ui/stretch_box.h"
 #include "ui/undo_form.h"
+#include "ui/window_places.h"
 
 namespace kelvora::ui {
 
@@ -47,6 +48,9 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
       "QLabel { color: #c8d4e0; }"
       "QCheckBox { color: #c8d4e0; }");
   setCentralWidget(area_);
+  // The smallest window whose texts are all whole; a wider or taller one keeps the aspect and
+  // centres the layout.
+  setMinimumSize(kMinimumWidth, kMinimumHeight);
   resize(px(kDesignWidthTwips), px(kDesignHeightTwips));
   TwipsCanvas* canvas = area_->canvas();
 
@@ -88,9 +92,12 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
         refresh();
       },
       this);
-  // The tool windows scale with the main window.
+  // The tool windows scale with the main window; those it opens (not the palette, which the
+  // hand-off places) open over it.
   for (ToolWindow* w : std::initializer_list<ToolWindow*>{editPalette_, undoForm_, mixer_, fxForm_})
     connect(canvas, &TwipsCanvas::rescaled, w, &ToolWindow::setPixelsPerTwip);
+  places_ = new WindowPlaces(this);
+  for (QWidget* w : std::initializer_list<QWidget*>{undoForm_, mixer_, fxForm_}) places_->adopt(w);
 
   // A view that moved, a new document and a stop all leave the old cursor pixel meaningless.
   auto homeCursor = [this] {
@@ -150,6 +157,7 @@ TwipsCanvas* MainWindow::canvas() const {
 PropForm* MainWindow::showProperties() {
   if (propForm_ == nullptr) {
     propForm_ = new PropForm(state_, this);
+    places_->adopt(propForm_);
     connect(propForm_, &PropForm::applied, this, &MainWindow::refresh);
   }
   propForm_->showProperties();
@@ -173,7 +181,10 @@ Commands MainWindow::commands() {
 }
 
 FrmAbout* MainWindow::showHelp() {
-  if (help_ == nullptr) help_ = new FrmAbout(helpFile_, this);
+  if (help_ == nullptr) {
+    help_ = new FrmAbout(helpFile_, this);
+    places_->adopt(help_);
+  }
   help_->show();
   help_->raise();
   return help_;
@@ -236,7 +247,7 @@ void MainWindow::redoNext() {
 }
 
 void MainWindow::showUndoWindow() {
-  if (undoForm_->visit(services_, frameGeometry().center())) redrawScope();
+  if (undoForm_->visit(services_)) redrawScope();
 }
 
 void MainWindow::showMixer() {

@@ -46,6 +46,7 @@ class PropForm;
 class RecPanel;
 class StretchBox;
 class UndoForm;
+class WindowPlaces;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -54,6 +55,9 @@ class MainWindow : public QMainWindow {
   MainWindow(AppState& state, platform::Services& services, audio::Player* player = nullptr,
              QWidget* parent = nullptr);
   ~MainWindow() override;
+
+  // The smallest size the window takes, in pixels.
+  static constexpr int kMinimumWidth = 700, kMinimumHeight = 500;
 
   // Shows the state as it stands: caption, labels, the wait panel and the scope.
   void refresh();
@@ -137,6 +141,7 @@ class MainWindow : public QMainWindow {
   std::function<bool()> closeHandler_;
   QPointer<PropForm> propForm_;
   QPointer<FrmAbout> help_;
+  WindowPlaces* places_ = nullptr;
   std::filesystem::path helpFile_;
 };
 

@@ -19,15 +19,15 @@ const char* const kValueUnits[2] = {"% L", "% R"};
 // Columns of a row, left and width in twips.
 constexpr Placement kColumns[] = {
     {"Trackn", {120, 0, 330, kRowHeight}},
-    {"SelectCheck", {480, 0, 900, kRowHeight}},
-    {"LoadFile", {1410, 0, 660, kRowHeight}},
+    {"SelectCheck", {480, 0, 1020, kRowHeight}},
+    {"LoadFile", {1530, 0, 600, kRowHeight}},
     {"FileName", {2160, 0, 2340, kRowHeight}},
     {"Leng", {4560, 0, 720, kRowHeight}},
     {"SamRate", {5340, 0, 720, kRowHeight}},
     {"Mixscale", {kScaleLeft, 0, kScaleWidth, kRowHeight}},
     {"LMixVal", {7920, 0, 420, kRowHeight}},
     {"RMixVal", {8760, 0, 420, kRowHeight}},
-    {"ALock", {9600, 0, 780, kRowHeight}},
+    {"ALock", {9480, 0, 900, kRowHeight}},
 };
 
 constexpr Placement kHeads[] = {
@@ -61,7 +61,7 @@ MixerWindow::MixerWindow(Commands commands, mixer::Tracks& tracks, QWidget* pare
     : ToolWindow(
           kSize,
           Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint,
-          Escape::Ignored, parent),
+          parent),
       commands_(std::move(commands)),
       tracks_(tracks) {
   setObjectName("Mixer");

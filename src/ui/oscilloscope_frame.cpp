@@ -31,11 +31,11 @@ const ButtonRow kButtons[] = {
     {{"TimeDivRight", {kNavX + 700, 500, 600, 420}}, "zoomout", "Increase Time/Div"},
     {{"ScaleUp", {kNavX + 1500, 500, 600, 420}}, "scaleup", "Increase Vertical Scale"},
     {{"ScaleDown", {kNavX + 2200, 500, 600, 420}}, "scaledown", "Decrease Vertical Scale"},
-    {{"SetStart", {kNavX + 2150, 1350, 650, 320}}, "setvalue", ""},
-    {{"SetSpan", {kNavX + 2150, 2050, 650, 320}}, "setvalue", ""},
+    {{"SetStart", {kNavX + 2150, 1350, 650, 320}}, "setvalue", "Set Start"},
+    {{"SetSpan", {kNavX + 2150, 2050, 650, 320}}, "setvalue", "Set Span"},
     {{"AutoScale", {kNavX, 2500, 2800, 420}}, "autoscale", "Auto set the scope display"},
-    {{"ScrollButton_0", {600, 5260, 420, 280}}, "back", ""},
-    {{"ScrollButton_1", {9915, 5260, 420, 280}}, "forward", ""},
+    {{"ScrollButton_0", {600, 5260, 420, 280}}, "back", "Scroll Back"},
+    {{"ScrollButton_1", {9915, 5260, 420, 280}}, "forward", "Scroll Forward"},
 };
 
 struct LabelRow {
@@ -85,9 +85,9 @@ OscilloscopeFrame::OscilloscopeFrame(Commands commands, QWidget* parent)
 
 void OscilloscopeFrame::build() {
   leftView_ = new ScopeView("Frame2", "LBox", "ScopeCursor_0", "Left Waveform", this);
-  place(leftView_, {120, kLeftViewTop, ScopeView::kWidthTwips, ScopeView::kHeightTwips});
+  place(leftView_, {120, kLeftViewTop, kScopeViewWidthTwips, kScopeViewHeightTwips});
   rightView_ = new ScopeView("Frame3", "RBox", "ScopeCursor_1", "Right Waveform", this);
-  place(rightView_, {120, kRightViewTop, ScopeView::kWidthTwips, ScopeView::kHeightTwips});
+  place(rightView_, {120, kRightViewTop, kScopeViewWidthTwips, kScopeViewHeightTwips});
 
   for (int view = 0; view < 2; ++view) {
     const int top = view == 0 ? kLeftViewTop : kRightViewTop;
@@ -197,7 +197,7 @@ void OscilloscopeFrame::connectControls() {
     });
     connect(v, &ScopeView::moved, this, [&, this, view](Qt::MouseButtons buttons, QPointF t) {
       if (!(buttons & Qt::LeftButton)) return;
-      const double x = std::clamp(t.x(), 0.0, static_cast<double>(ScopeView::kWidthTwips));
+      const double x = std::clamp(t.x(), 0.0, static_cast<double>(kScopeViewWidthTwips));
       commands_.runScope([&] { extend(state, scope, services, view, x); });
     });
   }

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <algorithm>
+#include <iterator>
 
 #include "audio/player.h"
 #include "playlist/engine_player.h"
@@ -15,9 +17,36 @@ namespace kelvora::ui {
 
 namespace {
 
-constexpr int kGridLeft = 120;
-constexpr int kGridTop = 300;
-constexpr int kGridWidth = 5700;
+// The panel's layout, in twips of its body, which here reaches down to the Cancel button's row:
+// the name and the grid on the left above the edit frame, the list's buttons in a column on the
+// right above Cancel.
+constexpr TwipsRect kBody{120, 360, 6735, 3255};
+constexpr TwipsRect kName{0, 0, 4500, 255};
+constexpr int kGridTop = 300, kGridWidth = 4500;
+constexpr TwipsRect kEditFrame{0, 2460, 4500, 795};
+// The grid grows by rows down to the edit frame and scrolls beyond.
+constexpr int kGridRoom = kEditFrame.top - 60 - kGridTop;
+constexpr int kGridBorderTwips = 60;  // the grid's frame, top and bottom
+constexpr int kNumberColumnTwips = 500;
+constexpr int kButtonLeft = 4620, kButtonWidth = 2115, kButtonHeight = 375, kButtonPitch = 420;
+constexpr int kButtonFontTwips = 150;
+
+const Placement kButtons[] = {
+    {"Command9", {kButtonLeft, 0, kButtonWidth, kButtonHeight}},
+    {"Command3", {kButtonLeft, kButtonPitch, kButtonWidth, kButtonHeight}},
+    {"SavePlay", {kButtonLeft, 2 * kButtonPitch, kButtonWidth, kButtonHeight}},
+    {"PlayPlay", {kButtonLeft, 3 * kButtonPitch, kButtonWidth, kButtonHeight}},
+    {"Command13", {kButtonLeft, 4 * kButtonPitch, kButtonWidth, kButtonHeight}},
+};
+const char* const kCaptions[] = {"Start a New Play List.", "Open A Play List", "Save Play List",
+                                 "Start Playing", "Stop Playing"};
+
+const Placement kEditButtons[] = {
+    {"AddTrack", {120, 330, 1335, 375}},
+    {"DeleteTrack", {1575, 330, 1335, 375}},
+    {"EditDone", {3030, 330, 1335, 375}},
+};
+const char* const kEditCaptions[] = {"Add Track", "Delete Track", "Done"};
 
 }  // namespace
 
@@ -29,44 +58,59 @@ PlaylistPanel::PlaylistPanel(FloatingPanel* panel, const Commands& commands, aud
       player_(player),
       syncTimer_(std::move(syncTimer)) {
   QWidget* body = panel->body();
-  name_ = addLabel(body, "PlaylistName", "Untitled Play List", {kGridLeft, 0, kGridWidth, 240});
+  place(body, kBody);
+  name_ = addLabel(body, "PlaylistName", "Untitled Play List", kName);
   name_->setAlignment(Qt::AlignHCenter);
   // A fixed header row, then one row per track and a spare row.
   grid_ = new QTableWidget(2, 2, body);
   grid_->setObjectName("GridList");
   grid_->setToolTip("Double Click to Edit");
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  place(grid_, {kGridLeft, kGridTop, kGridWidth, 500});
+  place(grid_, {0, kGridTop, kGridWidth, playlist::kRowTwips * 2 + kGridBorderTwips});
   grid_->horizontalHeader()->hide();
   grid_->verticalHeader()->hide();
-  grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  const int columnTwips[] = {500, 5000};
-  auto sizeColumns = [this, columnTwips](double f) {
-    for (int c = 0; c < 2; ++c) grid_->setColumnWidth(c, toPixels(columnTwips[c], f));
+  grid_->verticalHeader()->setMinimumSectionSize(1);
+  grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // A path too long for its column shows its end, where the file's name is.
+  grid_->setTextElideMode(Qt::ElideLeft);
+  // The number column keeps its 500 twips; the path column fills the rest of the grid.
+  grid_->horizontalHeader()->setStretchLastSection(true);
+  auto sizeCells = [this](double f) {
+    grid_->setColumnWidth(0, toPixels(kNumberColumnTwips, f));
+    // Whole pixels no taller than the row's twips, so the grid's height holds its rows.
+    grid_->verticalHeader()->setDefaultSectionSize(
+        std::max(1, static_cast<int>(playlist::kRowTwips * f)));
   };
-  sizeColumns(pixelsPerTwipOf(grid_));
+  sizeCells(pixelsPerTwipOf(grid_));
   if (TwipsCanvas* canvas = canvasOf(grid_))
-    QObject::connect(canvas, &TwipsCanvas::rescaled, grid_, sizeColumns);
+    QObject::connect(canvas, &TwipsCanvas::rescaled, grid_, sizeCells);
   grid_->setItem(0, 0, new QTableWidgetItem("TR#"));
   grid_->setItem(0, 1, new QTableWidgetItem("Track Name"));
   grid_->setItem(1, 1, new QTableWidgetItem("1"));
   grid_->setCurrentCell(0, 0);
 
-  // The buttons in a column right of the grid, above the panel's Cancel button.
-  constexpr int x = 5880, w = 960, h = 375;
-  auto* newList = addButton(body, "Command9", "Start a New Play List.", {x, 300, w, h});
-  auto* open = addButton(body, "Command3", "Open A Play List", {x, 720, w, h});
-  auto* save = addButton(body, "SavePlay", "Save Play List", {x, 1140, w, h});
-  start_ = addButton(body, "PlayPlay", "Start Playing", {x, 1560, w, h});
-  stop_ = addButton(body, "Command13", "Stop Playing", {x, 1980, w, h});
+  QPushButton* buttons[std::size(kButtons)];
+  for (std::size_t i = 0; i < std::size(kButtons); ++i) {
+    buttons[i] = addButton(body, kButtons[i].name, kCaptions[i], kButtons[i].rect);
+    setFontTwips(buttons[i], kButtonFontTwips);
+  }
+  auto* newList = buttons[0];
+  auto* open = buttons[1];
+  auto* save = buttons[2];
+  start_ = buttons[3];
+  stop_ = buttons[4];
   stop_->setEnabled(false);
-  for (QPushButton* b : {newList, open, save, start_, stop_}) setFontTwips(b, 150);
 
-  editFrame_ = addFrame(body, "PlayEditFrame", "Edit Play List", {kGridLeft, 2400, 4200, 780});
+  editFrame_ = addFrame(body, "PlayEditFrame", "Edit Play List", kEditFrame);
   editFrame_->hide();
-  auto* add = addButton(editFrame_, "AddTrack", "Add Track", {120, 300, 1215, 375});
-  auto* remove = addButton(editFrame_, "DeleteTrack", "Delete Track", {1455, 300, 1215, 375});
-  auto* done = addButton(editFrame_, "EditDone", "Done", {2790, 300, 1215, 375});
+  QPushButton* editButtons[std::size(kEditButtons)];
+  for (std::size_t i = 0; i < std::size(kEditButtons); ++i)
+    editButtons[i] =
+        addButton(editFrame_, kEditButtons[i].name, kEditCaptions[i], kEditButtons[i].rect);
+  auto* add = editButtons[0];
+  auto* remove = editButtons[1];
+  auto* done = editButtons[2];
 
   AppState& state = commands_.state;
   platform::Services& services = commands_.services;
@@ -114,7 +158,8 @@ void PlaylistPanel::openFromCommandLine(const std::string& path) {
 
 void PlaylistPanel::showGridHeight() {
   const TwipsRect at = placedRect(grid_);
-  place(grid_, {at.left, at.top, at.width, playlist::gridHeightTwips(commands_.state.playlist)});
+  const int rows = playlist::gridHeightTwips(commands_.state.playlist) + kGridBorderTwips;
+  place(grid_, {at.left, at.top, at.width, std::min(rows, kGridRoom)});
 }
 
 void PlaylistPanel::showState() {
@@ -122,8 +167,8 @@ void PlaylistPanel::showState() {
   start_->setEnabled(list.startEnabled);
   stop_->setEnabled(!list.startEnabled);
   editFrame_->setVisible(list.editFrameVisible);
-  grid_->setVerticalScrollBarPolicy(list.scrollBar ? Qt::ScrollBarAlwaysOn
-                                                   : Qt::ScrollBarAlwaysOff);
+  // Rows beyond the grid's room scroll even before the list switches its scroll bar on.
+  grid_->setVerticalScrollBarPolicy(list.scrollBar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
   if (!shown_) return;
   const int rows = playlist::gridRows(list);
   grid_->setRowCount(rows);
@@ -136,6 +181,8 @@ void PlaylistPanel::showState() {
   }
   if (list.currentRow < rows && grid_->currentRow() != list.currentRow)
     grid_->setCurrentCell(list.currentRow, 1);
+  // A track added or removed shows at once, not only when the current cell moves.
+  showGridHeight();
 }
 
 void PlaylistPanel::startPlaying() {

@@ -85,6 +85,7 @@ PropForm::PropForm(AppState& state, QWidget* parent) : QWidget(parent, Qt::Windo
     emit applied();
   });
   connect(cancel, &QPushButton::clicked, this, &QWidget::hide);
+  setWindowKeys(this, apply_);
   showForm();
 }
 

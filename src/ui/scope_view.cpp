@@ -74,8 +74,9 @@ void ScopeView::setCursorX(double x) {
 
 void ScopeView::placeChildren() {
   const QPointF a = toPixels({boxLeft_, 0});
-  const QPointF b = toPixels({boxLeft_ + boxWidth_, kHeightTwips});
-  box_->setGeometry(QRectF(a, b).toAlignedRect());
+  const QPointF b = toPixels({boxLeft_ + boxWidth_, kScopeViewHeightTwips});
+  // Rounded outwards, then kept to the view: what lies beyond it is not drawn anyway.
+  box_->setGeometry(QRectF(a, b).toAlignedRect() & rect());
   const int cx = static_cast<int>(toPixels({cursorX_, 0}).x());
   cursor_->setGeometry(cx, static_cast<int>(toPixels({0, 120}).y()),
                        std::max(2, static_cast<int>(toPixels({30, 0}).x())),

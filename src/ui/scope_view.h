@@ -1,20 +1,20 @@
 #pragma once
-// One channel view of the scope: a black trace area of 10815 x 2295 twips with its dashed centre
-// line, the segment lines, the red play cursor and the inverting selection box, which leaves the
-// trace visible under it.
+// One channel view of the scope: a black trace area of the size ui/layout.h gives
+// (kScopeViewWidthTwips x kScopeViewHeightTwips) with its dashed centre line, the segment lines,
+// the red play cursor and the inverting selection box, which leaves the trace visible under it.
 
 #include <QColor>
 #include <QFrame>
 #include <QLine>
 #include <QVector>
 
+#include "ui/layout.h"
+
 namespace kelvora::ui {
 
 class ScopeView : public QFrame {
   Q_OBJECT
  public:
-  static constexpr int kWidthTwips = 10815;
-  static constexpr int kHeightTwips = 2295;
   static constexpr QColor kTraceColour{76, 255, 138};
   static constexpr QColor kCentreLineColour{150, 170, 200};
 

@@ -9,8 +9,7 @@
 namespace kelvora::ui {
 
 UndoForm::UndoForm(AppState& state, QWidget* parent)
-    : ToolWindow(kSize, Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint,
-                 Escape::Closes, parent),
+    : ToolWindow(kSize, Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint, parent),
       state_(state) {
   setObjectName("UndoForm");
   setWindowTitle("");
@@ -54,6 +53,8 @@ UndoForm::UndoForm(AppState& state, QWidget* parent)
     close();
   });
 
+  setWindowKeys(this, button_);
+
   enabled_ = addCheckBox(canvas, "EnabledCheck", "Enable Undo", {1080, 1560, 2400, 300});
   enabled_->setChecked(true);
   connect(enabled_, &QCheckBox::toggled, this,
@@ -67,14 +68,12 @@ UndoForm::UndoForm(AppState& state, QWidget* parent)
   note->setWordWrap(true);
 }
 
-bool UndoForm::visit(platform::Services& services, QPoint centre) {
+bool UndoForm::visit(platform::Services& services) {
   if (isVisible()) {
     raise();
     activateWindow();
     return false;
   }
-  const QRect r = frameGeometry();
-  move(centre - QPoint(r.width() / 2, r.height() / 2));
   button_->setText(QString::fromStdString(document::openUndoWindow(state_)));
   redo_->setText(QString::fromStdString(document::redoCaption(state_)));
   enabled_->setChecked(state_.undo.enableUndoChecked);

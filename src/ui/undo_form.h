@@ -16,10 +16,10 @@ class UndoForm : public ToolWindow {
   static constexpr TwipsRect kSize{0, 0, 3840, 2610};
 
   UndoForm(AppState& state, QWidget* parent);
-  // The Undo button: shows the window centred on `centre` for one visit, waits until it is hidden,
-  // then undoes (or redoes) if its button was pressed. Returns false, only bringing the window to
-  // the front, while a visit is already open.
-  bool visit(platform::Services& services, QPoint centre);
+  // The Undo button: shows the window for one visit, waits until it is hidden, then undoes (or
+  // redoes) if its button was pressed. Returns false, only bringing the window to the front, while
+  // a visit is already open.
+  bool visit(platform::Services& services);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

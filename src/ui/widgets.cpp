@@ -188,9 +188,55 @@ bool FloatingPanel::eventFilter(QObject* watched, QEvent* event) {
   return QFrame::eventFilter(watched, event);
 }
 
-ToolWindow::ToolWindow(const TwipsRect& size, Qt::WindowFlags flags, Escape escape, QWidget* parent)
-    : QWidget(parent, flags), size_(size), escape_(escape), canvas_(new TwipsCanvas(this)) {
+namespace {
+
+// Watches a window's keys; a key a control of the window does not take reaches the window, and
+// this filter, after it.
+class WindowKeys : public QObject {
+ public:
+  static constexpr const char* kName = "windowKeys";
+
+  WindowKeys(QWidget* window, QPushButton* defaultButton)
+      : QObject(window), window_(window), default_(defaultButton) {
+    setObjectName(kName);
+    if (defaultButton != nullptr) defaultButton->setDefault(true);
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_ || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) return false;
+    if (key->key() == Qt::Key_Escape) {
+      window_->close();
+      return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && default_ != nullptr &&
+        default_->isVisible() && default_->isEnabled()) {
+      default_->click();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+  QPointer<QPushButton> default_;
+};
+
+}  // namespace
+
+void setWindowKeys(QWidget* window, QPushButton* defaultButton) {
+  // A window has one set of keys: a later call replaces the earlier.
+  delete window->findChild<QObject*>(WindowKeys::kName, Qt::FindDirectChildrenOnly);
+  new WindowKeys(window, defaultButton);
+}
+
+ToolWindow::ToolWindow(const TwipsRect& size, Qt::WindowFlags flags, QWidget* parent)
+    : QWidget(parent, flags), size_(size), canvas_(new TwipsCanvas(this)) {
   setPixelsPerTwip(kDesignPixelsPerTwip);
+  setWindowKeys(this);
 }
 
 void ToolWindow::setPixelsPerTwip(double factor) {
@@ -198,14 +244,6 @@ void ToolWindow::setPixelsPerTwip(double factor) {
   setFixedSize(r.size());
   canvas_->setGeometry(r);
   canvas_->setPixelsPerTwip(factor);
-}
-
-void ToolWindow::keyPressEvent(QKeyEvent* event) {
-  if (escape_ == Escape::Closes && event->key() == Qt::Key_Escape) {
-    close();
-    return;
-  }
-  QWidget::keyPressEvent(event);
 }
 
 }  // namespace kelvora::ui

@@ -150,24 +150,23 @@ class FloatingPanel : public QFrame {
   QPointF dragOffset_;  // pointer position minus panel corner, twips
 };
 
+// The keys of a window of its own: Escape, pressed anywhere in `window`, closes it as its close box
+// does; Enter or Return that no control of it takes clicks `defaultButton` (if any, and enabled).
+void setWindowKeys(QWidget* window, QPushButton* defaultButton = nullptr);
+
 // A tool window over the main window, laid out in twips on a canvas of its own at a fixed design
-// size. The main window's canvas drives setPixelsPerTwip, so the window scales with it.
+// size. The main window's canvas drives setPixelsPerTwip, so the window scales with it. Escape
+// closes it.
 class ToolWindow : public QWidget {
   Q_OBJECT
  public:
-  enum class Escape { Ignored, Closes };
-
-  ToolWindow(const TwipsRect& size, Qt::WindowFlags flags, Escape escape, QWidget* parent);
+  ToolWindow(const TwipsRect& size, Qt::WindowFlags flags, QWidget* parent);
   TwipsCanvas* canvas() const { return canvas_; }
   // Follows the main window's scale.
   void setPixelsPerTwip(double factor);
 
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-
  private:
   TwipsRect size_;
-  Escape escape_;
   TwipsCanvas* canvas_;
 };
 

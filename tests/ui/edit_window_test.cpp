@@ -88,17 +88,18 @@ struct PaletteButton {
 
 TEST_F(EditWindowTest, PaletteButtonsSitInTwoColumnsAndStoreTheirWordsOnRelease) {
   const PaletteButton buttons[] = {
-      // The buttons with a key name it in their tooltips.
+      // The buttons with a key name it in their tooltips; those without a tooltip of their own
+      // say their name.
       {"Cut", {120, 120, 840, 450}, "Cut to buffer (Ctrl+X)", "cut"},
-      {"Copy", {1080, 120, 840, 450}, "Ctrl+C", "copy"},
+      {"Copy", {1080, 120, 840, 450}, "Copy (Ctrl+C)", "copy"},
       {"Zoom", {120, 720, 840, 450}, "Zoom scope to here", "zoom"},
       {"PasteOver", {1080, 720, 840, 450}, "Paste Over", "paste"},
       {"Paste", {120, 1320, 840, 450}, "Paste insert (Ctrl+V)", "pasteinsert"},
       {"PasteMix", {1080, 1320, 840, 450}, "Paste Mix", "pastemix"},
       {"Silence", {120, 1920, 840, 450}, "Insert silence", "silence"},
-      {"Filter", {1080, 1920, 840, 450}, "", "filter"},
-      {"fadein", {120, 2520, 840, 450}, "", "fadein"},
-      {"fadeout", {1080, 2520, 840, 450}, "", "fadeout"},
+      {"Filter", {1080, 1920, 840, 450}, "Filter", "filter"},
+      {"fadein", {120, 2520, 840, 450}, "Fade In", "fadein"},
+      {"fadeout", {1080, 2520, 840, 450}, "Fade Out", "fadeout"},
   };
   EXPECT_EQ(palette->windowTitle(), "Edit");
   EXPECT_EQ(palette->size(), toPixels(EditControlBox::kSize, kDesignPixelsPerTwip).size());

@@ -73,7 +73,24 @@ TEST_F(MainWindowTest, EveryNamedControlExistsWithItsStartText) {
   EXPECT_EQ(grid->item(0, 0)->text(), "TR#");
   EXPECT_EQ(grid->item(0, 1)->text(), "Track Name");
   EXPECT_EQ(grid->item(1, 1)->text(), "1");
-  EXPECT_EQ(grid->columnWidth(1), px(5000));
+  // The number column as the header makes it; the path column fills the rest of the grid.
+  EXPECT_EQ(grid->columnWidth(0), px(500));
+  EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width());
+}
+
+TEST_F(MainWindowTest, EveryPictureButtonSaysWhatItIs) {
+  // The window's own and the Edit palette's: a button without a tooltip of its own has its name.
+  for (const PictureButton* b : window.findChildren<PictureButton*>())
+    EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+  EXPECT_EQ(find("Conversion")->toolTip(), "Conversion");
+  EXPECT_EQ(find("SetStart")->toolTip(), "Set Start");
+  EXPECT_EQ(find("ScrollButton_1")->toolTip(), "Scroll Forward");
+}
+
+TEST_F(MainWindowTest, ShrinksNoFurtherThanItsMinimum) {
+  window.resize(400, 300);
+  EXPECT_EQ(window.size(), QSize(MainWindow::kMinimumWidth, MainWindow::kMinimumHeight));
+  EXPECT_EQ(window.size(), QSize(700, 500));
 }
 
 TEST_F(MainWindowTest, FramesSitAtTheirLayoutPlaces) {

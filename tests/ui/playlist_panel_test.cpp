@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -37,6 +38,12 @@ using platform::Answer;
 struct NoAssociation final : platform::FileAssociation {
   void writePlaylistAssociation() override { ADD_FAILURE() << "not a first run"; }
 };
+
+// The grid's last row lies wholly in its view.
+bool lastRowShows(const QTableWidget* grid) {
+  const int last = grid->rowCount() - 1;
+  return grid->rowViewportPosition(last) + grid->rowHeight(last) <= grid->viewport()->height();
+}
 
 class PlaylistPanelTest : public testing::WindowFixture {
  protected:
@@ -154,11 +161,17 @@ TEST_F(PlaylistPanelTest, GridGrowsToTenRowsThenScrolls) {
     click("AddTrack");
     EXPECT_EQ(grid->rowCount(), i + 2);
     EXPECT_EQ(grid->verticalScrollBarPolicy(),
-              i + 2 > 10 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff)
+              i + 2 > 10 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded)
         << i;
+    // Every row shows, or the grid scrolls to it (once the view has laid out its rows).
+    QApplication::processEvents();
+    EXPECT_TRUE(lastRowShows(grid) || grid->verticalScrollBar()->isVisible()) << i;
   }
   grid->setCurrentCell(4, 1);
-  EXPECT_EQ(grid->height(), px(3000));
+  // The grid has grown down to the edit frame and stays inside the panel.
+  auto* edit = find("PlayEditFrame");
+  EXPECT_LE(grid->geometry().bottom(), edit->geometry().top());
+  EXPECT_GT(grid->height(), edit->geometry().top() - grid->geometry().top() - px(250));
   // Row 2 deleted: the later paths move up, the numbers stay 1..n.
   grid->setCurrentCell(2, 1);
   doubleClickGrid();
@@ -199,7 +212,7 @@ TEST_F(PlaylistPanelTest, BuildSaveReopenAndPlayThroughWithNextAndPrevious) {
   prompts.enter("scratch");
   click("Command9");
   EXPECT_EQ(find<QTableWidget>("GridList")->rowCount(), 2);
-  EXPECT_EQ(find<QTableWidget>("GridList")->height(), px(500));
+  EXPECT_TRUE(lastRowShows(find<QTableWidget>("GridList")));
   EXPECT_EQ(find<QLabel>("PlaylistName")->text(), "scratch");
   find("Playlistframe")->hide();
   NoAssociation association;

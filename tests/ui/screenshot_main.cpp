@@ -1,12 +1,15 @@
 // kelvora-screenshot FILE OUTDIR: opens FILE in the main window, marks a region on the left view
 // with the mouse as a user would, and saves pictures of the window at the design size and at
-// 1600 x 1000 (the layout scaled to fill it), the Edit palette open over the marked region and
-// the echo and conversion panels, for reviews and the README.
+// 700 x 500 (its minimum) and 1600 x 1000 (the layout scaled to fill it), the Edit palette open
+// over the marked region, the echo and conversion panels and the play list panel with three tracks
+// and its edit frame, for reviews and the README.
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <iostream>
@@ -50,6 +53,7 @@ int main(int argc, char** argv) {
     return savePicture(window.grab(), name);
   };
   const QSize sizes[] = {{ui::px(ui::kDesignWidthTwips), ui::px(ui::kDesignHeightTwips)},
+                         {ui::MainWindow::kMinimumWidth, ui::MainWindow::kMinimumHeight},
                          {1600, 1000}};
   bool ok = true;
   for (const QSize& size : sizes) {
@@ -127,6 +131,24 @@ int main(int argc, char** argv) {
   ok = save("conversion-1600x1000.png") && ok;
   window.showPanel("AmpWin");
   ok = save("amplitude-1600x1000.png") && ok;
+  window.panel("AmpWin")->hide();
+  // The play list panel with three tracks read from a list file, its edit frame open as a double
+  // click on the grid opens it.
+  const QString list = out.filePath("three.plf");
+  QFile listFile(list);
+  if (listFile.open(QIODevice::WriteOnly)) {
+    for (const char* track : {"/home/user/Music/first light.wav", "/home/user/Music/tide.aif",
+                              "/home/user/Music/long road home.mp3"})
+      listFile.write(QByteArray(track) + "\r\n");
+    listFile.close();
+  }
+  window.openPlaylist(list.toStdString());
+  QFile::remove(list);
+  auto* grid = window.findChild<QTableWidget*>("GridList");
+  const QRect cell = grid->visualRect(grid->model()->index(2, 1));
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+  ok = save("playlist-1600x1000.png") && ok;
   // A message box, to show that dialogs share the window's dark look.
   QMessageBox box(QMessageBox::Warning, "Kelvora", "Invalid settings", QMessageBox::Ok, &window);
   box.show();
