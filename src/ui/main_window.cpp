@@ -243,7 +243,7 @@ void MainWindow::refresh() {
 }
 
 void MainWindow::showState(bool scopeBoxes) {
-  setWindowTitle(QString::fromStdString(state_.texts.caption));
+  setWindowTitle(QString::fromStdString(windowCaption(state_)));
   controlPanel_->showState(state_);
   if (recPanel_ != nullptr) recPanel_->showState();
   if (conversionPanel_ != nullptr) conversionPanel_->showState();
