@@ -161,6 +161,7 @@ void Recorder::stop(AppState& state, platform::Services& services, std::int64_t 
   }
   doc.filePath.clear();
   doc.modified = true;
+  state.sel.clearMarks();
   state.texts.caption = fileCaption(doc.docName);
   pb.recording = false;
   pb.playTicks = 0;

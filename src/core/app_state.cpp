@@ -27,6 +27,24 @@ void showFormat(AppState& state) {
   state.texts.duration = durationText(doc.lengthSeconds);
 }
 
+void rememberOpened(AppState& state, const std::string& path) {
+  auto& recent = state.recentFiles;
+  std::erase(recent, path);
+  recent.insert(recent.begin(), path);
+  if (recent.size() > kRecentFiles) recent.resize(kRecentFiles);
+}
+
+void eraseWaveform(AppState& state) {
+  erase(state.doc);
+  state.doc.lengthSeconds = 0;
+  state.doc.dataBytes = 0;
+  showLength(state);
+}
+
+std::string windowCaption(const AppState& state) {
+  return state.texts.caption + (state.doc.modified ? "*" : "");
+}
+
 void resetView(AppState& state) {
   state.view.spanMs = roundToInt64(state.doc.lengthSeconds) * 1000;
   state.view.viewStart = 0;

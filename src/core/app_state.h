@@ -36,6 +36,14 @@ struct Selection {
   // empty while the palette waits.
   std::string editCommand;
   bool paletteWaiting = false;  // a hand-off shows the palette and waits for its word
+
+  // A document replaced the one the marks were made on: no box shows and the buffer labels
+  // are empty again.
+  void clearMarks() {
+    lBoxVisible = rBoxVisible = false;
+    buffStartTime.clear();
+    bufftime.clear();
+  }
 };
 
 // The layout of the copy buffer's elements, set by the edit engine's copy and cut. A paste reads
@@ -121,7 +129,8 @@ struct Playback {
 // Texts of main-window controls that commands set; the window shows them as they stand.
 struct WindowTexts {
   std::string caption = "Kelvora";
-  std::string total = "00:00";      // Total
+  // Total and NNow show m:ss from the start, as they do once a length or a position is known.
+  std::string total = "0:00";       // Total
   std::string channels = "Stereo";  // Channels
   std::string bitRate = "16 BIT";   // BitRate
   std::string convChannel = "Convert stereo to mono";
@@ -131,7 +140,7 @@ struct WindowTexts {
   std::string prevTip0 = "Play Previous Track";      // Prev(0)
   std::string prevTip1 = "Play Previous Track";      // Prev(1)
   std::string nextTip = "Play Next Track";           // NextBut(0) and NextBut(1)
-  std::string nnow = "00:00";                        // NNow, the play position
+  std::string nnow = "0:00";                         // NNow, the play position
   std::string copySize = "0:00";                     // CopySize, "CopyBuffer (MN:SEC.MS)"
 };
 
@@ -150,14 +159,27 @@ struct AppState {
   bool waitPanelVisible = false;  // "One moment please..." / "Working..."
   int fileDialogFilterIndex = 1;  // the one file dialog keeps its filter index between uses
   int mp3Quality = 2;  // LAME's VBR quality of an MP3 save: V2 unless kelvora-cli sets it
+  // The files opened last, newest first (at most kRecentFiles); Open's dialog offers them.
+  std::vector<std::string> recentFiles;
 };
 
+inline constexpr std::size_t kRecentFiles = 10;
+
+// Puts `path` first among the recent files, once, keeping the newest kRecentFiles.
+void rememberOpened(AppState& state, const std::string& path);
+
+// The Eraser button: empties the samples (erase) and the length follows, so Total shows 0:00 and
+// a Save writes a file of the old format without samples. The caller stops play first.
+void eraseWaveform(AppState& state);
 // Length display: truncates `lengthSeconds` to whole seconds and shows it as m:ss in Total.
 void showLength(AppState& state);
 // Format display after a load: channel and bit labels, rate and length boxes.
 void showFormat(AppState& state);
 // `lengthSeconds` rounded to 2 decimals, as the "Length (Seconds)" box shows it.
 std::string durationText(float lengthSeconds);
+// The main window's caption: the caption commands set, with one "*" while the document is
+// modified.
+std::string windowCaption(const AppState& state);
 // The view reset: the whole document in view from its first word.
 void resetView(AppState& state);
 

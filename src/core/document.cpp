@@ -45,6 +45,12 @@ void setDocNameFromPath(Document& doc) {
   doc.docName = slash == std::string::npos ? doc.filePath : doc.filePath.substr(slash + 1);
 }
 
+std::string documentFolder(const Document& doc) {
+  const std::size_t slash = doc.filePath.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : doc.filePath.substr(0, slash);
+}
+
 std::string lengthDisplayText(float wholeSeconds) {
   const auto total = static_cast<long long>(std::floor(wholeSeconds));
   const long long minutes = static_cast<long long>(std::floor(static_cast<double>(total) / 60.0));

@@ -108,6 +108,9 @@ void installNewDocument(Document& doc, const NewDocument& fields);
 // `docName` = the part of `filePath` after its last "/"; nothing changes when `filePath` is empty.
 void setDocNameFromPath(Document& doc);
 
+// The folder of `filePath`; empty when the document comes from no file.
+std::string documentFolder(const Document& doc);
+
 // "m:ss" of a length in whole seconds (1:05, 0:00, 12:34).
 std::string lengthDisplayText(float wholeSeconds);
 

@@ -206,7 +206,6 @@ void applyAmplitude(AppState& state, platform::Services& services, const AmpSett
                                platform::PacedYield pace(services.loop);
                                amplify(state.doc, settings, pace);
                              });
-  state.texts.caption += "*";
   state.doc.modified = true;
 }
 

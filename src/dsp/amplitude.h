@@ -36,7 +36,7 @@ struct AmpSettings {
 AmpSettings settingsOf(const AmpPanel& panel);
 
 // Apply: stops playback, shows the wait panel, takes the snapshot "Undo Amplification", rewrites
-// every sample of the audio, appends "*" to the caption and sets `modified`. The caller redraws.
+// every sample of the audio and sets `modified`. The caller redraws.
 void applyAmplitude(AppState& state, platform::Services& services, const AmpSettings& settings);
 
 }  // namespace kelvora::dsp

@@ -375,7 +375,6 @@ ConversionResult convertDocument(AppState& state, platform::Services& services) 
     // The store could not grow: the conversion stops, and the final steps still run.
   }
   state.texts.channels = doc.channels == 2 ? "Stereo" : "Mono";
-  state.texts.caption += "*";
   doc.modified = true;
   state.view.viewStart = 0;
   return result;

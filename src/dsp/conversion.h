@@ -39,7 +39,7 @@ enum class ConversionResult {
 ConversionResult applyConversion(AppState& state, platform::Services& services);
 
 // Apply's work inside a frame that is already up (the echo runs it within its own): the ticked
-// conversion, then the channel label, "*", `modified` and the view's start.
+// conversion, then the channel label, `modified` and the view's start.
 ConversionResult convertDocument(AppState& state, platform::Services& services);
 
 }  // namespace kelvora::dsp

@@ -149,7 +149,6 @@ EchoResult applyEcho(AppState& state, platform::Services& services) {
     if (echo.echoBack)
       convertWith(state, services, Conversion::Reverse, Conversion::Reverse, false);
   });
-  state.texts.caption += "*";
   doc.modified = true;
   return EchoResult::Done;
 }

@@ -169,7 +169,6 @@ EditOutcome runEditCommand(AppState& state, platform::Services& services) {
   }
   if (word != "zoom" && word != "quit") {
     state.doc.modified = true;
-    state.texts.caption += "*";
   }
   return outcome;
 }

@@ -34,7 +34,7 @@ enum class EditOutcome {
 
 // Runs `sel.editCommand` as the engine does: prepares `selStart` and `selLength` (non-negative,
 // even, a 16-bit start within the store), runs the first matching command, then, for every word
-// but "zoom" and "quit", sets `modified` and appends "*" to the caption. Commands that change
+// but "zoom" and "quit", sets `modified` (the caption then shows its "*"). Commands that change
 // samples stop playback first; the wait panel shows throughout. The caller redraws the scope.
 EditOutcome runEditCommand(AppState& state, platform::Services& services);
 

@@ -297,6 +297,8 @@ OpenOutcome open(AppState& state, platform::Services& services, MediaOpener open
     doc.filePath = doc.pendingPath;
   } else {
     platform::FileDialog dialog{kOpenFilter, state.fileDialogFilterIndex};
+    dialog.folder = documentFolder(doc);
+    dialog.recent = state.recentFiles;
     if (const int index = filterIndexFor(doc.fileKind); index != 0) dialog.filterIndex = index;
     const auto chosen = services.prompts.openFile(dialog);
     state.fileDialogFilterIndex = dialog.filterIndex;
@@ -316,7 +318,7 @@ OpenOutcome open(AppState& state, platform::Services& services, MediaOpener open
   OpenResult& result = outcome.result;
   try {
     erase(doc);
-    state.sel.lBoxVisible = state.sel.rBoxVisible = false;
+    state.sel.clearMarks();
     doc.samples.dimension(1);  // lastWord stays 10 until a loader sets it
     doc.audioBytes = 0;
     nameTheFile(doc, doc.filePath);
@@ -335,6 +337,9 @@ OpenOutcome open(AppState& state, platform::Services& services, MediaOpener open
     outcome.reason = std::strerror(ENOMEM);
   }
   doc.modified = false;
+  if (result == OpenResult::Loaded ||
+      (result == OpenResult::NotDecoded && isMediaKind(doc.fileKind)))
+    rememberOpened(state, doc.filePath);
   return outcome;
 }
 

@@ -49,7 +49,12 @@ bool askToSaveOverSource(AppState& state, platform::Services& services, const st
 
 SaveOutcome save(AppState& state, platform::Services& services) {
   services.loop.yield();
-  platform::FileDialog dialog{kSaveFilter, 1};
+  // The dialog proposes the document's own name in its own folder.
+  const std::string folder = documentFolder(state.doc);
+  platform::FileDialog dialog{kSaveFilter, 1,
+                              folder.empty()
+                                  ? state.doc.docName
+                                  : (std::filesystem::path(folder) / state.doc.docName).string()};
   const auto chosen = services.prompts.saveFile(dialog);
   state.fileDialogFilterIndex = dialog.filterIndex;
   if (!chosen || chosen->empty()) return {};

@@ -272,6 +272,7 @@ CreateResult create(AppState& state, platform::Services& services, const Setting
   const WaitPanelGuard frame = document::beginDocumentCommand(state, services);
   try {
     erase(doc);
+    state.sel.clearMarks();
     readAmplitude(settings.amplitude[kLeft], fields.amplitude[kLeft]);
     readAmplitude(settings.amplitude[kRight], fields.amplitude[kRight]);
 

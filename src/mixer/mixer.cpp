@@ -275,7 +275,7 @@ MixResult mix(AppState& state, platform::Services& services, const Tracks& track
   doc.sourceFile = "Untitled.wav";
   doc.docName = "untitled.wav";
   doc.resetTags();
-  state.sel.lBoxVisible = state.sel.rBoxVisible = false;
+  state.sel.clearMarks();
   state.texts.caption = nameCaption(doc.docName);
   showFormat(state);
   doc.modified = true;

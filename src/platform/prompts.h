@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kelvora::platform {
 
@@ -25,6 +26,8 @@ struct FileDialog {
   std::string filter;
   int filterIndex = 1;
   std::string startPath;  // the file proposed first, in its folder; empty: the dialog chooses
+  std::string folder;     // where the dialog opens when no start path is given; empty: its choice
+  std::vector<std::string> recent;  // files offered besides the folder's, newest first
 };
 
 class Prompts {

@@ -132,7 +132,7 @@ bool dragSlider(AppState& state, ScopeState& scope, platform::Services& services
   frame.sliderLeft = left;
   ViewState& view = state.view;
   view.viewStart = roundPinned((left - kSliderBarLeft) / kSliderBarWidth *
-                               static_cast<double>(state.doc.lastWord));
+                               static_cast<double>(sliderRangeWords(state.doc)));
   services.loop.yield();
   if (view.viewStart < 0) view.viewStart = 0;
   if (view.viewStart % 2 != 0) ++view.viewStart;

@@ -208,18 +208,21 @@ void showTimes(AppState& state, ScopeFrame& frame) {
 
 void placeSlider(const AppState& state, ScopeFrame& frame) {
   const Document& doc = state.doc;
-  // With no length or no words the position cannot be computed; the slider then spans the whole
-  // bar from its left end and the redraw carries on.
-  if (doc.lengthSeconds == 0 || doc.lastWord == 0) {
+  // The bar stands for the audio: the store past it (the silent half of a byte-counted store)
+  // is never scrolled into. With no length or no audio the position cannot be computed; the
+  // slider then spans the whole bar from its left end and the redraw carries on.
+  const std::int64_t words = sliderRangeWords(doc);
+  const double seconds = static_cast<double>(doc.audioBytes) / doc.bytesPerFrame() /
+                         std::max<std::int32_t>(1, doc.sampleRate);
+  if (doc.lengthSeconds == 0 || words == 0) {
     frame.sliderLeft = kSliderBarLeft;
     frame.sliderWidth = kSliderBarWidth;
     return;
   }
-  double width =
-      static_cast<double>(state.view.spanMs) / 1000 / doc.lengthSeconds * kSliderBarWidth;
-  double left = static_cast<double>(state.view.viewStart) / static_cast<double>(doc.lastWord) *
-                    kSliderBarWidth +
-                kSliderBarLeft;
+  double width = static_cast<double>(state.view.spanMs) / 1000 / seconds * kSliderBarWidth;
+  double left =
+      static_cast<double>(state.view.viewStart) / static_cast<double>(words) * kSliderBarWidth +
+      kSliderBarLeft;
   if (left > kSliderBarWidth) left = kSliderBarWidth;
   if (left + width > 10000) {
     width = 10000 - left;

@@ -15,6 +15,12 @@ void redraw(AppState& state, ScopeState& scope);
 // The twelve amplitude labels from `vScale` (" 30K", " 20K", " 10K", "- 10K", ...).
 void showScaleLabels(const ViewState& view, ScopeFrame& frame);
 
+// The words the view slider's bar stands for, from its left end to its right: the audio's
+// extent, whatever the unit of `lastWord`.
+inline std::int64_t sliderRangeWords(const Document& doc) {
+  return doc.audioWords();
+}
+
 // The time of a position in milliseconds as a time label shows it: " m:ss.mmm".
 std::string timeLabelText(std::int64_t ms);
 

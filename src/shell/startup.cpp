@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -120,6 +121,22 @@ std::optional<std::uint64_t> undoLimitFrom(std::string_view stored) {
   return mb << 20;
 }
 
+std::vector<std::string> recentFilesFrom(std::string_view stored) {
+  std::vector<std::string> recent;
+  while (!stored.empty() && recent.size() < kRecentFiles) {
+    const std::size_t end = std::min(stored.find('\n'), stored.size());
+    if (end > 0) recent.emplace_back(stored.substr(0, end));
+    stored.remove_prefix(std::min(end + 1, stored.size()));
+  }
+  return recent;
+}
+
+std::string recentFilesText(const std::vector<std::string>& recent) {
+  std::string text;
+  for (const std::string& path : recent) text += (text.empty() ? "" : "\n") + path;
+  return text;
+}
+
 StartUpResult startUp(AppState& state, platform::Services& services, platform::Settings& settings,
                       platform::FileAssociation& association, const std::string& commandLine,
                       const std::vector<std::string>& startupErrors) {
@@ -148,6 +165,8 @@ StartUpResult startUp(AppState& state, platform::Services& services, platform::S
   }
 
   readUndoSetting(state, settings);
+  state.recentFiles =
+      recentFilesFrom(settings.get(kSettingsApp, kSettingsSection, kRecentFilesKey, ""));
 
   doc.modified = false;
   doc.docName = "Untitled";
@@ -167,6 +186,8 @@ bool requestExit(AppState& state, platform::Services& services, platform::Settin
   playlist::stopPlaying(state);
   settings.save(kSettingsApp, kSettingsSection, kUndoEnabledKey,
                 state.undo.enableUndoChecked ? "1" : "0");
+  settings.save(kSettingsApp, kSettingsSection, kRecentFilesKey,
+                recentFilesText(state.recentFiles));
   // "close all": no stream or drive stays open once the window has gone.
   if (services.media) {
     (void)services.media->sendCommand("close all");

@@ -22,6 +22,8 @@ inline constexpr const char* kRegLoadedKey = "RegLoaded";
 inline constexpr const char* kUndoEnabledKey = "UndoEnabled";
 // The undo history's size limit in megabytes (read only; the default applies when it is missing).
 inline constexpr const char* kUndoLimitKey = "UndoLimitMB";
+// The files opened last, newest first, one path a line; read at start-up, written at exit.
+inline constexpr const char* kRecentFilesKey = "RecentFiles";
 
 struct StartUpResult {
   // The command line named a playlist: the window shows the playlist panel, whose Open loads
@@ -43,6 +45,10 @@ StartUpResult startUp(AppState& state, platform::Services& services, platform::S
 // Runs when the main window is asked to close: stops play, then asks. True when it may close;
 // false when the user cancelled the save prompt, in which case nothing is written.
 bool requestExit(AppState& state, platform::Services& services, platform::Settings& settings);
+
+// The recent files' setting and back: one path a line, at most kRecentFiles, empty lines skipped.
+std::vector<std::string> recentFilesFrom(std::string_view stored);
+std::string recentFilesText(const std::vector<std::string>& recent);
 
 // The command line as a path: double quotes become spaces and the spaces at both ends go. The
 // case is kept, since file names on this system differ by case.

@@ -1,6 +1,7 @@
 #include "shell/volume_launcher.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,13 @@ std::vector<std::vector<std::string>> volumeControlCandidates(VolumeControl whic
       {"gnome-control-center", "sound"},
       {"systemsettings", "kcm_pulseaudio"},
   };
+}
+
+std::string triedControlsText(VolumeControl which) {
+  std::string names;
+  for (const auto& argv : volumeControlCandidates(which))
+    names += (names.empty() ? "" : ", ") + argv.front();
+  return "Tried: " + names + ".";
 }
 
 std::filesystem::path findOnPath(const std::string& name, const std::string& searchPath) {
@@ -41,10 +49,21 @@ bool startDetached(const std::vector<std::string>& argv) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  // Descriptors below this are closed in the program when close_range is not there.
+  rlimit files{};
+  const int highest = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536
+                          ? static_cast<int>(files.rlim_cur)
+                          : 65536;
+  const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (devNull < 0) return false;
   int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return false;
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    ::close(devNull);
+    return false;
+  }
   const pid_t child = ::fork();
   if (child < 0) {
+    ::close(devNull);
     ::close(report[0]);
     ::close(report[1]);
     return false;
@@ -55,6 +74,13 @@ bool startDetached(const std::vector<std::string>& argv) {
     ::setsid();
     const pid_t grandchild = ::fork();
     if (grandchild == 0) {
+      // Nothing of the editor's stays open in the program: its standard streams are /dev/null
+      // and every other descriptor (sound devices, sockets, the files being written) closes on
+      // exec, the report pipe's end with them.
+      for (int fd = 0; fd < 3; ++fd) ::dup2(devNull, fd);
+      if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < highest; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+      }
       ::execv(args[0], args.data());
       const int err = errno;
       (void)!::write(report[1], &err, sizeof err);
@@ -62,6 +88,7 @@ bool startDetached(const std::vector<std::string>& argv) {
     }
     ::_exit(grandchild < 0 ? 1 : 0);
   }
+  ::close(devNull);
   ::close(report[1]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -89,7 +116,9 @@ bool launchVolumeControl(VolumeControl which, platform::Prompts& prompts,
     argv.front() = program.string();
     if (start(argv)) return true;
   }
-  prompts.message(which == VolumeControl::Playback ? kNoPlaybackControl : kNoRecordControl);
+  const std::string message =
+      which == VolumeControl::Playback ? kNoPlaybackControl : kNoRecordControl;
+  prompts.message(message + "\n" + triedControlsText(which));
   return false;
 }
 

@@ -11,9 +11,11 @@
 #include "core/numeric.h"
 #include "fileio/commands.h"
 #include "generator/create.h"
+#include "platform/sound/output_tap.h"
 #include "scope/render.h"
 #include "shell/volume_launcher.h"
 #include "ui/layout.h"
+#include "ui/level_meter.h"
 #include "ui/widgets.h"
 
 namespace kelvora::ui {
@@ -81,13 +83,16 @@ const LabelRow kGeneratorLabels[] = {
 
 const LabelRow kPlayerLabels[] = {
     {{nullptr, {3600, 300, 1100, 240}}, "Timer"},
-    {{"NNow", {3600, 540, 1100, 300}}, "00:00"},
+    {{"NNow", {3600, 540, 1100, 300}}, "0:00"},
     {{nullptr, {4900, 300, 1400, 240}}, "Total Time"},
-    {{"Total", {4900, 540, 1400, 300}}, "00:00"},
+    {{"Total", {4900, 540, 1400, 300}}, "0:00"},
     {{nullptr, {120, 1700, 2000, 240}}, " Play Volume   "},
     {{nullptr, {3400, 1700, 3000, 240}}, "L      Balance      R"},
 };
 constexpr int kTimerFontTwips = 280;  // 14 pt
+// The level meters stand beside the Timer and Total Time; they look at the sound this often.
+constexpr TwipsRect kMeterRect{6420, 300, 480, 600};
+constexpr int kMeterMs = 50;
 
 QComboBox* comboBox(QWidget* parent, const QString& name, const TwipsRect& r) {
   auto* box = new QComboBox(parent);
@@ -165,6 +170,9 @@ void ControlPanel::buildPlayer() {
   autoTrack_->setChecked(true);
   place(new LevelSliderControl("HSlider11_2", 2, 100, player), {120, 1960, 3000, 330});
   place(new PanSliderControl("PanSlider1", 0, player), {3400, 1960, 3000, 330});
+  meter_ = new LevelMeter(player);
+  place(meter_, kMeterRect);
+  meter_->hide();
 }
 
 generator::Settings ControlPanel::generatorSettings() const {
@@ -217,9 +225,21 @@ void ControlPanel::connectFileButtons() {
       emit playPositionReset();
     });
   };
-  onRelease("OpenFile", [&state, &services] { audio::open(state, services); });
+  connect(findChild<PictureButton*>("OpenFile"), &QAbstractButton::released, this,
+          [this] { openDocument(); });
   onRelease("SaveWav", [&state, &services] { fileio::save(state, services); });
-  onRelease("Eraser", [&state] { erase(state.doc); });
+  onRelease("Eraser", [&state, &services] {
+    services.stopPlayback();
+    eraseWaveform(state);
+  });
+}
+
+void ControlPanel::openDocument(const std::string& path) {
+  commands_.run([this, &path] {
+    commands_.state.doc.pendingPath = path;
+    audio::open(commands_.state, commands_.services);
+  });
+  emit playPositionReset();
 }
 
 void ControlPanel::openForEditing() {
@@ -256,16 +276,54 @@ void ControlPanel::syncTimer() {
   } else if (!timer1_->isActive() || timer1_->interval() != pb.timerIntervalMs) {
     timer1_->start(pb.timerIntervalMs);
   }
+  syncActivity();
+}
+
+void ControlPanel::syncActivity() {
+  const Playback& pb = commands_.state.playback;
+  const platform::SoundBuffer* buffer = player_->playBuffer();
+  const bool looping =
+      buffer != nullptr && (buffer->status() & platform::kStatusLooping) != 0 && !pb.recording;
+  const bool playing = !pb.recording && !pb.paused && (pb.timerOn || player_->sounding());
+  findChild<PictureButton*>("Play")->setActive(playing && !looping);
+  findChild<PictureButton*>("PlayLoop")->setActive(looping);
+  findChild<PictureButton*>("Recorder")->setActive(pb.recording);
+  const bool sounding = playing || pb.recording;
+  if (sounding && !meterTimer_->isActive()) {
+    meter_->reset();
+    // What was heard before play started is no part of this play's peaks.
+    if (platform::OutputTap* tap =
+            pb.recording && recorder_ != nullptr ? recorder_->inputTap() : player_->outputTap())
+      (void)tap->takePeaks();
+    meterTimer_->start(kMeterMs);
+  } else if (!sounding && meterTimer_->isActive()) {
+    meterTimer_->stop();
+    meter_->reset();
+  }
+  meter_->setVisible(sounding);
+}
+
+void ControlPanel::readMeters() {
+  syncActivity();
+  if (!meterTimer_->isActive()) return;
+  const bool recording = commands_.state.playback.recording && recorder_ != nullptr;
+  platform::OutputTap* tap = recording ? recorder_->inputTap() : player_->outputTap();
+  if (tap == nullptr) return;
+  const platform::OutputTap::Peaks peaks = tap->takePeaks();
+  meter_->feed(peaks.left, peaks.right);
 }
 
 void ControlPanel::connectPlayer() {
   timer1_ = new QTimer(this);
   timer1_->setObjectName("Timer1");
+  meterTimer_ = new QTimer(this);
+  meterTimer_->setObjectName("MeterTimer");
   AppState& state = commands_.state;
   connect(autoTrack_, &QCheckBox::toggled, this, [&state](bool on) { state.view.autoTrack = on; });
   if (player_ == nullptr) return;
   platform::Services& services = commands_.services;
   connect(timer1_, &QTimer::timeout, this, &ControlPanel::tick);
+  connect(meterTimer_, &QTimer::timeout, this, &ControlPanel::readMeters);
   auto transport = [this](const char* name, const std::function<void()>& command) {
     connect(findChild<PictureButton*>(name), &QAbstractButton::released, this, [this, command] {
       command();

@@ -23,6 +23,7 @@ class Recorder;
 
 namespace kelvora::ui {
 
+class LevelMeter;
 class PictureButton;
 
 class ControlPanel : public QGroupBox {
@@ -39,9 +40,12 @@ class ControlPanel : public QGroupBox {
   void stopPlayback();
   // Open for editing: Open with any file imported into the store, MP3 and WMA included.
   void openForEditing();
+  // Open as the OpenFile button runs it; a `path` stands for the one chosen in its dialog.
+  void openDocument(const std::string& path = {});
   // From here Timer1 runs the recorder's tick and the Recorder button asks for the recorder panel.
   void setRecorder(audio::Recorder* recorder);
-  // Starts, restarts or stops Timer1 as the player asks.
+  // Starts, restarts or stops Timer1 as the player asks; Play and Record light up while they
+  // sound and the level meters follow.
   void syncTimer();
   // The program's one pseudo-random generator: Create's noise and the waveform cipher draw from it.
   platform::Random& random() { return random_; }
@@ -64,6 +68,10 @@ class ControlPanel : public QGroupBox {
   // recording), else the player's; then the timer and the window follow what it changed. The one
   // place the window drives play and record from.
   void tick();
+  // Lights Play, PlayLoop and Recorder by what sounds, and runs the meters while anything does.
+  void syncActivity();
+  // The meters' look at the tap of what sounds: the player's output, or the input while recording.
+  void readMeters();
 
   Commands commands_;
   audio::Player* player_;
@@ -78,6 +86,8 @@ class ControlPanel : public QGroupBox {
   PictureButton* prev_ = nullptr;
   PictureButton* next_ = nullptr;
   QCheckBox* autoTrack_ = nullptr;
+  LevelMeter* meter_ = nullptr;
+  QTimer* meterTimer_ = nullptr;
   // The texts last put into boxes the user may also type into; a box is only updated when the
   // state's text changes, so typing survives a redraw.
   std::string shownSampRate_, shownDuration_;

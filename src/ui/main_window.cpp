@@ -2,7 +2,10 @@
 
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QTimer>
 
+#include "core/numeric.h"
 #include "document/undo.h"
 #include "edit/engine.h"
 #include "edit/palette.h"
@@ -52,6 +55,7 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   // centres the layout.
   setMinimumSize(kMinimumWidth, kMinimumHeight);
   resize(px(kDesignWidthTwips), px(kDesignHeightTwips));
+  setAcceptDrops(true);
   TwipsCanvas* canvas = area_->canvas();
 
   const Commands commands = this->commands();
@@ -215,6 +219,66 @@ void MainWindow::openPlaylist(const std::string& path) {
   playlistPanel_->openFromCommandLine(path);
 }
 
+namespace {
+
+// What a dropped file opens as, by its kind.
+enum class DropKind { None, Playlist, Document };
+
+DropKind dropKind(const std::string& path) {
+  const std::string kind = fileKindOf(path);
+  if (kind == "plf") return DropKind::Playlist;
+  if (isSampleKind(kind) || isMediaKind(kind)) return DropKind::Document;
+  return DropKind::None;
+}
+
+// The first local file among those dragged that the window opens; empty when there is none.
+std::string droppedFile(const QMimeData* mime) {
+  if (mime == nullptr || !mime->hasUrls()) return {};
+  for (const QUrl& url : mime->urls()) {
+    if (!url.isLocalFile()) continue;
+    std::string path = url.toLocalFile().toStdString();
+    if (dropKind(path) != DropKind::None) return path;
+  }
+  return {};
+}
+
+}  // namespace
+
+bool MainWindow::openDropped(const std::string& path, Qt::KeyboardModifiers modifiers) {
+  switch (dropKind(path)) {
+    case DropKind::None:
+      return false;
+    case DropKind::Playlist:
+      openPlaylist(path);
+      return true;
+    case DropKind::Document:
+      // Shift is kept for opening a file for editing; until then it opens as any drop does.
+      (void)modifiers;
+      controlPanel_->openDocument(path);
+      return true;
+  }
+  return false;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!droppedFile(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!droppedFile(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const std::string path = droppedFile(event->mimeData());
+  // Nothing starts while a command works (the wait panel up), as for every other input.
+  if (path.empty() || state_.waitPanelVisible) return;
+  event->acceptProposedAction();
+  // The open (and its questions) runs once the drop has returned, so the program the file came
+  // from is not held waiting for it.
+  QTimer::singleShot(
+      0, this, [this, path, modifiers = event->modifiers()] { openDropped(path, modifiers); });
+}
+
 void MainWindow::handOff(scope::View view, QPointF t) {
   const bool waiting = state_.sel.paletteWaiting;
   edit::handOffToPalette(state_, services_, *editPalette_, view, t.x(), t.y());
@@ -263,7 +327,7 @@ void MainWindow::refresh() {
 }
 
 void MainWindow::showState(bool scopeBoxes) {
-  setWindowTitle(QString::fromStdString(state_.texts.caption));
+  setWindowTitle(QString::fromStdString(windowCaption(state_)));
   controlPanel_->showState(state_);
   if (recPanel_ != nullptr) recPanel_->showState();
   if (conversionPanel_ != nullptr) conversionPanel_->showState();

@@ -88,6 +88,10 @@ class MainWindow : public QMainWindow {
   FloatingPanel* panel(const QString& name) const;
   // The command-line start with a play list: shows the playlist panel and opens `path` there.
   void openPlaylist(const std::string& path);
+  // A file dropped on the window: a play list opens in the playlist panel, a sound file as Open
+  // opens the file chosen in its dialog (the save-changes question first). False, doing
+  // nothing, for a file of another kind.
+  bool openDropped(const std::string& path, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   // The surface the layout is drawn on, scaled to the window.
   TwipsCanvas* canvas() const;
 
@@ -108,6 +112,9 @@ class MainWindow : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   Commands commands();

@@ -58,15 +58,21 @@ PictureButton::PictureButton(const QString& name, const QString& icon, const QSt
   setFocusPolicy(Qt::NoFocus);
 }
 
+void PictureButton::setActive(bool on) {
+  if (on == active_) return;
+  active_ = on;
+  update();
+}
+
 void PictureButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const bool down = isDown();
+  const bool down = isDown() || active_;
   const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
   QLinearGradient g(r.topLeft(), r.bottomLeft());
   g.setColorAt(0, down ? QColor(20, 28, 36) : QColor(70, 84, 98));
   g.setColorAt(1, down ? QColor(44, 56, 68) : QColor(34, 42, 52));
-  p.setPen(QPen(down ? QColor(90, 200, 130) : QColor(110, 124, 140), 1));
+  p.setPen(QPen(down ? QColor(90, 200, 130) : QColor(110, 124, 140), active_ ? 2 : 1));
   p.setBrush(g);
   p.drawRoundedRect(r, 4, 4);
   const qreal side = std::min(r.width(), r.height()) * 0.7;

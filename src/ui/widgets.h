@@ -42,6 +42,10 @@ class PictureButton : public QAbstractButton {
                 QWidget* parent = nullptr);
   // True while the pressed image shows.
   bool pressedImageVisible() const { return isDown(); }
+  // Lit: the button shows that what it started is going on (Play while sound plays, Record while
+  // it records), pressed in and its border lit.
+  void setActive(bool on);
+  bool active() const { return active_; }
   QSize sizeHint() const override { return {72, 32}; }
 
  protected:
@@ -49,6 +53,7 @@ class PictureButton : public QAbstractButton {
 
  private:
   QSvgRenderer icon_;
+  bool active_ = false;
 };
 
 // A horizontal (or vertical) slider whose position is the text property `myvalue`.

@@ -61,7 +61,7 @@ TEST_F(LargeDocument, ShortSpanStillPlaysThrough) {
   ASSERT_TRUE(rig.player.playBuffer()->setPosition(50'000'000 - 4000).ok());
   rig.device.advanceMs(100);
   EXPECT_EQ(rig.player.playBuffer2()->status(), platform::kStatusPlaying);
-  EXPECT_EQ(rig.state.texts.nnow, "00:00");
+  EXPECT_EQ(rig.state.texts.nnow, "0:00");
 }
 
 TEST_F(LargeDocument, RegionInTheSecondBufferAndRewindBackAcrossTheJoin) {

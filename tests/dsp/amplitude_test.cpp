@@ -159,7 +159,7 @@ TEST_F(AmplifyCommand, StopsPlaybackAndMarksTheDocumentEachTime) {
   applyAmplitude(state, services, {50, 50, false});
   applyAmplitude(state, services, {50, 50, false});
   EXPECT_EQ(stops, 2);
-  EXPECT_EQ(state.texts.caption, "Kelvora  | File:: a.wav**");
+  EXPECT_EQ(windowCaption(state), "Kelvora  | File:: a.wav*");
   EXPECT_TRUE(state.doc.modified);
   EXPECT_FALSE(state.waitPanelVisible);
 }

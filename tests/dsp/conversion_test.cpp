@@ -63,7 +63,7 @@ TEST_P(ConversionCases, RewriteTheWordsAndTheFormat) {
   EXPECT_EQ(state.doc.audioBytes, c.audioBytes) << c.what;
   EXPECT_EQ(state.doc.bitsPerSample, c.bitsAfter) << c.what;
   EXPECT_EQ(state.doc.channels, c.channelsAfter) << c.what;
-  EXPECT_EQ(state.texts.caption, "Kelvora*") << c.what;
+  EXPECT_EQ(windowCaption(state), "Kelvora*") << c.what;
   EXPECT_TRUE(state.doc.modified) << c.what;
 }
 
@@ -251,7 +251,7 @@ TEST_F(Convert, RateTextsOutsideWholeHzFrom1000To192000AreRefused) {
     EXPECT_EQ(prompts.messages().back(), kInvalidSettings) << text;
     EXPECT_EQ(store(), (Words{1, 2, 3, 4})) << text;
     EXPECT_EQ(state.doc.sampleRate, 44100) << text;
-    EXPECT_EQ(state.texts.caption, "Kelvora") << text;
+    EXPECT_EQ(windowCaption(state), "Kelvora") << text;
     EXPECT_FALSE(state.doc.modified) << text;
   }
   for (const char* text : {"1000", " 192000 ", "48000.0"})
@@ -263,7 +263,7 @@ TEST_F(Convert, RateOfEightBitSaysSoAndStillMarksTheDocument) {
   EXPECT_EQ(apply(Conversion::Rate, "22050"), ConversionResult::Refused);
   EXPECT_EQ(prompts.messages(), std::vector<std::string>{kCannotConvert8Bit});
   EXPECT_EQ(store(), (Words{joinBytes(1, 2), joinBytes(3, 4)}));
-  EXPECT_EQ(state.texts.caption, "Kelvora*");
+  EXPECT_EQ(windowCaption(state), "Kelvora*");
 }
 
 TEST_F(Convert, ReverseOfALoadedStoreKeepsTheAudioAtTheStart) {

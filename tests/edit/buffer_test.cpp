@@ -49,7 +49,7 @@ TEST_F(Buffer, CopyWithNothingMarkedStillMarksTheDocument) {
   EXPECT_EQ(state.copy.copyTag, CopyTag::None);
   EXPECT_EQ(buffer(), (Words{1, 2, 3}));
   EXPECT_TRUE(state.doc.modified);
-  EXPECT_EQ(state.texts.caption, "Kelvora**");
+  EXPECT_EQ(windowCaption(state), "Kelvora*");
   EXPECT_EQ(state.texts.copySize, " 0: 0.25");
 }
 
@@ -58,7 +58,7 @@ TEST_F(Buffer, QuitRunsNothing) {
   mark(10, 10, true, true);
   run("quit");
   EXPECT_FALSE(state.doc.modified);
-  EXPECT_EQ(state.texts.caption, "Kelvora");
+  EXPECT_EQ(windowCaption(state), "Kelvora");
   EXPECT_EQ(store(), ramp(100));
 }
 

@@ -59,7 +59,7 @@ TEST_F(Palette, AChoiceRunsTheEngineOnce) {
   EXPECT_EQ(palette.calls, (std::vector<std::string>{"place 700 1200", "show", "hide"}));
   EXPECT_EQ(state.sel.selStart, 44100);
   EXPECT_EQ(state.doc.lastWord, before - 8820);
-  EXPECT_EQ(state.texts.caption, "Kelvora*");
+  EXPECT_EQ(windowCaption(state), "Kelvora*");
   EXPECT_FALSE(state.sel.paletteWaiting);
 }
 
@@ -79,14 +79,14 @@ TEST_F(Palette, ASecondPressWhileWaitingOnlyMovesThePalette) {
             (std::vector<std::string>{"place 700 1200", "show", "place 650 3060", "hide"}));
   EXPECT_EQ(state.sel.selStart, 0);
   EXPECT_EQ(state.doc.lastWord, before - 8820);
-  EXPECT_EQ(state.texts.caption, "Kelvora*");
+  EXPECT_EQ(windowCaption(state), "Kelvora*");
 }
 
 TEST_F(Palette, ClosingThePaletteRunsNothing) {
   watching.onYield = [&] { state.sel.editCommand = "quit"; };
   handOffToPalette(state, watched, palette, scope::View::Left, 100, 200);
   EXPECT_FALSE(state.doc.modified);
-  EXPECT_EQ(state.texts.caption, "Kelvora");
+  EXPECT_EQ(windowCaption(state), "Kelvora");
   EXPECT_EQ(store(), ramp(88200 * 2));
 }
 

@@ -216,7 +216,7 @@ TEST_P(RegionOperation, ChangesExactlyTheRegion) {
   EXPECT_EQ(store(), c.after);
   EXPECT_EQ(state.doc.lastWord, static_cast<std::int64_t>(c.before.size()) - 1);
   EXPECT_TRUE(state.doc.modified);
-  EXPECT_EQ(state.texts.caption, "Kelvora*");
+  EXPECT_EQ(windowCaption(state), "Kelvora*");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, RegionOperation, ::testing::ValuesIn(kRegionCases),
@@ -250,7 +250,7 @@ TEST_P(Zoom, SpanFollowsTheRegion) {
   EXPECT_EQ(state.view.spanMs, c.spanAfter);
   EXPECT_EQ(state.view.viewStart, c.viewStartAfter);
   EXPECT_FALSE(state.doc.modified);
-  EXPECT_EQ(state.texts.caption, "Kelvora");
+  EXPECT_EQ(windowCaption(state), "Kelvora");
 }
 
 // An 8-bit region's start counts bytes; the view starts at its word.

@@ -247,11 +247,26 @@ class ScopeDrag : public ScopeTest {
 TEST_F(ScopeDrag, TheViewFollowsTheSlider) {
   EXPECT_TRUE(scope.sliderDragging);
   EXPECT_TRUE(scope::dragSlider(state, scope, services, 5887.5));
-  EXPECT_EQ(state.view.viewStart, 882'000);
+  // The bar stands for the audio (882,000 words) although lastWord counts its bytes: its middle
+  // is the middle of the audio.
+  EXPECT_EQ(state.view.viewStart, 441'000);
   EXPECT_DOUBLE_EQ(scope.frame.sliderLeft, 5467.5);
-  // lastWord counts bytes here, so the middle of the bar is the end of the audio.
-  EXPECT_EQ(scope.frame.timeLabels[0], " 0:10.000");
+  EXPECT_EQ(scope.frame.timeLabels[0], " 0:05.000");
   EXPECT_EQ(loop.yields, 1);
+}
+
+// The farthest the slider goes shows the audio's last second, not the silence the store holds
+// past it.
+TEST_F(ScopeDrag, TheLastPositionShowsTheAudiosLastSecond) {
+  for (std::int64_t i = 0; i < state.doc.audioWords(); i += 2) state.doc.samples[i] = 3000;
+  EXPECT_TRUE(scope::dragSlider(state, scope, services, 9397));  // right edge 9854.5
+  EXPECT_FALSE(scope::dragSlider(state, scope, services, 9398));
+  const double endMs = state.view.viewStartMs + static_cast<double>(state.view.spanMs);
+  EXPECT_GT(endMs, 9990);
+  EXPECT_LE(endMs, 10000);
+  // Every bar of the view up to the right edge is drawn from the audio (bar 0's top is its
+  // bottom, as for any view).
+  for (int i = 1; i < 250; ++i) EXPECT_EQ(scope.frame.left[i].y1, 1300) << i;
 }
 
 TEST_F(ScopeDrag, MovesToTheEdgesAreIgnored) {
@@ -277,7 +292,7 @@ TEST_F(ScopeDrag, ALeftEdgeBeforeTheBarGivesTheFirstWord) {
 }
 
 TEST_F(ScopeDrag, AnOddWordIsMadeEven) {
-  state.doc.lastWord = 17550;                                      // two words per twip of the bar
+  state.doc.audioBytes = 2 * 17550;                                // two words per twip of the bar
   EXPECT_TRUE(scope::dragSlider(state, scope, services, 1501.5));  // left 1081.5: word 3
   EXPECT_EQ(state.view.viewStart, 4);
 }

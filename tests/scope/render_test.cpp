@@ -436,14 +436,14 @@ TEST(ScopeTimeLabel, Texts) {
 
 struct SliderCase {
   float lengthSeconds;
-  std::int64_t lastWord;
+  std::int64_t audioBytes;  // the bar's range; `lastWord` stays twice the audio's words
   std::int64_t spanMs;
   std::int64_t viewStart;
   double left;
   double width;
 };
 void PrintTo(const SliderCase& c, std::ostream* os) {
-  *os << c.lengthSeconds << " s, lastWord " << c.lastWord << ", " << c.spanMs << " ms from "
+  *os << c.lengthSeconds << " s, " << c.audioBytes << " bytes, " << c.spanMs << " ms from "
       << c.viewStart;
 }
 
@@ -453,7 +453,7 @@ TEST_P(ScopeRenderSlider, SliderShowsTheVisiblePart) {
   const SliderCase& c = GetParam();
   load(2, 16, 44100, 10);
   state.doc.lengthSeconds = c.lengthSeconds;
-  state.doc.lastWord = c.lastWord;
+  state.doc.audioBytes = c.audioBytes;
   state.view.spanMs = c.spanMs;
   state.view.viewStart = c.viewStart;
   redraw(state, scope);
@@ -466,11 +466,13 @@ INSTANTIATE_TEST_SUITE_P(
     Geometry, ScopeRenderSlider,
     ::testing::Values(
         SliderCase{10, 1'764'000, 10000, 0, 1080, 8775},          // the whole document
-        SliderCase{10, 1'764'000, 1000, 882'000, 5467.5, 877.5},  // one second from the middle
-        SliderCase{10, 1'764'000, 1000, 1'764'000, 8775, 877.5},  // left limited to 8775
-        SliderCase{10, 1'764'000, 10000, 1'764'000, 8775, 1225},  // right edge limited to 10000
-        // No length or no words: the slider spans the bar from its left end.
-        SliderCase{0, 1'764'000, 1000, 882'000, 1080, 8775},
+        SliderCase{10, 1'764'000, 1000, 441'000, 5467.5, 877.5},  // one second from the middle
+        SliderCase{10, 1'764'000, 1000, 882'000, 8775, 877.5},    // left limited to 8775
+        SliderCase{10, 1'764'000, 10000, 882'000, 8775, 1225},    // right edge limited to 10000
+        // 10.5 s of audio whose length shows 10 s: the span's share of the audio it holds.
+        SliderCase{10, 1'852'200, 1000, 0, 1080, 8775 / 10.5},
+        // No length or no audio: the slider spans the bar from its left end.
+        SliderCase{0, 1'764'000, 1000, 441'000, 1080, 8775},
         SliderCase{10, 0, 1000, 0, 1080, 8775}));
 
 TEST_F(ScopeRender, ARedrawAskedForDuringARedrawIsDropped) {

@@ -395,5 +395,27 @@ TEST(RequestExit, SavePromptDecidesWhetherTheWindowClosesAndTheUndoSettingIsWrit
   }
 }
 
+// The files opened last are written at exit and come back at the next start, in order.
+TEST_F(StartUpTest, RecentFilesComeBackAtTheNextStart) {
+  markNotFirstRun();
+  state.recentFiles = {"/m/b.wav", "/m/a b.aif"};
+  ASSERT_TRUE(requestExit(state, services, settings));
+  AppState next;
+  ASSERT_FALSE(startUp(next, services, settings, association, "").stoppedEarly);
+  EXPECT_EQ(next.recentFiles, state.recentFiles);
+}
+
+TEST(RecentFilesSetting, OnePathALineAtMostTenEmptyLinesSkipped) {
+  EXPECT_TRUE(recentFilesFrom("").empty());
+  EXPECT_EQ(recentFilesFrom("/a.wav\n\n/b c.wav\n"),
+            (std::vector<std::string>{"/a.wav", "/b c.wav"}));
+  std::string eleven;
+  for (int i = 0; i < 11; ++i) eleven += "/" + std::to_string(i) + ".wav\n";
+  const auto ten = recentFilesFrom(eleven);
+  ASSERT_EQ(ten.size(), 10u);
+  EXPECT_EQ(ten.back(), "/9.wav");
+  EXPECT_EQ(recentFilesText(ten) + "\n/10.wav\n", eleven);
+}
+
 }  // namespace
 }  // namespace kelvora::shell

@@ -2,8 +2,10 @@
 
 #include "shell/volume_launcher.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -94,9 +96,37 @@ TEST_F(VolumeLauncherTest, NoMixerShowsEachLaunchersMessage) {
   EXPECT_FALSE(launchVolumeControl(VolumeControl::Playback, prompts, empty, startDetached));
   EXPECT_FALSE(launchVolumeControl(VolumeControl::Recording, prompts, empty, startDetached));
   ASSERT_EQ(prompts.shown().size(), 2u);
-  EXPECT_EQ(prompts.shown()[0].text, "Could not locate Windows Sound Volume Control");
-  EXPECT_EQ(prompts.shown()[1].text, "Record volume control not found");
+  // The launcher's own message first, then what was looked for.
+  const std::string tried =
+      "\nTried: pavucontrol, pwvucontrol, gnome-control-center, systemsettings.";
+  EXPECT_EQ(prompts.shown()[0].text, "Could not locate Windows Sound Volume Control" + tried);
+  EXPECT_EQ(prompts.shown()[1].text, "Record volume control not found" + tried);
   EXPECT_EQ(prompts.shown()[1].buttons, platform::Buttons::Ok);
+}
+
+// A started program holds none of the editor's descriptors: a file the editor has open (not
+// marked close-on-exec) is not among the program's, and its standard streams are /dev/null.
+TEST_F(VolumeLauncherTest, AStartedProgramInheritsNoDescriptors) {
+  const std::string marker = dir.path("held-open").string();
+  std::ofstream(marker) << "x";
+  const int held = ::open(marker.c_str(), O_RDONLY);  // inheritable
+  ASSERT_GE(held, 0);
+  const auto out = dir.path("fds");
+  std::ofstream(dir.path("list"))
+      << "#!/bin/sh\nfor f in /proc/$$/fd/*; do readlink \"$f\"; done > \"" << out.string()
+      << ".tmp\"\nmv \"" << out.string() << ".tmp\" \"" << out.string() << "\"\n";
+  ::chmod(dir.path("list").c_str(), 0755);
+  ASSERT_TRUE(startDetached({dir.path("list").string()}));
+  ::close(held);
+  std::string listed;
+  ASSERT_TRUE(testing::waitFor(
+      [&] {
+        listed = testing::readText(out);
+        return !listed.empty();
+      },
+      std::chrono::seconds(10)));
+  EXPECT_EQ(listed.find(marker), std::string::npos) << listed;
+  EXPECT_NE(listed.find("/dev/null"), std::string::npos) << listed;  // standard input
 }
 
 }  // namespace

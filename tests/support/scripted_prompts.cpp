@@ -4,7 +4,7 @@ namespace kelvora::platform {
 
 Answer ScriptedPrompts::message(const std::string& text, Buttons buttons, Icon icon,
                                 const std::string& title) {
-  shown_.push_back({"message", text, title, buttons, icon, 0});
+  shown_.push_back({"message", text, title, buttons, icon, 0, {}});
   if (buttons == Buttons::Ok) return Answer::Ok;  // nothing to choose
   if (answers_.empty()) {
     ++unexpected_;
@@ -17,7 +17,7 @@ Answer ScriptedPrompts::message(const std::string& text, Buttons buttons, Icon i
 
 std::optional<std::string> ScriptedPrompts::input(const std::string& prompt,
                                                   const std::string& title, const std::string&) {
-  shown_.push_back({"input", prompt, title, Buttons::OkCancel, Icon::None, 0});
+  shown_.push_back({"input", prompt, title, Buttons::OkCancel, Icon::None, 0, {}});
   if (texts_.empty()) {
     ++unexpected_;
     return std::nullopt;
@@ -28,7 +28,8 @@ std::optional<std::string> ScriptedPrompts::input(const std::string& prompt,
 }
 
 std::optional<std::string> ScriptedPrompts::dialog(const char* kind, FileDialog& dialog) {
-  shown_.push_back({kind, dialog.filter, "", Buttons::OkCancel, Icon::None, dialog.filterIndex});
+  shown_.push_back(
+      {kind, dialog.filter, "", Buttons::OkCancel, Icon::None, dialog.filterIndex, dialog});
   if (paths_.empty()) {
     ++unexpected_;
     return std::nullopt;

@@ -21,6 +21,7 @@ class ScriptedPrompts final : public Prompts {
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
     int filterIndex = 0;  // the index a dialog was shown with
+    FileDialog dialog;    // a file dialog as it was shown
   };
 
   // Scripting, in the order the prompts will come.

@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "core/version.h"
+#include "shell/volume_launcher.h"
 #include "support/env_var.h"
 #include "support/test_files.h"
 #include "support/window_fixture.h"
@@ -277,9 +278,12 @@ TEST_F(HelpTest, LaunchersStartTheMixerFromPathOrShowTheirMessages) {
   testing::EnvVar path("PATH", dir.path("empty").c_str());
   QTest::mouseClick(window.findChild<PictureButton*>("WinRecVol"), Qt::LeftButton);
   QTest::mouseClick(window.findChild<PictureButton*>("WinPlayVol"), Qt::LeftButton);
+  using shell::triedControlsText;
   EXPECT_EQ(prompts.messages(),
-            (std::vector<std::string>{"Record volume control not found",
-                                      "Could not locate Windows Sound Volume Control"}));
+            (std::vector<std::string>{"Record volume control not found\n" +
+                                          triedControlsText(shell::VolumeControl::Recording),
+                                      "Could not locate Windows Sound Volume Control\n" +
+                                          triedControlsText(shell::VolumeControl::Playback)}));
 }
 
 TEST_F(HelpTest, ShortcutsRunTheirButtonsCommands) {

@@ -32,8 +32,8 @@ TEST_F(MainWindowTest, EveryNamedControlExistsWithItsStartText) {
   for (const char* name :
        {"HSlider11_3", "FreqDisplay_3", "FunctionBox_0", "FormatBox_0", "FormatBox_1"})
     EXPECT_NE(window.findChild<QWidget*>(name), nullptr) << name;
-  EXPECT_EQ(find<QLabel>("NNow")->text(), "00:00");
-  EXPECT_EQ(find<QLabel>("Total")->text(), "00:00");
+  EXPECT_EQ(find<QLabel>("NNow")->text(), "0:00");
+  EXPECT_EQ(find<QLabel>("Total")->text(), "0:00");
   EXPECT_EQ(find<QLabel>("Channels")->text(), "Stereo");
   EXPECT_EQ(find<QLabel>("BitRate")->text(), "16 BIT");
   EXPECT_EQ(find<QLabel>("CopySize")->text(), "0:00");

@@ -186,7 +186,7 @@ TEST_F(ProcessingPanelsTest, CipherEncryptsAndDecryptsWithTheSameNumber) {
   const Words scrambled = audio();
   for (std::size_t i = 0; i < scrambled.size(); ++i) changed += scrambled[i] != original[i];
   EXPECT_GT(changed, 15000);
-  EXPECT_EQ(window.windowTitle(), "Kelvora  | ramp.wav");
+  EXPECT_EQ(window.windowTitle(), "Kelvora  | ramp.wav*");
   prompts.enter("424242");
   click("Decrypt");
   double error = 0;

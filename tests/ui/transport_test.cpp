@@ -195,7 +195,7 @@ TEST_F(RecorderWindowTest, RecordShowsThePanelAndStartStopMakeADocument) {
   // About half a second: the length shows whole seconds, but the view spans all that was recorded.
   EXPECT_EQ(state.doc.lengthSeconds, std::floor(state.doc.lastWord / 8000.0));
   EXPECT_EQ(state.view.spanMs, std::llround(state.doc.lastWord * 1000.0 / 8000));
-  EXPECT_EQ(window.windowTitle(), "Kelvora  | File:: untitled");
+  EXPECT_EQ(window.windowTitle(), "Kelvora  | File:: untitled*");
   EXPECT_TRUE(panel->isVisible());  // the panel stays open
 }
 

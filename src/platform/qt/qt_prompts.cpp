@@ -1,8 +1,12 @@
 #include "platform/qt/qt_prompts.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace kelvora::platform {
@@ -29,6 +33,30 @@ QMessageBox::Icon qtIcon(Icon icon) {
   return QMessageBox::NoIcon;
 }
 
+// The recent files: their folders in the dialog's history, and the files themselves in a list
+// under the dialog's own controls (where the dialog is Qt's own), which selects the one chosen.
+void offerRecent(QFileDialog& box, const std::vector<std::string>& recent) {
+  if (recent.empty()) return;
+  QStringList folders;
+  for (const std::string& path : recent) {
+    const QString folder = QFileInfo(q(path)).absolutePath();
+    if (!folders.contains(folder)) folders << folder;
+  }
+  box.setHistory(folders);
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (grid == nullptr) return;
+  auto* list = new QComboBox(&box);
+  list->setObjectName("RecentFiles");
+  list->addItem(QString());
+  for (const std::string& path : recent) list->addItem(q(path));
+  QObject::connect(list, &QComboBox::textActivated, &box, [&box](const QString& path) {
+    if (!path.isEmpty()) box.selectFile(path);
+  });
+  const int row = grid->rowCount();
+  grid->addWidget(new QLabel("Recent files:", &box), row, 0);
+  grid->addWidget(list, row, 1, 1, grid->columnCount() - 1);
+}
+
 std::optional<std::string> runDialog(QWidget* parent, FileDialog& dialog, bool saving) {
   QFileDialog box(parent);
   box.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -39,7 +67,9 @@ std::optional<std::string> runDialog(QWidget* parent, FileDialog& dialog, bool s
   box.setNameFilters(filters);
   if (dialog.filterIndex >= 1 && dialog.filterIndex <= filters.size())
     box.selectNameFilter(filters[dialog.filterIndex - 1]);
+  if (!dialog.folder.empty()) box.setDirectory(q(dialog.folder));
   if (!dialog.startPath.empty()) box.selectFile(q(dialog.startPath));
+  offerRecent(box, dialog.recent);
   if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return std::nullopt;
   dialog.filterIndex = static_cast<int>(filters.indexOf(box.selectedNameFilter())) + 1;
   return box.selectedFiles().first().toStdString();
