@@ -26,6 +26,7 @@
 #include "ui/prop_form.h"
 #include "ui/rec_panel.h"
 #include "ui/shortcuts.h"
+#include "ui/spectrum_form.h"
 #include "ui/stretch_box.h"
 #include "ui/undo_form.h"
 
@@ -55,6 +56,7 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   controlPanel_ = new ControlPanel(commands, player_, generatorFields_, canvas);
   effectsBar_ = new EffectsBar(canvas);
   connect(oscilloscope_, &OscilloscopeFrame::helpRequested, this, &MainWindow::showHelp);
+  connect(oscilloscope_, &OscilloscopeFrame::spectrumRequested, this, &MainWindow::showSpectrum);
 
   panels_ = std::make_unique<Panels>(canvas);
   buildNotePanel((*panels_)["Music"], generatorFields_, [this](int side, const QString& text) {
@@ -89,7 +91,9 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
       },
       this);
   // The tool windows scale with the main window.
-  for (ToolWindow* w : std::initializer_list<ToolWindow*>{editPalette_, undoForm_, mixer_, fxForm_})
+  spectrumForm_ = new SpectrumForm(state_, this);
+  for (ToolWindow* w :
+       std::initializer_list<ToolWindow*>{editPalette_, undoForm_, mixer_, fxForm_, spectrumForm_})
     connect(canvas, &TwipsCanvas::rescaled, w, &ToolWindow::setPixelsPerTwip);
 
   // A view that moved, a new document and a stop all leave the old cursor pixel meaningless.
@@ -109,6 +113,8 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
           clickButton(control(state_.playback.timerOn ? "StopPlay" : "Play"));
         } else if (word == "undo") {
           showUndoWindow();  // as the Undo button does
+        } else if (word == "spectrum") {
+          showSpectrum();
         } else {
           runEditWord(word);
         }
@@ -166,6 +172,11 @@ Commands MainWindow::commands() {
                     showState(true);
                   },
                   [this] { refresh(); }};
+}
+
+SpectrumForm* MainWindow::showSpectrum() {
+  spectrumForm_->open();
+  return spectrumForm_;
 }
 
 FrmAbout* MainWindow::showHelp() {
