@@ -85,6 +85,7 @@ bench: build
 	./bench/copy-bench $(BUILD)
 	./bench/info-bench $(BUILD)
 	./$(BUILD)/bench/scope_bench
+	./$(BUILD)/bench/analysis_bench
 	./bench/generate-bench $(BUILD)
 	./bench/mix-bench $(BUILD)
 	KELVORA_AUDIO=null ./$(BUILD)/bench/play-bench
