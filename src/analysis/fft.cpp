@@ -10,61 +10,76 @@ namespace kelvora::analysis {
 // ones are estimated, which costs nothing to plan.
 constexpr std::size_t kMeasuredUpTo = 65536;
 
-struct Fft::FloatPlan {
-  explicit FloatPlan(std::size_t n) : in(fftwf_alloc_real(n)), out(fftwf_alloc_complex(n / 2 + 1)) {
-    if (in == nullptr || out == nullptr) {
-      release();
-      throw std::bad_alloc();
-    }
-    plan = fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, out,
-                                 n <= kMeasuredUpTo ? FFTW_MEASURE : FFTW_ESTIMATE);
-    if (plan == nullptr) {
-      release();
-      throw std::bad_alloc();
-    }
+namespace {
+
+// FFTW's single- and double-precision interfaces under one name each.
+template <typename Real>
+struct Fftw;
+
+template <>
+struct Fftw<float> {
+  using Complex = fftwf_complex;
+  using Plan = fftwf_plan;
+  static float* allocReal(std::size_t n) { return fftwf_alloc_real(n); }
+  static Complex* allocComplex(std::size_t n) { return fftwf_alloc_complex(n); }
+  static Plan plan(std::size_t n, float* in, Complex* out, unsigned flags) {
+    return fftwf_plan_dft_r2c_1d(static_cast<int>(n), in, out, flags);
   }
-  ~FloatPlan() { release(); }
-  FloatPlan(const FloatPlan&) = delete;
-  FloatPlan& operator=(const FloatPlan&) = delete;
-  void release() {
-    if (plan != nullptr) fftwf_destroy_plan(plan);
-    fftwf_free(in);
-    fftwf_free(out);
-    plan = nullptr;
-    in = nullptr;
-    out = nullptr;
-  }
-  float* in;
-  fftwf_complex* out;
-  fftwf_plan plan = nullptr;
+  static void execute(Plan p) { fftwf_execute(p); }
+  static void destroy(Plan p) { fftwf_destroy_plan(p); }
+  static void free(void* p) { fftwf_free(p); }
 };
 
-struct Fft::DoublePlan {
-  explicit DoublePlan(std::size_t n) : in(fftw_alloc_real(n)), out(fftw_alloc_complex(n / 2 + 1)) {
-    if (in == nullptr || out == nullptr) {
-      release();
-      throw std::bad_alloc();
-    }
-    plan = fftw_plan_dft_r2c_1d(static_cast<int>(n), in, out, FFTW_ESTIMATE);
+template <>
+struct Fftw<double> {
+  using Complex = fftw_complex;
+  using Plan = fftw_plan;
+  static double* allocReal(std::size_t n) { return fftw_alloc_real(n); }
+  static Complex* allocComplex(std::size_t n) { return fftw_alloc_complex(n); }
+  static Plan plan(std::size_t n, double* in, Complex* out, unsigned flags) {
+    return fftw_plan_dft_r2c_1d(static_cast<int>(n), in, out, flags);
+  }
+  static void execute(Plan p) { fftw_execute(p); }
+  static void destroy(Plan p) { fftw_destroy_plan(p); }
+  static void free(void* p) { fftw_free(p); }
+};
+
+// A plan of n points with its own input and output buffers.
+template <typename Real>
+struct RealPlan {
+  using F = Fftw<Real>;
+  RealPlan(std::size_t n, unsigned flags) : in(F::allocReal(n)), out(F::allocComplex(n / 2 + 1)) {
+    if (in != nullptr && out != nullptr) plan = F::plan(n, in, out, flags);
     if (plan == nullptr) {
       release();
       throw std::bad_alloc();
     }
   }
-  ~DoublePlan() { release(); }
-  DoublePlan(const DoublePlan&) = delete;
-  DoublePlan& operator=(const DoublePlan&) = delete;
+  ~RealPlan() { release(); }
+  RealPlan(const RealPlan&) = delete;
+  RealPlan& operator=(const RealPlan&) = delete;
   void release() {
-    if (plan != nullptr) fftw_destroy_plan(plan);
-    fftw_free(in);
-    fftw_free(out);
+    if (plan != nullptr) F::destroy(plan);
+    F::free(in);
+    F::free(out);
     plan = nullptr;
     in = nullptr;
     out = nullptr;
   }
-  double* in;
-  fftw_complex* out;
-  fftw_plan plan = nullptr;
+  Real* in;
+  typename F::Complex* out;
+  typename F::Plan plan = nullptr;
+};
+
+}  // namespace
+
+struct Fft::FloatPlan : RealPlan<float> {
+  explicit FloatPlan(std::size_t n)
+      : RealPlan<float>(n, n <= kMeasuredUpTo ? FFTW_MEASURE : FFTW_ESTIMATE) {}
+};
+
+struct Fft::DoublePlan : RealPlan<double> {
+  explicit DoublePlan(std::size_t n) : RealPlan<double>(n, FFTW_ESTIMATE) {}
 };
 
 Fft::Fft() = default;
@@ -88,7 +103,7 @@ float* Fft::input(std::size_t n) {
 
 const std::complex<float>* Fft::forward(std::size_t n) {
   FloatPlan& p = floatPlan(n);
-  fftwf_execute(p.plan);
+  Fftw<float>::execute(p.plan);
   return reinterpret_cast<const std::complex<float>*>(p.out);
 }
 
@@ -98,7 +113,7 @@ double* Fft::inputDouble(std::size_t n) {
 
 const std::complex<double>* Fft::forwardDouble(std::size_t n) {
   DoublePlan& p = doublePlan(n);
-  fftw_execute(p.plan);
+  Fftw<double>::execute(p.plan);
   return reinterpret_cast<const std::complex<double>*>(p.out);
 }
 

@@ -18,6 +18,8 @@ py=/usr/bin/python3
 
 sox -D -n -r 44100 -b 16 -c 2 tone.wav synth 2 sine 1000 vol 0.5 || exit 1
 sox -D -n -r 44100 -b 16 -c 1 silence.wav trim 0 1 || exit 1
+sox -D -n -r 22050 -b 8 -c 1 byte.wav synth 1 sine 440 vol 0.5 || exit 1
+sox -D -n -r 44100 -b 16 -c 2 tone.aif synth 1 sine 3300 vol 0.5 || exit 1
 
 # The JSON: exactly the names scripts rely on, numbers where they apply.
 "$cli" analyse --json tone.wav >tone.json 2>err.txt || fail "analyse tone.wav: $(cat err.txt)"
@@ -40,6 +42,16 @@ EOF_PY
   fail "analyse a region: $(cat err.txt)"
 "$py" -c 'import json,sys; d=json.load(open(sys.argv[1])); assert abs(d["channels"][0]["frequency_hz"]-1000)<0.01' \
   region.json || fail "region: $(cat region.json)"
+
+# 8-bit mono WAV and AIF read as the editor reads them.
+while IFS='|' read -r file hz name; do
+  "$cli" analyse --json "$file" >other.json 2>err.txt || fail "analyse $file: $(cat err.txt)"
+  "$py" -c 'import json,sys; d=json.load(open(sys.argv[1])); c=d["channels"]; assert len(c) == int(sys.argv[3]) and all(abs(x["frequency_hz"]-float(sys.argv[2]))<0.01 and abs(x["peak_dbfs"]+6.02)<0.1 for x in c), d' \
+    other.json "$hz" "$name" || fail "$file: $(cat other.json)"
+done <<'EOF_FILES'
+byte.wav|440|1
+tone.aif|3300|2
+EOF_FILES
 
 # Silence: levels, frequency and loudness do not apply; DC does.
 "$cli" analyse --json silence.wav >silence.json 2>err.txt || fail "analyse silence: $(cat err.txt)"
