@@ -46,13 +46,16 @@ double powerDb(double power);
 class SpectrumAnalyser {
  public:
   // Welch's average over the whole of `samples`: segments of `fftSize` frames overlapping by
-  // half, and one more ending with the audio when the steps leave frames over. Audio shorter than one segment is one zero-padded segment under a window of its own
-  // length.
+  // half, and one more ending with the audio when the steps leave frames over. Audio shorter than
+  // one segment is one zero-padded segment under a window of its own length.
   Spectrum welch(const Samples& samples, std::size_t fftSize, Window window);
 
   // One segment: the last `fftSize` frames of `samples` (zero-padded in front when fewer), for a
   // live display. Allocates only when the size or the window changes.
   const Spectrum& latest(const Samples& samples, std::size_t fftSize, Window window);
+
+  // What `latest` last computed.
+  const Spectrum& latestSpectrum() const { return live_; }
 
   Fft& fft() { return fft_; }
 

@@ -76,6 +76,10 @@ SpectrumForm::SpectrumForm(const AppState& state, QWidget* parent)
   figuresLabel_->setWordWrap(true);
   figuresLabel_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
+  liveFrames_.resize(2 * analysis::kMaxFftSize);
+  liveTimer_.setInterval(1000 / kLiveUpdatesPerSecond);
+  connect(&liveTimer_, &QTimer::timeout, this, &SpectrumForm::liveTick);
+
   connect(windowBox_, &QComboBox::currentIndexChanged, this, [this] { analyse(); });
   connect(sizeBox_, &QComboBox::currentIndexChanged, this, [this] { analyse(); });
   connect(logBox_, &QCheckBox::toggled, this, [this] { analyse(); });
@@ -149,6 +153,38 @@ const analysis::Spectrum& SpectrumForm::showLatest(const float* interleaved, int
     waterfall_->reset(kWaterfallRows, kWaterfallColumns);
   waterfall_->setRow(-1, live, logAxis());
   return live;
+}
+
+void SpectrumForm::setLiveSource(LiveSource source) {
+  source_ = std::move(source);
+  if (isVisible() && source_.latestFrames) liveTimer_.start();
+}
+
+void SpectrumForm::showEvent(QShowEvent* event) {
+  ToolWindow::showEvent(event);
+  if (source_.latestFrames) liveTimer_.start();
+}
+
+void SpectrumForm::hideEvent(QHideEvent* event) {
+  liveTimer_.stop();
+  live_ = false;
+  ToolWindow::hideEvent(event);
+}
+
+void SpectrumForm::liveTick() {
+  const bool playing = source_.playing && source_.playing();
+  if (!playing) {
+    if (live_) {
+      live_ = false;
+      analyse();  // back to the region
+    }
+    return;
+  }
+  const std::size_t n = fftSize();
+  const std::size_t got = source_.latestFrames(liveFrames_.data(), n);
+  live_ = true;
+  showLatest(liveFrames_.data(), 2, static_cast<std::int64_t>(std::min(got, n)),
+             source_.rate ? source_.rate() : 44100);
 }
 
 void SpectrumForm::redrawPlot() {

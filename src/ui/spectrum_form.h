@@ -5,7 +5,9 @@
 // chosen above the plot, with a log or linear frequency axis. Non-modal, Escape closes it.
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "analysis/measure.h"
@@ -25,6 +27,17 @@ class WaterfallStrip;
 class SpectrumForm : public ToolWindow {
   Q_OBJECT
  public:
+  // Where the live view reads the sound being heard: `latestFrames` fills up to `frames`
+  // interleaved stereo frames, the newest last, and returns how many it wrote; `playing` says
+  // whether anything is being heard; `rate` is the rate the frames play at.
+  struct LiveSource {
+    std::function<std::size_t(float* interleavedStereo, std::size_t frames)> latestFrames;
+    std::function<bool()> playing;
+    std::function<double()> rate;
+  };
+  // Live updates a second while the window is shown and the source plays.
+  static constexpr int kLiveUpdatesPerSecond = 25;
+
   static constexpr TwipsRect kSize{0, 0, 9600, 8400};
   // The channels' colours: the scope's trace for the left, a lighter one for the right.
   static const QColor& channelColour(int ch);
@@ -40,6 +53,13 @@ class SpectrumForm : public ToolWindow {
   const analysis::Spectrum& showLatest(const float* interleaved, int channels, std::int64_t frames,
                                        double rate);
 
+  // While the window is shown and `source` plays, the spectrum and the waterfall follow the latest
+  // frames heard; when it stops, the window shows the region again.
+  void setLiveSource(LiveSource source);
+  bool live() const { return live_; }
+  // The spectrum of the latest frames the live view drew.
+  const analysis::Spectrum& liveSpectrum() const { return analyser_.latestSpectrum(); }
+
   const analysis::Spectrum& spectrum() const { return spectrum_; }
   const analysis::Figures& figures() const { return figures_; }
   std::size_t fftSize() const;
@@ -48,8 +68,13 @@ class SpectrumForm : public ToolWindow {
   // The waterfall's picture: one row per slice of time, the first at the top.
   const QImage& waterfall() const;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
  private:
   void redrawPlot();
+  void liveTick();
 
   const AppState& state_;
   analysis::SpectrumAnalyser analyser_;
@@ -61,6 +86,10 @@ class SpectrumForm : public ToolWindow {
   SpectrumPlot* plot_ = nullptr;
   WaterfallStrip* waterfall_ = nullptr;
   QLabel* figuresLabel_ = nullptr;
+  LiveSource source_;
+  QTimer liveTimer_;
+  std::vector<float> liveFrames_;  // made once: a tick allocates nothing
+  bool live_ = false;
 };
 
 }  // namespace kelvora::ui

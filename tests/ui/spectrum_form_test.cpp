@@ -172,5 +172,36 @@ TEST_F(SpectrumFormTest, TheLiveSpectrumFollowsTheLatestFrames) {
   }
 }
 
+TEST_F(SpectrumFormTest, WhilePlayingItFollowsTheSoundHeard) {
+  loadTwoTones(440, 440);
+  double hz = 1000;
+  bool playing = true;
+  double phase = 0;
+  int reads = 0;
+  // The frames heard: a tone of `hz`, continuing from one read to the next.
+  auto latest = [&](float* out, std::size_t frames) {
+    ++reads;
+    for (std::size_t i = 0; i < frames; ++i) {
+      phase += 2 * std::numbers::pi * hz / 44100;
+      out[2 * i] = out[2 * i + 1] = static_cast<float>(0.5 * std::sin(phase));
+    }
+    return frames;
+  };
+  form()->setLiveSource({latest, [&] { return playing; }, [] { return 44100.0; }});
+  window.showSpectrum();
+  auto peakFollows = [&] {
+    return form()->live() &&
+           std::abs(peakHz(form()->liveSpectrum(), 0) - hz) < form()->liveSpectrum().binHz();
+  };
+  EXPECT_TRUE(QTest::qWaitFor(peakFollows, 5000));
+  hz = 2500;
+  EXPECT_TRUE(QTest::qWaitFor(peakFollows, 5000));
+  EXPECT_GT(reads, 1);
+  // Stopped: the region again.
+  playing = false;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form()->live(); }, 5000));
+  EXPECT_NEAR(form()->figures().channels[0].frequencyHz.value_or(0), 440, 0.01);
+}
+
 }  // namespace
 }  // namespace kelvora::ui
