@@ -3,10 +3,12 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 
+#include "audio/player.h"
 #include "document/undo.h"
 #include "edit/engine.h"
 #include "edit/palette.h"
 #include "fileio/commands.h"
+#include "platform/sound/output_tap.h"
 #include "scope/render.h"
 #include "ui/amp_panel.h"
 #include "ui/cipher_panel.h"
@@ -92,6 +94,12 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
       this);
   // The tool windows scale with the main window.
   spectrumForm_ = new SpectrumForm(state_, this);
+  // While a play buffer sounds the spectrum window follows what the device plays.
+  if (platform::OutputTap* tap = player_ != nullptr ? player_->outputTap() : nullptr)
+    spectrumForm_->setLiveSource(
+        {[tap](float* out, std::size_t frames) { return tap->latestFrames(out, frames); },
+         [this] { return player_->sounding(); },
+         [this] { return static_cast<double>(player_->outputRate()); }});
   for (ToolWindow* w :
        std::initializer_list<ToolWindow*>{editPalette_, undoForm_, mixer_, fxForm_, spectrumForm_})
     connect(canvas, &TwipsCanvas::rescaled, w, &ToolWindow::setPixelsPerTwip);

@@ -203,5 +203,36 @@ TEST_F(SpectrumFormTest, WhilePlayingItFollowsTheSoundHeard) {
   EXPECT_NEAR(form()->figures().channels[0].frequencyHz.value_or(0), 440, 0.01);
 }
 
+// The window on a player whose null device the test runs as the sound card would.
+class LiveSpectrumTest : public testing::PlayerWindowFixture {
+ protected:
+  LiveSpectrumTest() { loop.onYield = nullptr; }
+};
+
+TEST_F(LiveSpectrumTest, PlayingAToneThroughTheDeviceMovesTheStrongestBinToIt) {
+  generator::Settings tone;
+  tone.freqDisplay[0] = tone.freqDisplay[1] = "1000";
+  tone.duration = "5";
+  generator::Fields fields;
+  platform::Random random;
+  ASSERT_EQ(generator::create(state, services, tone, fields, random),
+            generator::CreateResult::Created);
+  window.redrawScope();
+  auto* spectrum = window.showSpectrum();
+  EXPECT_FALSE(spectrum->live());
+  press("Play");
+  // The device (48 kHz) plays on; the window's live view reads what it played.
+  auto peakOnTheTone = [&] {
+    device.advanceMs(20);
+    const analysis::Spectrum& live = spectrum->liveSpectrum();
+    return spectrum->live() && live.sampleRate == platform::NullSoundDevice::kDefaultRate &&
+           std::abs(peakHz(live, 0) - 1000) < live.binHz() &&
+           std::abs(peakHz(live, 1) - 1000) < live.binHz();
+  };
+  EXPECT_TRUE(QTest::qWaitFor(peakOnTheTone, 10000));
+  press("StopPlay");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !spectrum->live(); }, 5000));
+}
+
 }  // namespace
 }  // namespace kelvora::ui
