@@ -91,6 +91,7 @@ bench: build
 	./bench/flac-bench $(BUILD)
 	./bench/info-bench $(BUILD)
 	./$(BUILD)/bench/scope_bench
+	./$(BUILD)/bench/analysis_bench
 	./bench/generate-bench $(BUILD)
 	./bench/mix-bench $(BUILD)
 	KELVORA_AUDIO=null ./$(BUILD)/bench/play-bench

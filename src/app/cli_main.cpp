@@ -10,6 +10,7 @@
 #include <exception>
 #include <string>
 
+#include "app/cli/analyse_command.h"
 #include "app/cli/command.h"
 #include "app/cli/edit_command.h"
 #include "app/cli/file_commands.h"
@@ -49,6 +50,7 @@ int run(int argc, char** argv) {
   addAmplify(app, commands);
   addStretch(app, commands);
   addCipher(app, commands);
+  addAnalyse(app, commands);
 
   // Every command that writes a file writes MP3 at the quality asked for.
   int mp3Quality = 2;

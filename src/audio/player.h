@@ -86,6 +86,8 @@ class Player {
   MediaPlayer& media() { return media_; }
   // What the device plays, block by block (for meters); null when the device has no tap.
   platform::OutputTap* outputTap() const { return device_.tap(); }
+  // The rate of the tap's frames.
+  std::int32_t outputRate() const { return device_.outputRate(); }
 
  private:
   bool resume(AppState& state, platform::Services& services);

@@ -136,6 +136,8 @@ class SoundDevice {
   // The tap on the mixed output, block by block as the device plays it; null when the device
   // plays nothing.
   virtual OutputTap* tap() { return nullptr; }
+  // The rate of the tap's frames; 0 when there is no tap.
+  virtual std::int32_t outputRate() const { return 0; }
 };
 
 inline constexpr const char* kNoSoundDevice = "No sound device is available.";

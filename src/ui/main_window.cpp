@@ -5,11 +5,13 @@
 #include <QMimeData>
 #include <QTimer>
 
+#include "audio/player.h"
 #include "core/numeric.h"
 #include "document/undo.h"
 #include "edit/engine.h"
 #include "edit/palette.h"
 #include "fileio/commands.h"
+#include "platform/sound/output_tap.h"
 #include "scope/render.h"
 #include "ui/amp_panel.h"
 #include "ui/cipher_panel.h"
@@ -29,6 +31,7 @@
 #include "ui/prop_form.h"
 #include "ui/rec_panel.h"
 #include "ui/shortcuts.h"
+#include "ui/spectrum_form.h"
 #include "ui/stretch_box.h"
 #include "ui/undo_form.h"
 #include "ui/window_places.h"
@@ -63,6 +66,7 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
   controlPanel_ = new ControlPanel(commands, player_, generatorFields_, canvas);
   effectsBar_ = new EffectsBar(canvas);
   connect(oscilloscope_, &OscilloscopeFrame::helpRequested, this, &MainWindow::showHelp);
+  connect(oscilloscope_, &OscilloscopeFrame::spectrumRequested, this, &MainWindow::showSpectrum);
 
   panels_ = std::make_unique<Panels>(canvas);
   buildNotePanel((*panels_)["Music"], generatorFields_, [this](int side, const QString& text) {
@@ -98,10 +102,19 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
       this);
   // The tool windows scale with the main window; those it opens (not the palette, which the
   // hand-off places) open over it.
-  for (ToolWindow* w : std::initializer_list<ToolWindow*>{editPalette_, undoForm_, mixer_, fxForm_})
+  spectrumForm_ = new SpectrumForm(state_, this);
+  // While a play buffer sounds the spectrum window follows what the device plays.
+  if (platform::OutputTap* tap = player_ != nullptr ? player_->outputTap() : nullptr)
+    spectrumForm_->setLiveSource(
+        {[tap](float* out, std::size_t frames) { return tap->latestFrames(out, frames); },
+         [this] { return player_->sounding(); },
+         [this] { return static_cast<double>(player_->outputRate()); }});
+  for (ToolWindow* w :
+       std::initializer_list<ToolWindow*>{editPalette_, undoForm_, mixer_, fxForm_, spectrumForm_})
     connect(canvas, &TwipsCanvas::rescaled, w, &ToolWindow::setPixelsPerTwip);
   places_ = new WindowPlaces(this);
-  for (QWidget* w : std::initializer_list<QWidget*>{undoForm_, mixer_, fxForm_}) places_->adopt(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{undoForm_, mixer_, fxForm_, spectrumForm_})
+    places_->adopt(w);
 
   // A view that moved, a new document and a stop all leave the old cursor pixel meaningless.
   auto homeCursor = [this] {
@@ -124,6 +137,8 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
           redoNext();
         } else if (word == "openforediting") {
           controlPanel_->openForEditing();
+        } else if (word == "spectrum") {
+          showSpectrum();
         } else {
           runEditWord(word);
         }
@@ -182,6 +197,11 @@ Commands MainWindow::commands() {
                     showState(true);
                   },
                   [this] { refresh(); }};
+}
+
+SpectrumForm* MainWindow::showSpectrum() {
+  spectrumForm_->open();
+  return spectrumForm_;
 }
 
 FrmAbout* MainWindow::showHelp() {

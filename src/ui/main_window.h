@@ -44,6 +44,7 @@ class Panels;
 class PlaylistPanel;
 class PropForm;
 class RecPanel;
+class SpectrumForm;
 class StretchBox;
 class UndoForm;
 class WindowPlaces;
@@ -102,6 +103,9 @@ class MainWindow : public QMainWindow {
   // The Properties window, made on first use and again after its close box destroyed it.
   PropForm* showProperties();
 
+  // The spectrum window (F3, or the scope's menu): shown over this window, analysing the marked
+  // region or the visible span.
+  SpectrumForm* showSpectrum();
   // The help window, loading the help file each time it is made.
   FrmAbout* showHelp();
   void setHelpFile(std::filesystem::path file) { helpFile_ = std::move(file); }
@@ -143,6 +147,7 @@ class MainWindow : public QMainWindow {
   CipherPanel* cipherPanel_ = nullptr;
   PlaylistPanel* playlistPanel_ = nullptr;
   UndoForm* undoForm_ = nullptr;
+  SpectrumForm* spectrumForm_ = nullptr;
   std::unique_ptr<mixer::Tracks> mixerTracks_;  // kept for the whole run, across visits
   MixerWindow* mixer_ = nullptr;
   std::function<bool()> closeHandler_;

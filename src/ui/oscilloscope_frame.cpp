@@ -1,6 +1,7 @@
 #include "ui/oscilloscope_frame.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <algorithm>
@@ -186,7 +187,20 @@ void OscilloscopeFrame::connectControls() {
           [&, navigate] { navigate([&] { scrollForward(state, scope); }); });
   viewSlider_->installEventFilter(this);
 
+  // A right press on a channel view hands off to the Edit palette; elsewhere on the frame it
+  // opens the frame's menu.
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    QMenu menu(this);
+    menu.setObjectName("ScopeMenu");
+    QAction* spectrum = menu.addAction("Spectrum Analyser");
+    spectrum->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(spectrum, &QAction::triggered, this, &OscilloscopeFrame::spectrumRequested);
+    menu.exec(mapToGlobal(at));
+  });
+
   for (ScopeView* v : {leftView_, rightView_}) {
+    v->setContextMenuPolicy(Qt::PreventContextMenu);
     const View view = v == leftView_ ? View::Left : View::Right;
     connect(v, &ScopeView::pressed, this, [&, this, view](Qt::MouseButton button, QPointF t) {
       if (button == Qt::LeftButton) {

@@ -36,6 +36,8 @@ class OscilloscopeFrame : public QGroupBox {
   void viewChanged();
   // The help button was clicked.
   void helpRequested();
+  // "Spectrum Analyser" was chosen on the frame's context menu.
+  void spectrumRequested();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,6 +22,7 @@ const ShortcutRow kShortcuts[] = {
     {QKeySequence::Save, Qt::Key_unknown, "SaveWav", nullptr},
     {QKeySequence::UnknownKey, Qt::Key_Space, nullptr, "playstop"},
     {QKeySequence::HelpContents, Qt::Key_F1, "HelpBut", nullptr},
+    {QKeySequence::UnknownKey, Qt::Key_F3, nullptr, "spectrum"},
     {QKeySequence::Undo, Qt::Key_unknown, nullptr, "undo"},
     {QKeySequence::Copy, Qt::Key_unknown, nullptr, "copy"},
     {QKeySequence::Cut, Qt::Key_unknown, nullptr, "cut"},
@@ -49,7 +50,7 @@ void clickButton(QWidget* control) {
 void addShortcuts(QWidget* window, const std::function<QWidget*(const char* name)>& control,
                   const std::function<void(const std::string& word)>& runWord) {
   for (const ShortcutRow& row : kShortcuts) {
-    // F1 and Space have no standard binding on every desktop; the others follow the desktop's.
+    // F1, F3 and Space have no standard binding on every desktop; the others follow the desktop's.
     const QKeySequence key =
         row.key != Qt::Key_unknown ? QKeySequence(row.key) : QKeySequence(row.standard);
     auto* shortcut = new QShortcut(key, window);

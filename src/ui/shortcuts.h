@@ -10,7 +10,7 @@ namespace kelvora::ui {
 
 // Adds the keys to `window`. `control(name)` finds one of its buttons by objectName (null if
 // there is none); `runWord(word)` runs what a key without a button of its own does: "playstop",
-// "undo", "redo", or an Edit palette word ("copy", "cut", "pasteinsert").
+// "undo", "redo", "spectrum" (F3), or an Edit palette word ("copy", "cut", "pasteinsert").
 void addShortcuts(QWidget* window, const std::function<QWidget*(const char* name)>& control,
                   const std::function<void(const std::string& word)>& runWord);
 

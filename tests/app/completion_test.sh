@@ -70,12 +70,13 @@ render a.wav |a.wav b.aif c.aiff d.mp3 e.wma f.flac sub
 play |Track01.cda a.wav b.aif c.aiff d.mp3 e.wma sub
 playlist |list.plf sub
 stretch |a.wav sub
+analyse --window |blackman-harris flat-top hann
 play --cd-device di|disc.cue
 EOF_CASES
 
 # Every sub-command the program has.
 got=$(complete_line "$cli ")
-[ "$got" = "amplify convert copy decrypt echo edit encrypt generate info mix play playlist record render stretch" ] ||
+[ "$got" = "amplify analyse convert copy decrypt echo edit encrypt generate info mix play playlist record render stretch" ] ||
   fail "the sub-commands: $got"
 
 # With bash's own word breaks, bash has split "gargle:r" at the colon and readline replaces only

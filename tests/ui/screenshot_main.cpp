@@ -1,8 +1,8 @@
 // kelvora-screenshot FILE OUTDIR: opens FILE in the main window, marks a region on the left view
 // with the mouse as a user would, and saves pictures of the window at the design size and at
 // 700 x 500 (its minimum) and 1600 x 1000 (the layout scaled to fill it), the Edit palette open
-// over the marked region, the echo and conversion panels and the play list panel with three tracks
-// and its edit frame, for reviews and the README.
+// over the marked region, the echo and conversion panels, the play list panel with three tracks
+// and its edit frame, and the spectrum window over a sweep, for reviews and the README.
 
 #include <QApplication>
 #include <QDir>
@@ -16,11 +16,13 @@
 
 #include "core/app_state.h"
 #include "fileio/commands.h"
+#include "generator/create.h"
 #include "platform/qt/qt_prompts.h"
 #include "ui/layout.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/scope_view.h"
+#include "ui/spectrum_form.h"
 
 int main(int argc, char** argv) {
   using namespace kelvora;
@@ -155,5 +157,27 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   const bool boxSaved = box.grab().save(out.filePath("message.png"));
   std::cout << out.filePath("message.png").toStdString() << (boxSaved ? "" : " (failed)") << "\n";
+  box.close();
+
+  // The spectrum window over a sweep the generator makes: 100 Hz to 10 kHz on the left, 10 kHz
+  // down to 1 kHz on the right, so the waterfall shows both.
+  generator::Settings sweep;
+  sweep.formatBox[0] = sweep.formatBox[1] = "SWEEP";
+  sweep.freqDisplay = {"100", "10000", "10000", "1000"};
+  sweep.duration = "4";
+  generator::Fields fields;
+  platform::Random random;
+  state.doc.modified = false;
+  if (state.sel.lBoxVisible) {  // nothing marked: the window shows the whole sweep
+    auto* left = window.findChild<ui::ScopeView*>("Frame2");
+    QTest::mousePress(left, Qt::LeftButton, {}, QPoint(1, 1));
+    QTest::mouseRelease(left, Qt::LeftButton, {}, QPoint(1, 1));
+  }
+  if (generator::create(state, services, sweep, fields, random) != generator::CreateResult::Created)
+    return 1;
+  window.redrawScope();
+  QWidget* spectrum = window.showSpectrum();
+  QApplication::processEvents();
+  ok = savePicture(spectrum->grab(), "spectrum.png") && ok;
   return ok && boxSaved ? 0 : 1;
 }

@@ -113,6 +113,7 @@ class PortAudioDevice final : public SoundDevice {
     return mixer_->createBuffer(desc);
   }
   OutputTap* tap() override { return &mixer_->tap(); }
+  std::int32_t outputRate() const override { return rate_; }
 
  private:
   // Audio thread. The time stamps say when this block's first frame reaches the listener; the

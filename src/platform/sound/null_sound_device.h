@@ -29,7 +29,7 @@ class NullSoundDevice final : public SoundDevice {
   std::string name() const override { return "null"; }
   CreatedBuffer createBuffer(const SoundBufferDesc& desc) override;
   OutputTap* tap() override;
-  std::int32_t outputRate() const { return rate_; }
+  std::int32_t outputRate() const override { return rate_; }
 
   // Manual clock only; the caller then plays the part of the audio thread, so it must be the
   // thread that uses the buffers. Consumes `frames` output frames and, when `captured` is given,
