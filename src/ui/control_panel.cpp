@@ -242,11 +242,13 @@ void ControlPanel::openDocument(const std::string& path) {
   emit playPositionReset();
 }
 
-void ControlPanel::openForEditing() {
+void ControlPanel::openForEditing(const std::string& path) {
   AppState& state = commands_.state;
   platform::Services& services = commands_.services;
-  commands_.run(
-      [&state, &services] { fileio::open(state, services, fileio::OpenMode::ForEditing); });
+  commands_.run([&state, &services, &path] {
+    state.doc.pendingPath = path;
+    fileio::open(state, services, fileio::OpenMode::ForEditing);
+  });
   emit playPositionReset();
 }
 

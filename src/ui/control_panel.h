@@ -38,8 +38,9 @@ class ControlPanel : public QGroupBox {
   void showState(const AppState& state);
   // Stops playback as the Stop button does.
   void stopPlayback();
-  // Open for editing: Open with any file imported into the store, MP3 and WMA included.
-  void openForEditing();
+  // Open for editing: Open with any file imported into the store, MP3 and WMA included; a `path`
+  // stands for the one chosen in its dialog.
+  void openForEditing(const std::string& path = {});
   // Open as the OpenFile button runs it; a `path` stands for the one chosen in its dialog.
   void openDocument(const std::string& path = {});
   // From here Timer1 runs the recorder's tick and the Recorder button asks for the recorder panel.

@@ -11,6 +11,7 @@
 #include "edit/engine.h"
 #include "edit/palette.h"
 #include "fileio/commands.h"
+#include "fileio/importer.h"
 #include "platform/sound/output_tap.h"
 #include "scope/render.h"
 #include "ui/amp_panel.h"
@@ -247,7 +248,8 @@ enum class DropKind { None, Playlist, Document };
 DropKind dropKind(const std::string& path) {
   const std::string kind = fileKindOf(path);
   if (kind == "plf") return DropKind::Playlist;
-  if (isSampleKind(kind) || isMediaKind(kind)) return DropKind::Document;
+  if (isSampleKind(kind) || isMediaKind(kind) || fileio::isImportKind(kind))
+    return DropKind::Document;
   return DropKind::None;
 }
 
@@ -272,9 +274,11 @@ bool MainWindow::openDropped(const std::string& path, Qt::KeyboardModifiers modi
       openPlaylist(path);
       return true;
     case DropKind::Document:
-      // Shift is kept for opening a file for editing; until then it opens as any drop does.
-      (void)modifiers;
-      controlPanel_->openDocument(path);
+      // With Shift held the file is opened for editing, as Ctrl+Shift+O would open it.
+      if (modifiers.testFlag(Qt::ShiftModifier))
+        controlPanel_->openForEditing(path);
+      else
+        controlPanel_->openDocument(path);
       return true;
   }
   return false;

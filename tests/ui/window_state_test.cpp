@@ -12,12 +12,14 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <numbers>
 
 #include "audio/recorder.h"
 #include "fileio/commands.h"
 #include "platform/sound/capture_buffer.h"
+#include "support/media_files.h"
 #include "support/test_files.h"
 #include "support/window_fixture.h"
 #include "ui/level_meter.h"
@@ -53,14 +55,14 @@ class WindowStateTest : public testing::PlayerWindowFixture {
   }
   // Drops `path` on the window as a file manager would, and waits until the window is done
   // with it (it opens once the drop has returned).
-  void drop(const std::string& path) {
+  void drop(const std::string& path, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
     const QPoint at = window.rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
     ASSERT_TRUE(enter.isAccepted());
-    QDropEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent event(at, Qt::CopyAction, &mime, Qt::LeftButton, modifiers);
     QApplication::sendEvent(&window, &event);
     ASSERT_TRUE(event.isAccepted());
     QApplication::processEvents();
@@ -137,6 +139,28 @@ TEST_F(WindowStateTest, ADroppedWavOpensAfterTheSaveChangesQuestion) {
   EXPECT_EQ(state.doc.filePath, second);
   EXPECT_EQ(label("Total"), "0:02");
   EXPECT_EQ(window.windowTitle().toStdString(), "Kelvora  | File:: " + second);
+  EXPECT_EQ(prompts.unexpected(), 0);
+}
+
+// A dropped MP3 goes to the media player; with Shift held it is imported into the store, and a
+// dropped FLAC is imported as Open would import it.
+TEST_F(WindowStateTest, ShiftDropOpensForEditingAndImportedKindsAreTaken) {
+  const std::string mp3 = testing::encodedTone(dir, "song.mp3", 1);
+  ASSERT_FALSE(mp3.empty());
+  drop(mp3);
+  EXPECT_EQ(state.doc.fileKind, "mp3");
+  EXPECT_EQ(state.doc.audioBytes, 0);
+  drop(mp3, Qt::ShiftModifier);
+  EXPECT_EQ(state.doc.fileKind, "wav");
+  EXPECT_EQ(state.doc.filePath, mp3);
+  EXPECT_GT(state.doc.audioBytes, 44100 * 2);
+
+  const std::string flac = dir.path("take.flac").string();
+  ASSERT_EQ(std::system(("sox -n -b 16 -r 48000 -c 2 '" + flac + "' synth 2 sine 440").c_str()), 0);
+  drop(flac);
+  EXPECT_EQ(state.doc.filePath, flac);
+  EXPECT_EQ(state.doc.sampleRate, 48000);
+  EXPECT_EQ(state.doc.audioBytes, 2 * 48000 * 4);
   EXPECT_EQ(prompts.unexpected(), 0);
 }
 
