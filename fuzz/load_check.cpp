@@ -160,7 +160,17 @@ void checkLoadPath(Kind kind, const std::uint8_t* data, std::size_t size) {
   const fileio::OpenResult result = fileio::open(state, services);
 
   if (!expected.error.empty()) {
-    check(result == fileio::OpenResult::Failed, "Open loaded a file the reader rejects");
+    // A file the reader refuses for its format may still be imported; it then comes in as the
+    // editor's own format.
+    if (result == fileio::OpenResult::Loaded) {
+      const Document& doc = state.doc;
+      check(doc.bitsPerSample == 16 && (doc.channels == 1 || doc.channels == 2) &&
+                doc.sampleRate >= 1000 && doc.sampleRate <= 192000,
+            "an imported file is not in the editor's format");
+      check(doc.audioBytes % (2 * doc.channels) == 0, "an imported file ends inside a frame");
+      return;
+    }
+    check(result == fileio::OpenResult::Failed, "Open neither loaded nor refused the file");
     const auto shown = prompts.messages();
     check(std::find(shown.begin(), shown.end(), expected.error) != shown.end(),
           "Open did not show the reader's error");
