@@ -33,8 +33,9 @@ void OutputTap::raisePeaks(float left, float right) {
 void OutputTap::publish(const float* in, std::size_t frames) {
   const std::uint64_t start = written_.load(std::memory_order_relaxed);
   // The frames about to be overwritten are claimed first, so a reader copying them can tell.
-  claimed_.store(start + frames, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
+  // An acquire-release exchange rather than a store and a fence (ThreadSanitizer does not model
+  // fences): the ring's stores below cannot move before the claim.
+  claimed_.exchange(start + frames, std::memory_order_acq_rel);
   float peakLeft = 0, peakRight = 0;
   for (std::size_t k = 0; k < frames; ++k) {
     const float left = in[2 * k], right = in[2 * k + 1];
@@ -49,8 +50,7 @@ void OutputTap::publish(const float* in, std::size_t frames) {
 void OutputTap::publish(const std::int16_t* in, std::size_t frames, int channels) {
   const std::size_t step = channels == 2 ? 2 : 1;
   const std::uint64_t start = written_.load(std::memory_order_relaxed);
-  claimed_.store(start + frames, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
+  claimed_.exchange(start + frames, std::memory_order_acq_rel);
   float peakLeft = 0, peakRight = 0;
   for (std::size_t k = 0; k < frames; ++k) {
     const float left = in[step * k] * kFullScale16;
@@ -81,8 +81,9 @@ std::size_t OutputTap::latestFrames(float* out, std::size_t frames) const {
   }
   // Frames the publisher claimed while they were copied may have been overwritten: the oldest
   // ones go, the rest move to the front.
-  std::atomic_thread_fence(std::memory_order_acquire);
-  const std::uint64_t claimed = claimed_.load(std::memory_order_relaxed);
+  // An acquire-release read (a no-op addition) rather than a fence and a load: the copies above
+  // cannot move after it, and it reads the newest claim.
+  const std::uint64_t claimed = claimed_.fetch_add(0, std::memory_order_acq_rel);
   const std::uint64_t firstIntact = claimed > kRingFrames ? claimed - kRingFrames : 0;
   const std::uint64_t lost = firstIntact > begin ? std::min(firstIntact - begin, n) : 0;
   if (lost > 0 && lost < n)

@@ -49,7 +49,7 @@ class OutputTap {
   // Frames written so far; frame k sits at ring index (k mod kRingFrames).
   std::atomic<std::uint64_t> written_{0};
   // The end of the block being written: set before its frames go into the ring.
-  std::atomic<std::uint64_t> claimed_{0};
+  mutable std::atomic<std::uint64_t> claimed_{0};  // the reader reads it by an RMW
   // Bit patterns of non-negative floats order as the floats do, so the maxima are kept as
   // integers and raised by compare-and-swap.
   std::array<std::atomic<std::uint32_t>, 2> peakBits_{};
