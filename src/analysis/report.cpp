@@ -74,11 +74,18 @@ std::string toText(const Figures& figures) {
 std::string toCsv(const Spectrum& spectrum) {
   const int channels = static_cast<int>(spectrum.power.size());
   std::string out = "frequency_hz";
-  for (int ch = 0; ch < channels; ++ch) out += "," + channelName(ch, channels) + "_dbfs";
+  for (int ch = 0; ch < channels; ++ch) {
+    out += ',';
+    out += channelName(ch, channels);
+    out += "_dbfs";
+  }
   out += '\n';
   for (std::size_t k = 0; k < spectrum.bins(); ++k) {
     out += number(static_cast<double>(k) * spectrum.binHz(), "%.4f");
-    for (const auto& p : spectrum.power) out += "," + number(powerDb(p[k]), "%.3f");
+    for (const auto& p : spectrum.power) {
+      out += ',';
+      out += number(powerDb(p[k]), "%.3f");
+    }
     out += '\n';
   }
   return out;
