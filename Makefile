@@ -90,6 +90,7 @@ bench: build
 	./bench/copy-bench $(BUILD)
 	./bench/flac-bench $(BUILD)
 	./bench/info-bench $(BUILD)
+	if [ -x $(BUILD)/bench/open-bench-run ]; then ./bench/open-bench $(BUILD); fi
 	./$(BUILD)/bench/scope_bench
 	./$(BUILD)/bench/analysis_bench
 	./bench/generate-bench $(BUILD)

@@ -17,6 +17,7 @@ namespace {
 
 // Stores this large are mapped directly; untouched parts of them cost no memory.
 constexpr std::size_t kMapThreshold = std::size_t{4} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t wordsFor(std::int64_t upper) {
   if (upper < 0) throw std::bad_alloc();
@@ -33,9 +34,17 @@ std::int16_t* allocateZeroed(std::size_t n) {
     if (p == nullptr) throw std::bad_alloc();
     return p;
   }
-  void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  return static_cast<std::int16_t*>(p);
+  // Mapped on a huge-page boundary, so that a fill (prepareToFill) can use huge pages. The excess
+  // around the aligned range is given back at once.
+  const std::size_t span = bytes + kHugePage;
+  void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const std::uintptr_t end = aligned + ((bytes + 4095) & ~std::size_t{4095});
+  if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
+  return reinterpret_cast<std::int16_t*>(aligned);
 }
 
 // The index past the last nonzero word of p[from..to), or `from`.
@@ -104,13 +113,26 @@ void SampleStore::Free::operator()(std::int16_t* p) const {
     ::munmap(p, bytes);
 }
 
-void SampleStore::prepareToFill(std::size_t words) {
-  words = std::min(words, size_);
-  const std::size_t bytes = words * sizeof(std::int16_t);
-  if (size_ * sizeof(std::int16_t) < kMapThreshold || bytes == 0) return;
+void SampleStore::prepareToFill(std::size_t words, std::size_t first) {
+  if (size_ * sizeof(std::int16_t) < kMapThreshold || first >= size_) return;
+  words = std::min(words, size_ - first);
+  // Whole pages only: the advice wants a page-aligned start, and a page shared with the words
+  // around the range is left to fault in as usual.
+  const auto begin = reinterpret_cast<std::uintptr_t>(words_.get() + first);
+  const auto end = reinterpret_cast<std::uintptr_t>(words_.get() + first + words);
+  const std::uintptr_t pageBegin = (begin + 4095) & ~std::uintptr_t{4095};
+  const std::uintptr_t pageEnd = end & ~std::uintptr_t{4095};
+  if (pageEnd <= pageBegin) return;
+  // The whole huge pages inside the range are taken as such: the fill then faults in and clears
+  // one 2 MiB page where it would take 512 small ones. Only the range the fill writes is marked,
+  // so the words around it (the silent half of a load) still cost no memory.
+  const std::uintptr_t hugeBegin = (pageBegin + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
+  const std::uintptr_t hugeEnd = pageEnd & ~std::uintptr_t{kHugePage - 1};
+  if (hugeEnd > hugeBegin)
+    ::madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
   // One call maps every page the fill will touch, instead of one fault per page during it. Older
-  // kernels refuse the advice; the fill then faults the pages in as usual.
-  ::madvise(words_.get(), bytes & ~std::size_t{4095}, MADV_POPULATE_WRITE);
+  // kernels refuse either advice; the fill then faults the pages in as usual.
+  ::madvise(reinterpret_cast<void*>(pageBegin), pageEnd - pageBegin, MADV_POPULATE_WRITE);
 }
 
 SampleStore::SampleStore(const SampleStore& other) {

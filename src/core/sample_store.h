@@ -33,8 +33,8 @@ class SampleStore {
   // words only when it must: a large store shrinks and grows in place or by remapping its pages.
   void resize(std::int64_t upper);
 
-  // About to write words 0..words-1 at once (a load): make them resident in one step.
-  void prepareToFill(std::size_t words);
+  // About to write words first..first+words-1 at once (a load): make them resident in one step.
+  void prepareToFill(std::size_t words, std::size_t first = 0);
 
   // The index past the last word from `from` on that is not zero (`from` when none is). Pages
   // of a large store that were never written are known to be zero and are not read, so asking

@@ -9,6 +9,7 @@
 #include "fileio/commands.h"
 #include "fileio/importer.h"
 #include "fileio/wav_reader.h"
+#include "platform/paced_yield.h"
 
 namespace kelvora::fileio {
 
@@ -43,11 +44,20 @@ void readHeaderBytes(Document& doc, const ByteSource& src) {
   doc.lastWord = 500;
 }
 
-// The store for a loaded file: 0..lastWord, the decoded audio from word 0.
-void fillStore(Document& doc, const ByteSource& src, const PcmLayout& pcm) {
+// The store for a loaded file: 0..lastWord, the decoded audio from word 0. It is read block by
+// block straight into the store, each block's pages made resident in one step before it is
+// read, with the window served between blocks.
+void fillStore(Document& doc, const ByteSource& src, const PcmLayout& pcm,
+               platform::EventLoop& loop) {
   doc.samples.dimension(doc.lastWord);
-  doc.samples.prepareToFill(static_cast<std::size_t>((decodedBytes(pcm) + 1) / 2));
-  doc.audioBytes = static_cast<std::int64_t>(decodePcm(src, pcm, doc.samples.data()));
+  platform::PacedYield pace(loop);
+  const auto beforeBlock = [&doc, &pace](std::uint64_t from, std::uint64_t to) {
+    if (from > 0) pace();
+    const std::uint64_t first = from / 2;
+    doc.samples.prepareToFill(static_cast<std::size_t>((to + 1) / 2 - first),
+                              static_cast<std::size_t>(first));
+  };
+  doc.audioBytes = static_cast<std::int64_t>(decodePcm(src, pcm, doc.samples.data(), beforeBlock));
 }
 
 // The copy buffer may hold data from the previous document; the user decides whether it stays.
@@ -199,7 +209,7 @@ bool loadWav(AppState& state, platform::Services& services, Samples samples, Ope
   state.playback.playTicks = 0;
 
   doc.largeFile = doc.dataBytes > 67'000'000;
-  if (samples == Samples::Read) fillStore(doc, src, info.pcm);
+  if (samples == Samples::Read) fillStore(doc, src, info.pcm, services.loop);
   finishLoad(state);
   return true;
 }
@@ -240,7 +250,7 @@ bool loadAif(AppState& state, platform::Services& services, Samples samples, Ope
   // round(dataBytes / 2) words fall short of the audio; the store grows to hold all of it.
   const std::int64_t audioWords = (decoded + 1) / 2;
   doc.lastWord = std::max<std::int64_t>({roundToInt64(doc.dataBytes / 2.0), audioWords - 1, 0});
-  if (samples == Samples::Read) fillStore(doc, src, info.pcm);
+  if (samples == Samples::Read) fillStore(doc, src, info.pcm, services.loop);
   finishLoad(state);
   return true;
 }
@@ -255,8 +265,8 @@ void nameTheFile(Document& doc, const std::string& path) {
   doc.sourceRicher = false;
 }
 
-OpenResult loadByKind(AppState& state, platform::Services& services, Samples samples,
-                      OpenMode mode, OpenOutcome& outcome, MediaOpener openMedia) {
+OpenResult loadByKind(AppState& state, platform::Services& services, Samples samples, OpenMode mode,
+                      OpenOutcome& outcome, MediaOpener openMedia) {
   const std::string kind = state.doc.fileKind;
   if (isSampleKind(kind)) {
     const bool loaded = kind == "wav" ? loadWav(state, services, samples, outcome)

@@ -94,37 +94,41 @@ std::int16_t convertSample(Encoding e, const std::uint8_t* p) {
 
 }  // namespace
 
-std::uint64_t decodePcm(const ByteSource& src, const PcmLayout& layout, std::int16_t* dst) {
+std::uint64_t decodePcm(const ByteSource& src, const PcmLayout& layout, std::int16_t* dst,
+                        const BeforeBlock& beforeBlock) {
   const std::uint64_t total = decodedBytes(layout);
   auto* out = reinterpret_cast<std::uint8_t*>(dst);
-  if (!isConverted(layout.encoding)) {
-    constexpr std::size_t kStep = std::size_t{1} << 26;
-    for (std::uint64_t done = 0; done < total;) {
-      const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kStep, total - done));
-      const std::size_t got = src.read(layout.dataOffset + done, out + done, n);
-      if (got < n) break;  // the rest stays silent
-      done += n;
-    }
-    return total;
-  }
-
-  const int width = containerBytes(layout.encoding);
-  const std::uint64_t samples = layout.dataBytes / width;
-  constexpr std::uint64_t kBlockSamples = 1 << 16;
-  std::vector<std::uint8_t> block(kBlockSamples * width);
-  for (std::uint64_t first = 0; first < samples; first += kBlockSamples) {
-    const std::uint64_t count = std::min(kBlockSamples, samples - first);
-    const std::size_t want = static_cast<std::size_t>(count * width);
-    const std::size_t got = src.read(layout.dataOffset + first * width, block.data(), want);
-    std::fill(block.begin() + static_cast<std::ptrdiff_t>(got),
-              block.begin() + static_cast<std::ptrdiff_t>(want), 0);
-    if (layout.encoding == Encoding::S8) {
-      for (std::uint64_t i = 0; i < count; ++i)
-        out[first + i] = static_cast<std::uint8_t>(block[i] ^ 0x80);
+  const bool converted = isConverted(layout.encoding);
+  const std::uint64_t width = static_cast<std::uint64_t>(containerBytes(layout.encoding));
+  const std::uint64_t storeWidth = static_cast<std::uint64_t>(storeBits(layout.encoding) / 8);
+  const std::uint64_t samples = converted ? layout.dataBytes / width : 0;
+  constexpr std::uint64_t kSubSamples = 1 << 16;
+  std::vector<std::uint8_t> block(converted ? kSubSamples * width : 0);
+  bool unread = false;  // a read fell short: the rest stays silent
+  for (std::uint64_t from = 0; from < total && !unread; from += kDecodeBlockBytes) {
+    const std::uint64_t to = std::min(total, from + kDecodeBlockBytes);
+    if (beforeBlock) beforeBlock(from, to);
+    if (!converted) {
+      const auto n = static_cast<std::size_t>(to - from);
+      unread = src.read(layout.dataOffset + from, out + from, n) < n;
       continue;
     }
-    for (std::uint64_t i = 0; i < count; ++i)
-      dst[first + i] = convertSample(layout.encoding, block.data() + i * width);
+    // Samples first..end-1 land in the store's bytes [from, to).
+    const std::uint64_t end = std::min(samples, to / storeWidth);
+    for (std::uint64_t first = from / storeWidth; first < end; first += kSubSamples) {
+      const std::uint64_t count = std::min(kSubSamples, end - first);
+      const std::size_t want = static_cast<std::size_t>(count * width);
+      const std::size_t got = src.read(layout.dataOffset + first * width, block.data(), want);
+      std::fill(block.begin() + static_cast<std::ptrdiff_t>(got),
+                block.begin() + static_cast<std::ptrdiff_t>(want), 0);
+      if (layout.encoding == Encoding::S8) {
+        for (std::uint64_t i = 0; i < count; ++i)
+          out[first + i] = static_cast<std::uint8_t>(block[i] ^ 0x80);
+        continue;
+      }
+      for (std::uint64_t i = 0; i < count; ++i)
+        dst[first + i] = convertSample(layout.encoding, block.data() + i * width);
+    }
   }
   return total;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "fileio/byte_source.h"
 
@@ -42,9 +43,16 @@ struct PcmLayout {
 // Bytes the store receives for this data.
 std::uint64_t decodedBytes(const PcmLayout& layout);
 
+// Called before the store's bytes [from, to) are written: a long load makes the block's memory
+// ready and lets the window be served between blocks.
+using BeforeBlock = std::function<void(std::uint64_t from, std::uint64_t to)>;
+inline constexpr std::uint64_t kDecodeBlockBytes = std::uint64_t{16} << 20;
+
 // Decodes the data into `dst`, which holds at least decodedBytes(layout) bytes and starts zeroed;
-// bytes that cannot be read stay zero. Returns decodedBytes(layout).
-std::uint64_t decodePcm(const ByteSource& src, const PcmLayout& layout, std::int16_t* dst);
+// bytes that cannot be read stay zero. The store is written in blocks of kDecodeBlockBytes, each
+// announced to `beforeBlock` first. Returns decodedBytes(layout).
+std::uint64_t decodePcm(const ByteSource& src, const PcmLayout& layout, std::int16_t* dst,
+                        const BeforeBlock& beforeBlock = {});
 
 // Decodes samples first..first+count-1 of data whose store holds 16-bit words into dst[0..count),
 // the same words decodePcm gives them; samples that cannot be read are zero. For reading a

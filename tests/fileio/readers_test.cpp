@@ -200,6 +200,79 @@ TEST(PcmDecode, ConvertsWideFormatsRoundingHalfToEvenAndClipping) {
   }
 }
 
+// A long file is decoded a block at a time, each block announced before it is written: the
+// blocks cover the store's bytes in order without a gap, and every word lands where a decode in
+// one piece would put it, also across the block boundaries and when the file ends short.
+TEST(PcmDecode, LongDataArrivesInAnnouncedBlocksWordForWord) {
+  struct Row {
+    const char* name;
+    Encoding encoding;
+    std::uint64_t samples;    // in the layout
+    std::uint64_t fileShort;  // bytes missing from the end of the file
+  };
+  const std::uint64_t blockWords = kDecodeBlockBytes / 2;
+  const std::vector<Row> rows = {
+      {"16-bit, two blocks and a bit", Encoding::S16LE, 2 * blockWords + 3, 0},
+      {"16-bit, file ends inside the second of three blocks", Encoding::S16LE, 3 * blockWords,
+       kDecodeBlockBytes + kDecodeBlockBytes / 2},
+      {"24-bit, converted across a boundary", Encoding::S24LE, blockWords + 5, 0},
+      {"signed 8-bit, one block and a byte", Encoding::S8, kDecodeBlockBytes + 1, 0},
+  };
+  for (const Row& row : rows) {
+    const int width = containerBytes(row.encoding);
+    Bytes file(row.samples * width - row.fileShort);
+    const auto valueOf = [](std::uint64_t i) { return static_cast<std::int16_t>(i * 7919 + 3); };
+    for (std::uint64_t i = 0; i * width < file.size(); ++i) {
+      const auto v = static_cast<std::uint16_t>(valueOf(i));
+      if (row.encoding == Encoding::S16LE) {
+        file[2 * i] = static_cast<std::uint8_t>(v);
+        file[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+      } else if (row.encoding == Encoding::S24LE) {  // the word in the top two bytes: exact
+        file[3 * i + 1] = static_cast<std::uint8_t>(v);
+        file[3 * i + 2] = static_cast<std::uint8_t>(v >> 8);
+      } else {
+        file[i] = static_cast<std::uint8_t>(v);
+      }
+    }
+    PcmLayout layout;
+    layout.encoding = row.encoding;
+    layout.channels = 1;
+    layout.dataBytes = row.samples * width;
+    const std::uint64_t total = decodedBytes(layout);
+    MemorySource src(file.data(), file.size());
+    std::vector<std::int16_t> out((total + 1) / 2, 0);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks;
+    EXPECT_EQ(decodePcm(src, layout, out.data(),
+                        [&blocks](std::uint64_t from, std::uint64_t to) {
+                          blocks.emplace_back(from, to);
+                        }),
+              total)
+        << row.name;
+
+    std::uint64_t expectedFrom = 0;
+    for (const auto& [from, to] : blocks) {
+      EXPECT_EQ(from, expectedFrom) << row.name;
+      EXPECT_EQ(to - from, std::min(kDecodeBlockBytes, total - from)) << row.name;
+      expectedFrom = to;
+    }
+    const std::uint64_t present = file.size() / width;
+    // A short read ends the plain copy; the rest of the store stays silent and is not announced.
+    EXPECT_EQ(expectedFrom, row.fileShort > 0 ? 2 * kDecodeBlockBytes : total) << row.name;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(out.data());
+    std::uint64_t wrong = 0;
+    for (std::uint64_t i = 0; i < row.samples; ++i) {
+      const bool there = i < present;
+      if (row.encoding == Encoding::S8) {
+        const std::uint8_t want = there ? static_cast<std::uint8_t>(valueOf(i) ^ 0x80) : 0;
+        wrong += bytes[i] != want;
+      } else {
+        wrong += out[i] != (there ? valueOf(i) : 0);
+      }
+    }
+    EXPECT_EQ(wrong, 0u) << row.name;
+  }
+}
+
 TEST(AifChunks, WalksChunksAndHonoursTheDataOffset) {
   Bytes data;
   testing::putBe(data, 0x0102, 2);
