@@ -18,7 +18,7 @@ struct Destroy {
 
 }  // namespace
 
-Loudness loudness(const Samples& samples) {
+Loudness loudness(const Samples& samples, const std::function<void()>& between) {
   Loudness out;
   if (samples.frames <= 0 || samples.channels <= 0) return out;
   std::unique_ptr<ebur128_state, Destroy> meter(
@@ -34,6 +34,7 @@ Loudness loudness(const Samples& samples) {
     if (ebur128_add_frames_float(meter.get(), block.data(), static_cast<std::size_t>(n)) !=
         EBUR128_SUCCESS)
       throw std::bad_alloc();
+    if (between) between();
   }
   double lufs = 0;
   if (ebur128_loudness_global(meter.get(), &lufs) == EBUR128_SUCCESS && std::isfinite(lufs))

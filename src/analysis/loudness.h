@@ -1,6 +1,7 @@
 #pragma once
 // EBU R128 (ITU-R BS.1770) integrated loudness and true peak, with libebur128.
 
+#include <functional>
 #include <optional>
 
 #include "analysis/samples.h"
@@ -12,7 +13,7 @@ struct Loudness {
   std::optional<double> truePeakDbtp;    // none for silence
 };
 
-// Throws std::bad_alloc when the meter cannot be made.
-Loudness loudness(const Samples& samples);
+// Throws std::bad_alloc when the meter cannot be made. `between` is called after each block.
+Loudness loudness(const Samples& samples, const std::function<void()>& between = {});
 
 }  // namespace kelvora::analysis

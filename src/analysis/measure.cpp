@@ -56,7 +56,7 @@ std::size_t peakBin(const std::vector<double>& p, std::size_t from) {
 
 }  // namespace
 
-std::vector<ChannelFigures> levels(const Samples& samples) {
+std::vector<ChannelFigures> levels(const Samples& samples, const std::function<void()>& between) {
   std::vector<ChannelFigures> out(static_cast<std::size_t>(std::max(samples.channels, 0)));
   constexpr std::size_t kBlock = 16384;
   std::vector<float> block(kBlock);
@@ -74,6 +74,7 @@ std::vector<ChannelFigures> levels(const Samples& samples) {
         blockSum += v;
         blockSquares += static_cast<double>(v) * v;
       }
+      if (between) between();
       peak = std::max<double>(peak, blockPeak);
       sum += blockSum;
       squares += blockSquares;
@@ -188,14 +189,14 @@ void distortion(const Spectrum& spectrum, int ch, double f0, Window window,
 Figures measure(SpectrumAnalyser& analyser, const Samples& samples, const MeasureOptions& options,
                 Spectrum* spectrumOut) {
   Figures figures;
-  figures.channels = levels(samples);
-  Spectrum spectrum = analyser.welch(samples, options.fftSize, options.window);
+  figures.channels = levels(samples, options.between);
+  Spectrum spectrum = analyser.welch(samples, options.fftSize, options.window, options.between);
   for (int ch = 0; ch < samples.channels; ++ch) {
     ChannelFigures& f = figures.channels[static_cast<std::size_t>(ch)];
     f.frequencyHz = strongestFrequency(analyser, samples, ch, spectrum);
     if (f.frequencyHz) distortion(spectrum, ch, *f.frequencyHz, options.window, f);
   }
-  const Loudness l = loudness(samples);
+  const Loudness l = loudness(samples, options.between);
   figures.loudnessLufs = l.integratedLufs;
   figures.truePeakDbtp = l.truePeakDbtp;
   if (spectrumOut != nullptr) *spectrumOut = std::move(spectrum);

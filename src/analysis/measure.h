@@ -4,6 +4,7 @@
 // silence, and THD, THD+N and SNR of a channel that is not a tone (its strongest component holds
 // less than half of its power without DC).
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,10 +32,13 @@ struct Figures {
 struct MeasureOptions {
   std::size_t fftSize = kDefaultFftSize;
   Window window = Window::BlackmanHarris;  // low leakage for distortion figures
+  // Called between blocks of the long passes, so that a window can be served meanwhile.
+  std::function<void()> between;
 };
 
 // Level figures only: peak, RMS and DC of each channel, one pass.
-std::vector<ChannelFigures> levels(const Samples& samples);
+std::vector<ChannelFigures> levels(const Samples& samples,
+                                   const std::function<void()>& between = {});
 
 // The strongest frequency of channel `ch`, refined between bins on a Hann-windowed transform of
 // up to 2^18 frames from the middle of the audio; `spectrum` gives the search's starting bin.

@@ -105,7 +105,8 @@ void scale(Spectrum& s, const std::vector<float>& w, std::size_t segments) {
 
 }  // namespace
 
-Spectrum SpectrumAnalyser::welch(const Samples& samples, std::size_t fftSize, Window window) {
+Spectrum SpectrumAnalyser::welch(const Samples& samples, std::size_t fftSize, Window window,
+                                 const std::function<void()>& between) {
   Spectrum s;
   s.sampleRate = samples.sampleRate;
   s.fftSize = fftSize;
@@ -129,7 +130,10 @@ Spectrum SpectrumAnalyser::welch(const Samples& samples, std::size_t fftSize, Wi
   const bool tail = (whole - 1) * hop + n < samples.frames;
   for (int ch = 0; ch < samples.channels; ++ch) {
     auto& power = s.power[static_cast<std::size_t>(ch)];
-    for (std::int64_t k = 0; k < whole; ++k) accumulate(samples, ch, k * hop, fftSize, w, power);
+    for (std::int64_t k = 0; k < whole; ++k) {
+      accumulate(samples, ch, k * hop, fftSize, w, power);
+      if (between) between();
+    }
     if (tail) accumulate(samples, ch, samples.frames - n, fftSize, w, power);
   }
   s.segments = static_cast<std::size_t>(whole + (tail ? 1 : 0));

@@ -3,6 +3,7 @@
 // power relative to full scale (a full-scale sine centred on a bin reads 0 dBFS at its peak).
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +49,9 @@ class SpectrumAnalyser {
   // Welch's average over the whole of `samples`: segments of `fftSize` frames overlapping by
   // half, and one more ending with the audio when the steps leave frames over. Audio shorter than
   // one segment is one zero-padded segment under a window of its own length.
-  Spectrum welch(const Samples& samples, std::size_t fftSize, Window window);
+  // `between` is called after each segment.
+  Spectrum welch(const Samples& samples, std::size_t fftSize, Window window,
+                 const std::function<void()>& between = {});
 
   // One segment: the last `fftSize` frames of `samples` (zero-padded in front when fewer), for a
   // live display. Allocates only when the size or the window changes.

@@ -103,7 +103,7 @@ MainWindow::MainWindow(AppState& state, platform::Services& services, audio::Pla
       this);
   // The tool windows scale with the main window; those it opens (not the palette, which the
   // hand-off places) open over it.
-  spectrumForm_ = new SpectrumForm(state_, this);
+  spectrumForm_ = new SpectrumForm(state_, services_.loop, this);
   // While a play buffer sounds the spectrum window follows what the device plays.
   if (platform::OutputTap* tap = player_ != nullptr ? player_->outputTap() : nullptr)
     spectrumForm_->setLiveSource(

@@ -4,9 +4,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <algorithm>
+#include <optional>
 
 #include "analysis/report.h"
 #include "analysis/samples.h"
+#include "core/wait_panel.h"
+#include "platform/paced_yield.h"
 #include "ui/scope_view.h"
 #include "ui/spectrum_plot.h"
 
@@ -39,9 +42,10 @@ const QColor& SpectrumForm::channelColour(int ch) {
   return kColours[ch == 0 ? 0 : 1];
 }
 
-SpectrumForm::SpectrumForm(const AppState& state, QWidget* parent)
+SpectrumForm::SpectrumForm(AppState& state, platform::EventLoop& loop, QWidget* parent)
     : ToolWindow(kSize, Qt::Tool | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint, parent),
-      state_(state) {
+      state_(state),
+      loop_(loop) {
   setObjectName("SpectrumForm");
   setWindowTitle("Spectrum");
   setStyleSheet(
@@ -108,9 +112,29 @@ void SpectrumForm::open() {
 }
 
 void SpectrumForm::analyse() {
+  if (analysing_) {
+    again_ = true;
+    return;
+  }
+  analysing_ = true;
+  do {
+    again_ = false;
+    // Inside another command's wait the panel is already up; that command takes it down. Taking
+    // it down here yields too, and a request served then is taken up by the next pass.
+    std::optional<WaitPanelGuard> busy;
+    if (!state_.waitPanelVisible) busy.emplace(state_, [this] { loop_.yield(); });
+    analyseOnce();
+  } while (again_);
+  analysing_ = false;
+}
+
+void SpectrumForm::analyseOnce() {
   const analysis::Samples samples = analysis::scopeRegion(state_);
   const std::size_t n = fftSize();
-  figures_ = analysis::measure(analyser_, samples, {.fftSize = n, .window = window()}, &spectrum_);
+  platform::PacedYield pace(loop_);
+  figures_ = analysis::measure(analyser_, samples,
+                               {.fftSize = n, .window = window(), .between = [&pace] { pace(); }},
+                               &spectrum_);
   redrawPlot();
 
   // The waterfall: one row per slice of the region, the segment around the slice's middle (kept

@@ -13,6 +13,7 @@
 #include "analysis/measure.h"
 #include "analysis/spectrum.h"
 #include "core/app_state.h"
+#include "platform/event_loop.h"
 #include "ui/widgets.h"
 
 class QCheckBox;
@@ -42,11 +43,14 @@ class SpectrumForm : public ToolWindow {
   // The channels' colours: the scope's trace for the left, a lighter one for the right.
   static const QColor& channelColour(int ch);
 
-  SpectrumForm(const AppState& state, QWidget* parent);
+  // A long region is measured as any long command runs: the wait panel up (the user's input held
+  // off) and `loop` served between blocks.
+  SpectrumForm(AppState& state, platform::EventLoop& loop, QWidget* parent);
 
   // Shows the window over its owner and analyses what the scope points at.
   void open();
-  // Analyses the marked region, or the visible span: spectrum, waterfall and measurements.
+  // Analyses the marked region, or the visible span: spectrum, waterfall and measurements. Asked
+  // again while it works (by a timer served meanwhile), it analyses once more when it is done.
   void analyse();
   // One live update from the latest interleaved frames being heard: the spectrum of the last
   // FFT-size frames, and one new row on the waterfall. Allocates nothing once the size is set.
@@ -76,7 +80,12 @@ class SpectrumForm : public ToolWindow {
   void redrawPlot();
   void liveTick();
 
-  const AppState& state_;
+  void analyseOnce();
+
+  AppState& state_;
+  platform::EventLoop& loop_;
+  bool analysing_ = false;
+  bool again_ = false;
   analysis::SpectrumAnalyser analyser_;
   analysis::Spectrum spectrum_;
   analysis::Figures figures_;

@@ -174,5 +174,41 @@ TEST(Silence, HasNoLevelsFrequencyOrLoudness) {
   EXPECT_FALSE(f.loudnessLufs || f.truePeakDbtp);
 }
 
+// A long region is measured in blocks with a call between them (where a window is served), and
+// the figures are the same as without the calls.
+TEST(Between, IsCalledBetweenBlocksAndChangesNoFigure) {
+  constexpr std::int64_t kFrames = 10 * 44100;
+  std::vector<std::int16_t> words(2 * kFrames);
+  for (std::int64_t i = 0; i < kFrames; ++i) {
+    const double t = static_cast<double>(i) / 44100;
+    words[static_cast<std::size_t>(2 * i)] =
+        static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * M_PI * 997 * t)));
+    words[static_cast<std::size_t>(2 * i + 1)] =
+        static_cast<std::int16_t>(std::lround(9000 * std::sin(2 * M_PI * 3001 * t)));
+  }
+  const Samples samples{.data = words.data(),
+                        .encoding = Encoding::Signed16,
+                        .channels = 2,
+                        .frames = kFrames,
+                        .sampleRate = 44100};
+  SpectrumAnalyser analyser;
+  Spectrum plain, served;
+  const Figures without = measure(analyser, samples, {}, &plain);
+  int calls = 0;
+  const Figures with = measure(analyser, samples, {.between = [&calls] { ++calls; }}, &served);
+  // levels: 27 blocks a channel; Welch: 106 segments a channel; loudness: 7 blocks.
+  EXPECT_GE(calls, 2 * 27 + 2 * 106 + 7);
+  EXPECT_EQ(plain.power, served.power);
+  ASSERT_EQ(with.channels.size(), 2u);
+  for (std::size_t ch = 0; ch < 2; ++ch) {
+    EXPECT_EQ(with.channels[ch].peakDbfs, without.channels[ch].peakDbfs);
+    EXPECT_EQ(with.channels[ch].rmsDbfs, without.channels[ch].rmsDbfs);
+    EXPECT_EQ(with.channels[ch].frequencyHz, without.channels[ch].frequencyHz);
+    EXPECT_EQ(with.channels[ch].thdPercent, without.channels[ch].thdPercent);
+  }
+  EXPECT_EQ(with.loudnessLufs, without.loudnessLufs);
+  EXPECT_EQ(with.truePeakDbtp, without.truePeakDbtp);
+}
+
 }  // namespace
 }  // namespace kelvora::analysis

@@ -111,6 +111,35 @@ TEST_F(SpectrumFormTest, TheScopeMenuOpensIt) {
     EXPECT_EQ(window.findChild<QWidget*>(view)->contextMenuPolicy(), Qt::PreventContextMenu);
 }
 
+// Measuring runs as a long command does: the wait panel is up at every yield but the one after
+// it is taken down (the user's input held off), and an analysis asked for in that last yield (a
+// timer served there) is a pass of its own, on what is marked then.
+TEST_F(SpectrumFormTest, MeasuringHoldsOffInputAndAnAnalysisAskedMeanwhileFollows) {
+  loadTwoTones(1000, 3000);
+  window.showSpectrum();
+  int yieldsWithoutPanel = 0;
+  const std::function<void()> serve = loop.onYield;
+  loop.onYield = [&] {
+    serve();
+    if (state.waitPanelVisible) return;
+    if (++yieldsWithoutPanel == 1) {
+      state.sel.selStart = 2 * 55125;  // 1.25 s, in words: 3000 Hz
+      state.sel.selLength = 2 * 22050;
+      form()->analyse();
+      EXPECT_NEAR(form()->figures().channels[0].frequencyHz.value_or(0), 1000, 0.01)
+          << "an analysis inside another";
+    }
+  };
+  state.sel.lBoxVisible = state.sel.rBoxVisible = true;
+  state.sel.selStart = 0;
+  state.sel.selLength = 2 * 44100;  // the first second: 1000 Hz
+  form()->analyse();
+  loop.onYield = serve;
+  EXPECT_EQ(yieldsWithoutPanel, 2);  // each pass's last
+  EXPECT_FALSE(state.waitPanelVisible);
+  EXPECT_NEAR(form()->figures().channels[0].frequencyHz.value_or(0), 3000, 0.01);
+}
+
 TEST_F(SpectrumFormTest, ItsChoicesAnalyseAgain) {
   loadTwoTones(1000, 1000);
   window.showSpectrum();
