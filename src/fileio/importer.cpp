@@ -376,7 +376,8 @@ bool decodesTo16Bits(int format) {
 
 enum class Opened { No, Yes };
 
-Opened importWithSndfile(const ByteSource& src, SampleStore* store, Import& result) {
+Opened importWithSndfile(const ByteSource& src, SampleStore* store, Import& result,
+                         const std::function<void()>& between) {
   Cursor cursor{&src};
   SF_VIRTUAL_IO io{vioLength, vioSeek, vioRead, vioWrite, vioTell};
   SF_INFO info{};
@@ -424,6 +425,7 @@ Opened importWithSndfile(const ByteSource& src, SampleStore* store, Import& resu
       const sf_count_t got = sf_readf_short(file.get(), writer.reserve(kBlock), kBlock);
       if (got <= 0) break;
       writer.commit(static_cast<std::size_t>(got));
+      if (between) between();
     }
   } else {
     // Integer data arrives scaled by 1/2^(bits-1), so the 16-bit rounding is exact.
@@ -432,6 +434,7 @@ Opened importWithSndfile(const ByteSource& src, SampleStore* store, Import& resu
       const sf_count_t got = sf_readf_double(file.get(), block.data(), kBlock);
       if (got <= 0) break;
       writer.append(block.data(), static_cast<std::size_t>(got));
+      if (between) between();
     }
   }
   writer.finish();
@@ -455,7 +458,8 @@ Opened importWithSndfile(const ByteSource& src, SampleStore* store, Import& resu
 
 class DecoderSink final : public platform::DecodeSink {
  public:
-  DecoderSink(SampleStore* store, Import& result) : store_(store), result_(result) {}
+  DecoderSink(SampleStore* store, Import& result, const std::function<void()>& between)
+      : store_(store), result_(result), between_(between) {}
 
   bool start(const platform::DecodedFormat& format) override {
     result_.source.channels = format.channels;
@@ -473,6 +477,7 @@ class DecoderSink final : public platform::DecodeSink {
   }
   bool frames(const float* interleaved, std::size_t count) override {
     writer_->append(interleaved, count);
+    if (between_) between_();
     return true;
   }
   void tag(TagName name, const std::string& value) override {
@@ -492,6 +497,7 @@ class DecoderSink final : public platform::DecodeSink {
  private:
   SampleStore* store_;
   Import& result_;
+  const std::function<void()>& between_;
   std::optional<StoreWriter> writer_;
 };
 
@@ -506,11 +512,11 @@ std::string extensionName(const std::string& path) {
 }
 
 void importWithDecoder(platform::AudioDecoder& decoder, const std::string& path, SampleStore* store,
-                       Import& result) {
+                       Import& result, const std::function<void()>& between) {
   result = Import{};
   result.source.name = extensionName(path);
   result.source.lossy = true;  // what libsndfile does not read are the compressed codecs
-  DecoderSink sink(store, result);
+  DecoderSink sink(store, result, between);
   const std::string failure = decoder.decode(path, sink);
   sink.finish();
   if (result.reason.empty()) result.reason = failure;
@@ -519,16 +525,16 @@ void importWithDecoder(platform::AudioDecoder& decoder, const std::string& path,
 }  // namespace
 
 Import importAudio(const ByteSource& src, const std::string& path, platform::AudioDecoder* fallback,
-                   SampleStore* store) {
+                   SampleStore* store, const std::function<void()>& between) {
   Import result;
   if (src.size() == 0) {
     result.reason = "The file is empty";
     return result;
   }
-  if (importWithSndfile(src, store, result) == Opened::Yes || !fallback || path.empty())
+  if (importWithSndfile(src, store, result, between) == Opened::Yes || !fallback || path.empty())
     return result;
   const std::string sndfileFailure = result.reason;
-  importWithDecoder(*fallback, path, store, result);
+  importWithDecoder(*fallback, path, store, result, between);
   if (!result.ok() && !sndfileFailure.empty()) result.reason = sndfileFailure + " " + result.reason;
   return result;
 }

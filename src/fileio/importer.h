@@ -5,6 +5,7 @@
 // the editor's own format: 16-bit words, mono or stereo, at the file's rate.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -57,8 +58,9 @@ struct Import {
 // dimensioned to hold the audio. With no store only the header is read (format, length, tags).
 // A file libsndfile cannot open goes to `fallback` (by its path) when there is one. Each sample
 // is rounded to 16 bits half to even, as the WAV reader rounds 24-bit data; more than two
-// channels are mixed down to stereo.
+// channels are mixed down to stereo. `between` is called after each block of audio decoded, so
+// that a window can be served during a long import.
 Import importAudio(const ByteSource& src, const std::string& path, platform::AudioDecoder* fallback,
-                   SampleStore* store);
+                   SampleStore* store, const std::function<void()>& between = {});
 
 }  // namespace kelvora::fileio

@@ -113,8 +113,10 @@ bool loadImported(AppState& state, platform::Services& services, Samples samples
     outcome.reason = src.failure();
     return false;
   }
-  const Import imported = importAudio(src, doc.filePath, services.decoder,
-                                      samples == Samples::Read ? &doc.samples : nullptr);
+  platform::PacedYield pace(services.loop);
+  const Import imported =
+      importAudio(src, doc.filePath, services.decoder,
+                  samples == Samples::Read ? &doc.samples : nullptr, [&pace] { pace(); });
   if (!imported.ok()) {
     outcome.reason = imported.reason;
     if (samples == Samples::Read) doc.samples.dimension(1);

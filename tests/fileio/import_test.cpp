@@ -227,6 +227,41 @@ TEST_P(ImportTest, OpensWithItsFormatAndAudio) {
   EXPECT_TRUE(prompts_.messages().empty());
 }
 
+// A long import calls back after each block it decodes (where the window is served), through
+// libsndfile and through the platform's decoder alike, and the words are those of an import
+// without the calls.
+TEST(LongImport, CallsBackBetweenBlocksAndKeepsEveryWord) {
+  ScratchDir dir;
+  platform::GstDecoder decoder;
+  struct Row {
+    const char* name;
+    const char* make;
+    int atLeast;  // calls: libsndfile's blocks are 16384 frames
+  };
+  const Row rows[] = {
+      {"long.flac", "sox -R -D -n -r 44100 -c 2 -b 16 {out} synth 3 sine 440 sine 660", 8},
+      {"long.m4a",
+       "ffmpeg -v error -y -f lavfi -i 'sine=f=440:r=44100:d=3' -ac 2 -c:a aac -b:a 128k {out}", 2},
+  };
+  for (const Row& row : rows) {
+    const std::string path = dir.path(row.name).string();
+    std::string cmd = row.make;
+    cmd.replace(cmd.find("{out}"), 5, shellQuoted(path));
+    ASSERT_TRUE(run(dir, cmd)) << row.name;
+    const fileio::FileSource src(path);
+    SampleStore plain, served;
+    const fileio::Import without = fileio::importAudio(src, path, &decoder, &plain);
+    int calls = 0;
+    const fileio::Import with =
+        fileio::importAudio(src, path, &decoder, &served, [&calls] { ++calls; });
+    ASSERT_TRUE(without.ok() && with.ok()) << row.name << ": " << with.reason;
+    EXPECT_GE(calls, row.atLeast) << row.name;
+    ASSERT_EQ(with.frames, without.frames) << row.name;
+    const auto words = static_cast<std::size_t>(with.frames * with.channels);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + words, served.begin())) << row.name;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, ImportTest, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
 
