@@ -26,6 +26,12 @@ std::size_t wordsFor(std::int64_t upper) {
   return static_cast<std::size_t>(n);
 }
 
+// How far `p` is from the next multiple of `alignment` (a power of two) at or after it.
+std::size_t roundUp(const void* p, std::size_t alignment) {
+  const auto at = reinterpret_cast<std::uintptr_t>(p);
+  return static_cast<std::size_t>(((at + alignment - 1) & ~(alignment - 1)) - at);
+}
+
 // Zeroed memory for n words.
 std::int16_t* allocateZeroed(std::size_t n) {
   const std::size_t bytes = n * sizeof(std::int16_t);
@@ -39,12 +45,12 @@ std::int16_t* allocateZeroed(std::size_t n) {
   const std::size_t span = bytes + kHugePage;
   void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<std::uintptr_t>(raw);
-  const std::uintptr_t aligned = (start + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
-  if (aligned > start) ::munmap(raw, aligned - start);
-  const std::uintptr_t end = aligned + ((bytes + 4095) & ~std::size_t{4095});
-  if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
-  return reinterpret_cast<std::int16_t*>(aligned);
+  char* const start = static_cast<char*>(raw);
+  const std::size_t head = roundUp(start, kHugePage);
+  const std::size_t kept = (bytes + 4095) & ~std::size_t{4095};
+  if (head > 0) ::munmap(start, head);
+  if (span > head + kept) ::munmap(start + head + kept, span - head - kept);
+  return reinterpret_cast<std::int16_t*>(start + head);
 }
 
 // The index past the last nonzero word of p[from..to), or `from`.
@@ -118,21 +124,21 @@ void SampleStore::prepareToFill(std::size_t words, std::size_t first) {
   words = std::min(words, size_ - first);
   // Whole pages only: the advice wants a page-aligned start, and a page shared with the words
   // around the range is left to fault in as usual.
-  const auto begin = reinterpret_cast<std::uintptr_t>(words_.get() + first);
-  const auto end = reinterpret_cast<std::uintptr_t>(words_.get() + first + words);
-  const std::uintptr_t pageBegin = (begin + 4095) & ~std::uintptr_t{4095};
-  const std::uintptr_t pageEnd = end & ~std::uintptr_t{4095};
+  char* const begin = reinterpret_cast<char*>(words_.get() + first);
+  const std::size_t bytes = words * sizeof(std::int16_t);
+  char* const pageBegin = begin + roundUp(begin, 4096);
+  char* const pageEnd = begin + bytes - (reinterpret_cast<std::uintptr_t>(begin + bytes) & 4095);
   if (pageEnd <= pageBegin) return;
   // The whole huge pages inside the range are taken as such: the fill then faults in and clears
   // one 2 MiB page where it would take 512 small ones. Only the range the fill writes is marked,
   // so the words around it (the silent half of a load) still cost no memory.
-  const std::uintptr_t hugeBegin = (pageBegin + kHugePage - 1) & ~std::uintptr_t{kHugePage - 1};
-  const std::uintptr_t hugeEnd = pageEnd & ~std::uintptr_t{kHugePage - 1};
+  char* const hugeBegin = pageBegin + roundUp(pageBegin, kHugePage);
+  char* const hugeEnd = pageEnd - (reinterpret_cast<std::uintptr_t>(pageEnd) & (kHugePage - 1));
   if (hugeEnd > hugeBegin)
-    ::madvise(reinterpret_cast<void*>(hugeBegin), hugeEnd - hugeBegin, MADV_HUGEPAGE);
+    ::madvise(hugeBegin, static_cast<std::size_t>(hugeEnd - hugeBegin), MADV_HUGEPAGE);
   // One call maps every page the fill will touch, instead of one fault per page during it. Older
   // kernels refuse either advice; the fill then faults the pages in as usual.
-  ::madvise(reinterpret_cast<void*>(pageBegin), pageEnd - pageBegin, MADV_POPULATE_WRITE);
+  ::madvise(pageBegin, static_cast<std::size_t>(pageEnd - pageBegin), MADV_POPULATE_WRITE);
 }
 
 SampleStore::SampleStore(const SampleStore& other) {
