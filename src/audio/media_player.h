@@ -57,6 +57,8 @@ class MediaPlayer {
   bool previousTrack(AppState& state, platform::Services& services);
   // The CD's Stop: the disc stops and goes back to the start of the track.
   void stopDisc(const Playback& pb, platform::Services& services);
+  // The meters' peaks of what the media layer played since the last call.
+  platform::Peaks takePeaks() { return media_.takePeaks(); }
 
  private:
   bool command(const std::string& command, bool showErrors, platform::Services& services);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/peaks.h"
 #include "platform/prompts.h"
 
 namespace kelvora::platform {
@@ -37,6 +38,9 @@ class MediaLayer {
   virtual double duration() = 0;                 // seconds
   virtual bool setVolume(int hundredthsDb) = 0;  // 0..-5000
   virtual bool setBalance(int balance) = 0;      // -10000..10000
+  // The largest sample of each channel (full scale 1) of what played since the last call, for
+  // the meters; zeros from a layer that cannot tell.
+  virtual Peaks takePeaks() { return {}; }
 };
 
 class NullMediaLayer final : public MediaLayer {

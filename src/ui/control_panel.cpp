@@ -293,10 +293,7 @@ void ControlPanel::syncActivity() {
   const bool sounding = playing || pb.recording;
   if (sounding && !meterTimer_->isActive()) {
     meter_->reset();
-    // What was heard before play started is no part of this play's peaks.
-    if (platform::OutputTap* tap =
-            pb.recording && recorder_ != nullptr ? recorder_->inputTap() : player_->outputTap())
-      (void)tap->takePeaks();
+    (void)takePeaks();  // what was heard before play started is no part of this play's peaks
     meterTimer_->start(kMeterMs);
   } else if (!sounding && meterTimer_->isActive()) {
     meterTimer_->stop();
@@ -305,13 +302,24 @@ void ControlPanel::syncActivity() {
   meter_->setVisible(sounding);
 }
 
+platform::Peaks ControlPanel::takePeaks() {
+  const AppState& state = commands_.state;
+  platform::OutputTap* tap = nullptr;
+  if (state.playback.recording && recorder_ != nullptr) {
+    tap = recorder_->inputTap();
+  } else if (isMediaKind(state.doc.fileKind)) {
+    // An MP3, WMA or CD track plays through the media layer, not the sound device.
+    return player_->media().takePeaks();
+  } else {
+    tap = player_->outputTap();
+  }
+  return tap != nullptr ? tap->takePeaks() : platform::Peaks{};
+}
+
 void ControlPanel::readMeters() {
   syncActivity();
   if (!meterTimer_->isActive()) return;
-  const bool recording = commands_.state.playback.recording && recorder_ != nullptr;
-  platform::OutputTap* tap = recording ? recorder_->inputTap() : player_->outputTap();
-  if (tap == nullptr) return;
-  const platform::OutputTap::Peaks peaks = tap->takePeaks();
+  const platform::Peaks peaks = takePeaks();
   meter_->feed(peaks.left, peaks.right);
 }
 

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 
 #include "generator/settings.h"
+#include "platform/peaks.h"
 #include "platform/random.h"
 #include "ui/commands.h"
 
@@ -73,6 +74,9 @@ class ControlPanel : public QGroupBox {
   void syncActivity();
   // The meters' look at the tap of what sounds: the player's output, or the input while recording.
   void readMeters();
+  // The peaks since the last look of what is heard: the recording's input while recording, the
+  // media layer's sound for an MP3, WMA or CD, else the sound device's.
+  platform::Peaks takePeaks();
 
   Commands commands_;
   audio::Player* player_;

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 #include "core/numeric.h"
 #include "support/media_files.h"
@@ -183,6 +187,61 @@ TEST_F(Disc, PlaysOnIntoTheNextTrackAndStopsAtTheEnd) {
   EXPECT_EQ(position(), "03:00:01:00");
   media->releaseAll();
   EXPECT_FALSE(media->query("status cd position"));
+}
+
+// Each kind of stream reports the peaks of what it plays, for the meters: an MP3 on the graph, a
+// WMA on the file device and a disc track, each a tone of a known level (ffmpeg's tones are at
+// 1/8 of full scale, spread over two channels at -3 dB; the disc's at 8000/32768), within what
+// the lossy codecs change; taking them starts afresh.
+TEST(MediaPeaks, EveryStreamReportsThePeaksOfWhatItPlays) {
+  ScratchDir dir;
+  const std::string mp3 = testing::encodedTone(dir, "tone.mp3", 3.0);
+  const std::string wma = testing::encodedTone(dir, "tone.wma", 3.0);
+  ASSERT_FALSE(mp3.empty() || wma.empty());
+  const std::string cue = testing::discImage(dir, {225});
+  struct Row {
+    const char* name;
+    std::function<bool(GstMediaLayer&)> start;
+    double peak;
+    double within;  // a fraction of the peak
+  };
+  const double encoded = 0.125 / std::sqrt(2.0);
+  const std::vector<Row> rows = {
+      {"mp3 graph", [&](GstMediaLayer& m) { return m.renderFile(mp3) == 0 && m.run(); }, encoded,
+       0.08},
+      {"wma file device",
+       [&](GstMediaLayer& m) {
+         return m.sendCommand("open \"" + wma + "\" alias myDevice") == 0 &&
+                m.sendCommand("play myDevice") == 0;
+       },
+       encoded, 0.08},
+      {"disc track",
+       [](GstMediaLayer& m) {
+         return m.sendCommand("open cdaudio alias cd wait shareable") == 0 &&
+                m.sendCommand("play cd from 1") == 0;
+       },
+       8000.0 / 32768, 0.01},
+  };
+  for (const Row& row : rows) {
+    GstMediaLayer media(clocked(cue));
+    EXPECT_EQ(media.takePeaks().left, 0) << row.name;  // nothing played yet
+    ASSERT_TRUE(row.start(media)) << row.name;
+    Peaks peaks;
+    ASSERT_TRUE(waitFor(
+        [&] {
+          const Peaks p = media.takePeaks();
+          peaks.left = std::max(peaks.left, p.left);
+          peaks.right = std::max(peaks.right, p.right);
+          const double low = row.peak * (1 - row.within);
+          return peaks.left > low && peaks.right > low;
+        },
+        20s))
+        << row.name << ": " << peaks.left << " " << peaks.right;
+    EXPECT_NEAR(peaks.left, row.peak, row.peak * row.within) << row.name;
+    EXPECT_NEAR(peaks.right, row.peak, row.peak * row.within) << row.name;
+    media.releaseAll();
+    EXPECT_EQ(media.takePeaks().left, 0) << row.name;  // no stream left
+  }
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <vector>
 
+#include "audio/media_player.h"
 #include "audio/player.h"
 #include "fileio/pipe_release.h"
 #include "platform/gstreamer/gst_media_layer.h"
@@ -27,6 +29,7 @@
 #include "support/memory_settings.h"
 #include "support/test_files.h"
 #include "support/window_fixture.h"
+#include "ui/level_meter.h"
 #include "ui/main_window.h"
 #include "ui/widgets.h"
 
@@ -256,6 +259,24 @@ TEST_F(PlaylistPanelTest, BuildSaveReopenAndPlayThroughWithNextAndPrevious) {
   // Stop Playing leaves the CD sounding; the player's Stop ends it.
   press("StopPlay");
   EXPECT_FALSE(media.active());
+}
+
+// An MP3 plays through the media layer, not the sound device: the meters read its level as well
+// (ffmpeg's tone: 1/8 of full scale at -3 dB on each of two channels, -21.1 dBFS).
+TEST_F(PlaylistPanelTest, TheMetersReadTheLevelOfAPlayingMp3) {
+  const std::string mp3 = testing::encodedTone(dir, "tone.mp3", 3.0);
+  ASSERT_FALSE(mp3.empty());
+  state.doc.pendingPath = mp3;
+  ASSERT_EQ(audio::open(state, services).result, fileio::OpenResult::NotDecoded);
+  auto* meter = find<LevelMeter>("LevelMeter");
+  press("Play");
+  EXPECT_TRUE(meter->isVisible());
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return meter->holdDb(0) > -24 && meter->holdDb(1) > -24; }, 10000));
+  for (int c = 0; c < 2; ++c)
+    EXPECT_NEAR(meter->holdDb(c), 20 * std::log10(0.125 / std::sqrt(2.0)), 1.0) << c;
+  press("StopPlay");
+  EXPECT_FALSE(meter->isVisible());
 }
 
 // Started with a .plf that is not a list (a pipe, a device, a folder, a line no path can fill),

@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -41,10 +42,74 @@ GstElement* elementFrom(const std::string& description, std::string& why) {
   return e;
 }
 
+// Where every stream's audio passes on its way to the sink: float samples through the element
+// whose buffers the meter reads.
+constexpr const char* kMeterChain =
+    "audioconvert ! audio/x-raw,format=F32LE,layout=interleaved ! identity name=meter";
+
+// The peak of each channel of the audio passing the meter element since it was last taken,
+// gathered on the streaming thread and taken on the window's.
+class PeakWatch {
+ public:
+  // Watches the buffers that enter `meter` (float interleaved audio).
+  void attach(GstElement* meter) {
+    GstPad* pad = gst_element_get_static_pad(meter, "sink");
+    if (pad == nullptr) return;
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &PeakWatch::onBuffer, this, nullptr);
+    gst_object_unref(pad);
+  }
+  Peaks take() {
+    return {left_.exchange(0, std::memory_order_relaxed),
+            right_.exchange(0, std::memory_order_relaxed)};
+  }
+
+ private:
+  static void raise(std::atomic<float>& peak, float v) {
+    float now = peak.load(std::memory_order_relaxed);
+    while (v > now && !peak.compare_exchange_weak(now, v, std::memory_order_relaxed)) {
+    }
+  }
+  static GstPadProbeReturn onBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
+    GstBuffer* buffer = gst_pad_probe_info_get_buffer(info);
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    int channels = 0;
+    if (caps != nullptr) {
+      gst_structure_get_int(gst_caps_get_structure(caps, 0), "channels", &channels);
+      gst_caps_unref(caps);
+    }
+    GstMapInfo map;
+    if (buffer == nullptr || channels < 1 || !gst_buffer_map(buffer, &map, GST_MAP_READ))
+      return GST_PAD_PROBE_OK;
+    const auto* samples = reinterpret_cast<const float*>(map.data);
+    const std::size_t frames = map.size / sizeof(float) / static_cast<std::size_t>(channels);
+    float left = 0, right = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+      const float* frame = samples + i * static_cast<std::size_t>(channels);
+      left = std::max(left, std::abs(frame[0]));
+      right = std::max(right, std::abs(frame[channels > 1 ? 1 : 0]));
+    }
+    gst_buffer_unmap(buffer, &map);
+    auto* watch = static_cast<PeakWatch*>(self);
+    raise(watch->left_, left);
+    raise(watch->right_, right);
+    return GST_PAD_PROBE_OK;
+  }
+
+  std::atomic<float> left_{0};
+  std::atomic<float> right_{0};
+};
+
 // One pipeline with the waits and queries the layer needs.
 class Stream {
  public:
-  explicit Stream(GstElement* pipeline) : p_(pipeline) {}
+  // `meterIn` is the bin holding the meter element, when the stream has one.
+  explicit Stream(GstElement* pipeline, GstElement* meterIn = nullptr) : p_(pipeline) {
+    if (meterIn == nullptr) return;
+    if (GstElement* meter = gst_bin_get_by_name(GST_BIN(meterIn), "meter")) {
+      peaks_.attach(meter);
+      gst_object_unref(meter);
+    }
+  }
   ~Stream() {
     gst_element_set_state(p_, GST_STATE_NULL);
     gst_object_unref(p_);
@@ -53,6 +118,7 @@ class Stream {
   Stream& operator=(const Stream&) = delete;
 
   GstElement* element() const { return p_; }
+  Peaks takePeaks() { return peaks_.take(); }
 
   // Moves to `state` and waits until it is reached; false with the reason on failure.
   bool setState(GstState state, std::string& why) {
@@ -126,6 +192,7 @@ class Stream {
   GstElement* p_;
   bool ended_ = false;
   std::string error_;
+  PeakWatch peaks_;  // declared last: the pipeline is stopped before it goes
 };
 
 }  // namespace
@@ -180,16 +247,21 @@ struct GstMediaLayer::Impl {
     g_object_set(p, "uri", uri, "flags", kPlayFlags, nullptr);
     g_free(uri);
     if (GstElement* s = sink()) g_object_set(p, "audio-sink", s, nullptr);
-    if (withPanorama) {
-      std::string ignored;
-      if (GstElement* f = elementFrom(
-              "audioconvert ! audiopanorama name=pan method=simple ! audioconvert", ignored)) {
-        panorama = gst_bin_get_by_name(GST_BIN(f), "pan");
+    std::string ignored;
+    const std::string chain = withPanorama ? std::string(
+                                                 "audioconvert ! audiopanorama name=pan "
+                                                 "method=simple ! ") +
+                                                 kMeterChain
+                                           : kMeterChain;
+    GstElement* filter = elementFrom(chain, ignored);
+    if (filter != nullptr) {
+      if (withPanorama) {
+        panorama = gst_bin_get_by_name(GST_BIN(filter), "pan");
         if (panorama) gst_object_unref(panorama);  // the bin holds it
-        g_object_set(p, "audio-filter", f, nullptr);
       }
+      g_object_set(p, "audio-filter", filter, nullptr);
     }
-    auto stream = std::make_unique<Stream>(p);
+    auto stream = std::make_unique<Stream>(p, filter);
     if (!stream->setState(GST_STATE_PAUSED, why)) return nullptr;
     return stream;
   }
@@ -272,20 +344,21 @@ struct GstMediaLayer::Impl {
     const std::string device = cdSourceDevice();
     g_object_set(src, "device", device.c_str(), "track", static_cast<guint>(track), nullptr);
     GstElement* pipe = gst_pipeline_new(nullptr);
-    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
-    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+    std::string ignored;
+    GstElement* middle =
+        elementFrom(std::string(kMeterChain) + " ! audioconvert ! audioresample", ignored);
     GstElement* out = sink();
-    if (!convert || !resample || !out) {
+    if (!middle || !out) {
       why = "GStreamer's audio elements are not installed.";
-      for (GstElement* e : {convert, resample, out})
+      for (GstElement* e : {middle, out})
         if (e) gst_object_unref(e);
       gst_object_unref(src);
       gst_object_unref(pipe);
       return false;
     }
-    gst_bin_add_many(GST_BIN(pipe), src, convert, resample, out, nullptr);
-    gst_element_link_many(src, convert, resample, out, nullptr);
-    cdStream = std::make_unique<Stream>(pipe);
+    gst_bin_add_many(GST_BIN(pipe), src, middle, out, nullptr);
+    gst_element_link_many(src, middle, out, nullptr);
+    cdStream = std::make_unique<Stream>(pipe, middle);
     if (!cdStream->setState(GST_STATE_PAUSED, why)) {
       cdStream.reset();
       return false;
@@ -545,6 +618,17 @@ bool GstMediaLayer::setBalance(int balance) {
   const double cut = 1.0 - std::pow(10.0, -std::abs(b) / 2000.0);
   g_object_set(impl_->panorama, "panorama", static_cast<gfloat>(b < 0 ? -cut : cut), nullptr);
   return true;
+}
+
+Peaks GstMediaLayer::takePeaks() {
+  Peaks peaks;
+  for (const std::unique_ptr<Stream>* s : {&impl_->graph, &impl_->file, &impl_->cdStream}) {
+    if (!*s) continue;
+    const Peaks p = (*s)->takePeaks();
+    peaks.left = std::max(peaks.left, p.left);
+    peaks.right = std::max(peaks.right, p.right);
+  }
+  return peaks;
 }
 
 bool GstMediaLayer::active() {

@@ -53,6 +53,7 @@ class GstMediaLayer final : public MediaLayer {
   double duration() override;
   bool setVolume(int hundredthsDb) override;
   bool setBalance(int balance) override;
+  Peaks takePeaks() override;
 
   // Something is sounding: the graph, the file device or the CD runs.
   bool active();

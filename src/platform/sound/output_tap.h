@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/peaks.h"
+
 namespace kelvora::platform {
 
 class OutputTap {
@@ -20,11 +22,7 @@ class OutputTap {
   // Stereo frames the ring keeps; the most latestFrames() hands out.
   static constexpr std::size_t kRingFrames = 16384;
 
-  // The peak absolute sample of each channel, linear (1 = full scale).
-  struct Peaks {
-    float left = 0;
-    float right = 0;
-  };
+  using Peaks = platform::Peaks;
 
   // Publisher only. `frames` interleaved stereo floats, full scale at ±1.
   void publish(const float* interleavedStereo, std::size_t frames);
