@@ -33,7 +33,7 @@ struct MeasureOptions {
   std::size_t fftSize = kDefaultFftSize;
   Window window = Window::BlackmanHarris;  // low leakage for distortion figures
   // Called between blocks of the long passes, so that a window can be served meanwhile.
-  std::function<void()> between;
+  std::function<void()> between = {};
 };
 
 // Level figures only: peak, RMS and DC of each channel, one pass.

@@ -67,8 +67,11 @@ std::vector<std::int16_t> mixed(const MixCase& c, TrackReading reading) {
   Controls controls;
   for (std::size_t k = 0; k < c.tracks.size(); ++k) {
     const TrackSpec& t = c.tracks[k];
-    const std::string path =
-        dir.write("t" + std::to_string(k) + (t.aif ? ".aif" : ".wav"), fileFor(k, t));
+    // Appended piece by piece: GCC 12 at -O3 takes "t" + a temporary for an overlapping copy.
+    std::string name = "t";
+    name += std::to_string(k);
+    name += t.aif ? ".aif" : ".wav";
+    const std::string path = dir.write(name, fileFor(k, t));
     EXPECT_TRUE(loadTrackFrom(tracks, static_cast<int>(k), services, path, reading).loaded);
     controls[k].selected = true;
     controls[k].lMixVal = controls[k].rMixVal = t.level;
