@@ -7,6 +7,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <emmintrin.h>
+
 namespace kelvora::fx {
 
 constexpr double kPi = std::numbers::pi;
@@ -18,6 +20,23 @@ inline double flush(double v) {
 }
 inline float flush(float v) {
   return std::abs(v) < 1e-25f ? 0.0f : v;
+}
+
+// A frame's two channels side by side. The lane operations are SSE2's own, which every x86-64
+// has: written with the compiler's vector types, a mask applied to a lane is turned into a branch
+// per lane.
+using Pair = __m128d;
+
+inline Pair pairOf(double v) {
+  return _mm_set1_pd(v);
+}
+// Lanes flush() keeps, as all ones, the others as zeros.
+inline Pair kept(Pair v) {
+  const Pair magnitude = _mm_and_pd(v, _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff)));
+  return _mm_cmpnlt_pd(magnitude, pairOf(1e-25));
+}
+inline Pair flush(Pair v) {
+  return _mm_and_pd(v, kept(v));
 }
 
 inline double dbToAmp(double db) {
@@ -60,6 +79,36 @@ struct Biquad {
     z1[ch] = flush(b1 * x - a1 * y + z2[ch]);
     z2[ch] = flush(b2 * x - a2 * y);
     return static_cast<float>(y);
+  }
+
+  // run() over `count` frames of both channels: in(k) gives frame k's inputs, out(k, y) takes
+  // its outputs. The channels run side by side in one vector with the state in registers, each
+  // step run()'s to the bit.
+  template <class In, class Out>
+  void runFrames(int count, In in, Out out) {
+    const Pair c0 = pairOf(b0), c1 = pairOf(b1), c2 = pairOf(b2), d1 = pairOf(a1), d2 = pairOf(a2);
+    Pair s1 = _mm_loadu_pd(z1.data()), s2 = _mm_loadu_pd(z2.data());
+    for (int k = 0; k < count; ++k) {
+      const Pair x = in(k);
+      const Pair y = _mm_add_pd(_mm_mul_pd(c0, x), s1);
+      s1 = flush(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(c1, x), _mm_mul_pd(d1, y)), s2));
+      s2 = flush(_mm_sub_pd(_mm_mul_pd(c2, x), _mm_mul_pd(d2, y)));
+      out(k, y);
+    }
+    _mm_storeu_pd(z1.data(), s1);
+    _mm_storeu_pd(z2.data(), s2);
+  }
+  // Both channels' outputs of interleaved floats, in place.
+  void runInterleaved(float* f, int count) {
+    runFrames(
+        count,
+        [f](int k) {
+          return _mm_cvtps_pd(
+              _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(f + 2 * k))));
+        },
+        [f](int k, Pair y) {
+          _mm_store_sd(reinterpret_cast<double*>(f + 2 * k), _mm_castps_pd(_mm_cvtpd_ps(y)));
+        });
   }
 };
 

@@ -39,17 +39,16 @@ class Equaliser final : public Effect {
     filter_.peaking(rate_, r.center, octaves, g);
   }
   void process(float* f, std::int64_t n) override {
-    // A copy of the filter for the loop: its state stays in registers, not in memory that the
-    // samples' stores might alias.
-    Biquad filter = filter_;
-    for (std::int64_t i = 0; i < n; ++i) {
-      f[2 * i] = filter.run(0, f[2 * i]);
-      f[2 * i + 1] = filter.run(1, f[2 * i + 1]);
+    for (std::int64_t done = 0; done < n;) {
+      const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
+      filter_.runInterleaved(f + 2 * done, count);
+      done += count;
     }
-    filter_ = filter;
   }
 
  private:
+  static constexpr int kBlock = 4096;
+
   double rate_;
   Biquad filter_;
 };
