@@ -1,6 +1,8 @@
 #include "fx/block_math.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <numbers>
 
@@ -12,19 +14,46 @@ namespace {
 
 constexpr double kOpen = std::numeric_limits<double>::quiet_NaN();
 
-// tanh(z) for |z| < 20 within a relative 1e-14 of the library's: its series near 0 (to z^15,
-// which at |z| < 0.1 leaves out less than 1e-19), else from the exponential.
+// The relative error bound of tanhInline against the library's tanh, for |z| < 20.
+constexpr double kTanhRelativeError = 1e-10;
+
+// e^x for |x| <= 80: x less the nearest multiple of ln 2 (in two parts), the Taylor series to
+// x^9 on |r| <= 0.3466, which leaves out less than 0.3466^10 / 10! × e^0.3466 < 1e-11, scaled by
+// the power of two built in the exponent bits.
+inline double shortExp(double x) {
+  constexpr double kLog2e = 1.4426950408889634074;
+  constexpr double kLn2Hi = 6.93147180369123816490e-01;
+  constexpr double kLn2Lo = 1.90821492927058770002e-10;
+  constexpr double kShift = 6755399441055744.0;
+  const double shifted = x * kLog2e + kShift;
+  const double n = shifted - kShift;
+  const double r = (x - n * kLn2Hi) - n * kLn2Lo;
+  double p = 2.7557319223985893e-06;  // 1/9!, then down to 1/2!
+  p = p * r + 2.48015873015873e-05;
+  p = p * r + 1.984126984126984e-04;
+  p = p * r + 1.388888888888889e-03;
+  p = p * r + 8.333333333333333e-03;
+  p = p * r + 4.1666666666666664e-02;
+  p = p * r + 1.6666666666666666e-01;
+  p = p * r + 0.5;
+  const double e = 1 + (r + r * (r * p));
+  const auto bits = (std::bit_cast<std::uint64_t>(shifted) + 1023) << 52;
+  return e * std::bit_cast<double>(bits);
+}
+
+// tanh(z) for |z| < 20 within a relative kTanhRelativeError of the library's: its series near 0
+// (to z^11, which at |z| < 0.1 leaves out less than 4e-16), else from the exponential, whose
+// error of 1e-11 the quotient (e - 1) / (e + 1) raises at most 6.5 times for |z| >= 0.1.
 inline double tanhInline(double z) {
   const double q = z * z;
-  double p = -929569.0 / 638512875;
-  p = p * q + 21844.0 / 6081075;
+  double p = 21844.0 / 6081075;
   p = p * q - 1382.0 / 155925;
   p = p * q + 62.0 / 2835;
   p = p * q - 17.0 / 315;
   p = p * q + 2.0 / 15;
   p = p * q - 1.0 / 3;
   const double series = z + z * (q * p);
-  const double e = approx::exp(std::min(std::max(2 * z, -40.0), 40.0));
+  const double e = shortExp(std::min(std::max(2 * z, -40.0), 40.0));
   return std::abs(z) < 0.1 ? series : (e - 1) / (e + 1);
 }
 
@@ -33,9 +62,11 @@ inline double tanhInline(double z) {
 KELVORA_AVX2_CLONE int tanhTimes(const double* __restrict z, int count, double norm,
                                  double* __restrict y) {
   int open = 0;
+#pragma GCC unroll 2
   for (int k = 0; k < count; ++k) {
     const double v = tanhInline(z[k]) * norm;
-    const bool decided = std::abs(z[k]) < 20 && approx::decidesFloat(v, std::abs(v) * 1e-13);
+    const bool decided =
+        std::abs(z[k]) < 20 && approx::decidesFloat(v, std::abs(v) * 2 * kTanhRelativeError);
     y[k] = decided ? v : kOpen;
     open += decided ? 0 : 1;
   }

@@ -38,6 +38,17 @@ inline Pair kept(Pair v) {
 inline Pair flush(Pair v) {
   return _mm_and_pd(v, kept(v));
 }
+// A frame's two floats at `f`, widened; its two doubles rounded to floats and widened back; two
+// floats (the low lanes of `v`) stored at `f`.
+inline Pair loadFloats(const float* f) {
+  return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(f))));
+}
+inline Pair asFloats(Pair v) {
+  return _mm_cvtps_pd(_mm_cvtpd_ps(v));
+}
+inline void storeFloats(float* f, __m128 v) {
+  _mm_store_sd(reinterpret_cast<double*>(f), _mm_castps_pd(v));
+}
 
 inline double dbToAmp(double db) {
   return std::pow(10.0, db / 20);
@@ -101,14 +112,8 @@ struct Biquad {
   // Both channels' outputs of interleaved floats, in place.
   void runInterleaved(float* f, int count) {
     runFrames(
-        count,
-        [f](int k) {
-          return _mm_cvtps_pd(
-              _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(f + 2 * k))));
-        },
-        [f](int k, Pair y) {
-          _mm_store_sd(reinterpret_cast<double*>(f + 2 * k), _mm_castps_pd(_mm_cvtpd_ps(y)));
-        });
+        count, [f](int k) { return loadFloats(f + 2 * k); },
+        [f](int k, Pair y) { storeFloats(f + 2 * k, _mm_cvtpd_ps(y)); });
   }
 };
 

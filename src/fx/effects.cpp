@@ -201,16 +201,19 @@ class Distortion final : public Effect {
     for (std::int64_t done = 0; done < n;) {
       const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
       float* s = f + 2 * done;
-      Biquad pre = pre_;  // in registers for the loop, as the equaliser's
-      for (int i = 0; i < 2 * count; ++i) driven_[i] = drive_ * pre.run(i % 2, s[i]);
-      pre_ = pre;
+      const Pair drive = pairOf(drive_);
+      double* driven = driven_.data();
+      pre_.runFrames(
+          count, [s](int k) { return loadFloats(s + 2 * k); },
+          [=](int k, Pair y) { _mm_storeu_pd(driven + 2 * k, _mm_mul_pd(drive, asFloats(y))); });
       if (tanhTimes(driven_.data(), 2 * count, norm_, shaped_.data()) > 0)
         for (int i = 0; i < 2 * count; ++i)
           if (std::isnan(shaped_[i])) shaped_[i] = std::tanh(driven_[i]) * norm_;
-      Biquad post = post_;
-      for (int i = 0; i < 2 * count; ++i)
-        s[i] = gain_ * post.run(i % 2, static_cast<float>(shaped_[i]));
-      post_ = post;
+      const double* shaped = shaped_.data();
+      const __m128 gain = _mm_set1_ps(gain_);
+      post_.runFrames(
+          count, [=](int k) { return asFloats(_mm_loadu_pd(shaped + 2 * k)); },
+          [=](int k, Pair y) { storeFloats(s + 2 * k, _mm_mul_ps(gain, _mm_cvtpd_ps(y))); });
       done += count;
     }
   }
