@@ -38,10 +38,13 @@ inline Pair kept(Pair v) {
 inline Pair flush(Pair v) {
   return _mm_and_pd(v, kept(v));
 }
-// A frame's two floats at `f`, widened; its two doubles rounded to floats and widened back; two
-// floats (the low lanes of `v`) stored at `f`.
+// A frame's two floats at `f` (in the low lanes), and widened; its two doubles rounded to floats
+// and widened back; two floats (the low lanes of `v`) stored at `f`.
+inline __m128 loadFloatPair(const float* f) {
+  return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(f)));
+}
 inline Pair loadFloats(const float* f) {
-  return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(f))));
+  return _mm_cvtps_pd(loadFloatPair(f));
 }
 inline Pair asFloats(Pair v) {
   return _mm_cvtps_pd(_mm_cvtpd_ps(v));

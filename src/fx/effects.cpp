@@ -288,12 +288,13 @@ class Reverb final : public Effect {
   static constexpr int kLines = 8;
   explicit Reverb(std::int32_t rate) : rate_(rate) {
     constexpr std::array<double, kLines> kMs = {29.7, 37.1, 41.1, 43.7, 53.3, 59.9, 67.1, 73.7};
+    std::size_t rows = 1;
     for (int l = 0; l < kLines; ++l) {
       lengths_[l] = std::max<std::size_t>(1, static_cast<std::size_t>(kMs[l] * rate / 1000));
-      std::size_t size = 1;
-      while (size <= lengths_[l]) size *= 2;
-      lines_[l].assign(size, 0.0f);
+      while (rows <= lengths_[l]) rows *= 2;
     }
+    lines_.assign(rows * kLines, 0.0f);
+    mask_ = rows - 1;
     setParams(ReverbParams{});
   }
 
@@ -313,88 +314,77 @@ class Reverb final : public Effect {
     }
   }
 
-  // In blocks no longer than the shortest line, so that every output a block reads was written
-  // before it: the lines' outputs are gathered first, the network runs over the block, and what
-  // the lines take in is written back after.
+  // The lines share one ring of rows, a row a frame holding what each line took in then, so a
+  // frame's inputs go out in one store. The eight lines run as four pairs of lanes (line 2i and
+  // 2i + 1 in pair i), so the left (even) and right (odd) wet sums build up side by side; every
+  // sum and product is the one a line-by-line loop takes.
   void process(float* f, std::int64_t n) override {
-    const auto block = static_cast<std::int64_t>(
-        std::min<std::size_t>(kBlock, *std::min_element(lengths_.begin(), lengths_.end())));
-    for (std::int64_t done = 0; done < n;) {
-      const int count = static_cast<int>(std::min(block, n - done));
-      for (int l = 0; l < kLines; ++l) {
-        const auto& line = lines_[l];
-        const std::size_t mask = line.size() - 1;
-        for (int k = 0; k < count; ++k)
-          taps_[k * kLines + l] = line[(pos_ + static_cast<std::size_t>(k) - lengths_[l]) & mask];
-      }
-      network(f + 2 * done, count, taps_.data(), state_.data(), lossGain_.data(), lossPole_.data(),
-              inGain_, mixGain_);
-      for (int l = 0; l < kLines; ++l) {
-        auto& line = lines_[l];
-        const std::size_t mask = line.size() - 1;
-        for (int k = 0; k < count; ++k)
-          line[(pos_ + static_cast<std::size_t>(k)) & mask] =
-              static_cast<float>(taps_[k * kLines + l]);
-      }
-      pos_ += static_cast<std::size_t>(count);
-      done += count;
+    Pair gain[4], pole[4], held[4];
+    for (int i = 0; i < 4; ++i) {
+      gain[i] = _mm_loadu_pd(lossGain_.data() + 2 * i);
+      pole[i] = _mm_loadu_pd(lossPole_.data() + 2 * i);
+      held[i] = _mm_loadu_pd(state_.data() + 2 * i);
     }
+    const Pair half = pairOf(0.5), scale = pairOf(1 / std::sqrt(static_cast<double>(kLines)));
+    const Pair negateHigh = _mm_set_pd(-0.0, 0.0);
+    const __m128 in = _mm_set1_ps(inGain_), mix = _mm_set1_ps(mixGain_);
+    float* lines = lines_.data();
+    const std::size_t mask = mask_;
+    std::array<std::size_t, kLines> behind;  // each line's read row, less the frame's own
+    for (int l = 0; l < kLines; ++l) behind[l] = pos_ - lengths_[l];
+    for (std::int64_t k = 0; k < n; ++k) {
+      const auto at = static_cast<std::size_t>(k);
+      const __m128 dry = _mm_mul_ps(loadFloatPair(f + 2 * k), in);
+      Pair wet = _mm_setzero_pd();
+      Pair v[4];
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i) {
+        const float* a = lines + ((behind[2 * i] + at) & mask) * kLines + 2 * i;
+        const float* b = lines + ((behind[2 * i + 1] + at) & mask) * kLines + 2 * i + 1;
+        const Pair tap = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(a), _mm_load_ss(b)));
+        held[i] = flush(_mm_add_pd(_mm_mul_pd(gain[i], tap), _mm_mul_pd(pole[i], held[i])));
+        wet = _mm_add_pd(wet, held[i]);
+        // The first of the Hadamard butterflies, within the pair.
+        v[i] = _mm_add_pd(_mm_unpacklo_pd(held[i], held[i]),
+                          _mm_xor_pd(_mm_unpackhi_pd(held[i], held[i]), negateHigh));
+      }
+      // Then between pairs one and two apart.
+#pragma GCC unroll 2
+      for (int i : {0, 2}) {
+        const Pair a = v[i], b = v[i + 1];
+        v[i] = _mm_add_pd(a, b);
+        v[i + 1] = _mm_sub_pd(a, b);
+      }
+#pragma GCC unroll 2
+      for (int i : {0, 1}) {
+        const Pair a = v[i], b = v[i + 2];
+        v[i] = _mm_add_pd(a, b);
+        v[i + 2] = _mm_sub_pd(a, b);
+      }
+      // What the lines take in: (dryL + dryR) in float, halved in double, on each line's share.
+      const __m128 drySum = _mm_add_ss(dry, _mm_shuffle_ps(dry, dry, 1));
+      const Pair input = _mm_mul_pd(_mm_cvtps_pd(_mm_shuffle_ps(drySum, drySum, 0)), half);
+      __m128 taken[4];
+#pragma GCC unroll 4
+      for (int i = 0; i < 4; ++i)
+        taken[i] = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(v[i], scale), input));
+      float* row = lines + ((pos_ + at) & mask) * kLines;
+      _mm_storeu_ps(row, _mm_movelh_ps(taken[0], taken[1]));
+      _mm_storeu_ps(row + 4, _mm_movelh_ps(taken[2], taken[3]));
+      storeFloats(f + 2 * k, _mm_add_ps(dry, _mm_mul_ps(mix, _mm_cvtpd_ps(_mm_mul_pd(wet, half)))));
+    }
+    for (int i = 0; i < 4; ++i) _mm_storeu_pd(state_.data() + 2 * i, held[i]);
+    pos_ += static_cast<std::size_t>(n);
   }
 
  private:
-  static constexpr std::size_t kBlock = 256;
-
-  // The network over `count` frames of `f`: taps holds each frame's line outputs and is given
-  // back holding what each line takes in at that frame.
-  KELVORA_AVX2_CLONE static void network(float* __restrict f, int count, double* __restrict taps,
-                                         double* __restrict state,
-                                         const double* __restrict lossGain,
-                                         const double* __restrict lossPole, float inGain,
-                                         float mixGain) {
-    std::array<double, kLines> held;  // the filters' states, in registers for the loop
-    std::copy(state, state + kLines, held.begin());
-    for (int k = 0; k < count; ++k) {
-      double* t = taps + k * kLines;
-      const float dryL = f[2 * k] * inGain;
-      const float dryR = f[2 * k + 1] * inGain;
-      std::array<double, kLines> v;
-      for (int l = 0; l < kLines; ++l) {
-        held[l] = flush(lossGain[l] * t[l] + lossPole[l] * held[l]);
-        v[l] = held[l];
-      }
-      double wetL = 0, wetR = 0;
-      for (int l = 0; l < kLines; l += 2) {
-        wetL += v[l];
-        wetR += v[l + 1];
-      }
-      hadamard(v);
-      const double in = (dryL + dryR) * 0.5;
-      for (int l = 0; l < kLines; ++l) t[l] = v[l] + in;
-      f[2 * k] = dryL + mixGain * static_cast<float>(wetL * 0.5);
-      f[2 * k + 1] = dryR + mixGain * static_cast<float>(wetR * 0.5);
-    }
-    std::copy(held.begin(), held.end(), state);
-  }
-
-  static void hadamard(std::array<double, kLines>& v) {
-    for (int h = 1; h < kLines; h *= 2)
-      for (int i = 0; i < kLines; i += 2 * h)
-        for (int j = i; j < i + h; ++j) {
-          const double a = v[j], b = v[j + h];
-          v[j] = a + b;
-          v[j + h] = a - b;
-        }
-    const double scale = 1 / std::sqrt(static_cast<double>(kLines));
-    for (auto& x : v) x *= scale;
-  }
-
   double rate_;
-  std::array<std::vector<float>, kLines> lines_;
+  std::vector<float> lines_;  // rows of kLines, mask_ + 1 of them
+  std::size_t mask_ = 0;
   std::array<std::size_t, kLines> lengths_{};
   std::array<double, kLines> lossGain_{}, lossPole_{}, state_{};
   std::size_t pos_ = 1 << 20;
   float inGain_ = 1, mixGain_ = 1;
-  std::array<double, kBlock * kLines> taps_{};  // a block's line outputs, then their inputs
 };
 
 // Feed-forward compressor: the level is the RMS of both channels over a short window, the gain
