@@ -17,7 +17,10 @@ constexpr double kOpen = std::numeric_limits<double>::quiet_NaN();
 // The relative error bound of tanhInline against the library's tanh, for |z| < 20.
 constexpr double kTanhRelativeError = 1e-10;
 
-// e^x for |x| <= 80: x less the nearest multiple of ln 2 (in two parts), the Taylor series to
+// The relative error bound of shortExp against the library's exp, for |x| <= 700.
+constexpr double kShortExpRelativeError = 1.1e-11;
+
+// e^x for |x| <= 700: x less the nearest multiple of ln 2 (in two parts), the Taylor series to
 // x^9 on |r| <= 0.3466, which leaves out less than 0.3466^10 / 10! × e^0.3466 < 1e-11, scaled by
 // the power of two built in the exponent bits.
 inline double shortExp(double x) {
@@ -76,12 +79,13 @@ KELVORA_AVX2_CLONE int tanhTimes(const double* __restrict z, int count, double n
 KELVORA_AVX2_CLONE int decibelGains(const double* __restrict db, int count,
                                     double* __restrict gain) {
   int open = 0;
+#pragma GCC unroll 2
   for (int k = 0; k < count; ++k) {
     // 10^(db / 20) = e^(db / 20 × ln 10): the product's rounding and ln 10's move the result by
     // a relative |a| × 2^-52 at most, the library's pow by 2^-52.
     const double a = db[k] / 20 * std::numbers::ln10;
-    const double v = approx::exp(std::min(std::max(a, -700.0), 700.0));
-    const double bound = v * (approx::kExpRelativeError + (std::abs(a) + 1) * 0x1p-50);
+    const double v = shortExp(std::min(std::max(a, -700.0), 700.0));
+    const double bound = v * (kShortExpRelativeError + (std::abs(a) + 1) * 0x1p-50);
     const bool decided = std::abs(a) < 700 && approx::decidesFloat(v, bound);
     gain[k] = decided ? v : kOpen;
     open += decided ? 0 : 1;
