@@ -411,25 +411,40 @@ class Compressor final : public Effect {
     attack_ = std::exp(-1000 / (static_cast<double>(r.attack) * rate_));
     release_ = std::exp(-1000 / (static_cast<double>(r.release) * rate_));
     predelay_ = static_cast<std::size_t>(std::lround(r.predelay * rate_ / 1000));
+    // A level below this is below the threshold by far more than the error of the library's
+    // log10 (under a unit in the last place of at most 60 dB), so its decibels less the
+    // threshold are negative and the target 0.
+    quiet_ = std::pow(10.0, threshold_ / 10) * (1 - 1e-9);
   }
 
-  // In blocks: the level and the gain reduction frame by frame, the gains of the whole block
-  // at once (the library's pow only where the inline one leaves the float open), then the
-  // pre-delay.
+  // In blocks: the level frame by frame, its decibels (the library's log10 only above the
+  // threshold: below it the reduction's target is 0 whatever the log says), the gain reduction
+  // frame by frame, the gains of the whole block at once (the library's pow only where the
+  // inline one leaves the float open), then the pre-delay.
   void process(float* f, std::int64_t n) override {
     const std::size_t size = mask_ + 1;
     for (std::int64_t done = 0; done < n;) {
       const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
       float* s = f + 2 * done;
+      double power = power_;
       for (int i = 0; i < count; ++i) {
         const double l = s[2 * i], r = s[2 * i + 1];
-        power_ = flush((l * l + r * r) / 2 + detector_ * (power_ - (l * l + r * r) / 2));
-        const double levelDb = 10 * std::log10(power_ + 1e-20);
-        const double target = std::max(0.0, (levelDb - threshold_) * slope_);
-        const double k = target > reduction_ ? attack_ : release_;
-        reduction_ = target + k * (reduction_ - target);
-        db_[i] = gainDb_ - reduction_;
+        power = flush((l * l + r * r) / 2 + detector_ * (power - (l * l + r * r) / 2));
+        level_[i] = power + 1e-20;
       }
+      power_ = power;
+      for (int i = 0; i < count; ++i)
+        target_[i] = level_[i] < quiet_
+                         ? 0.0
+                         : std::max(0.0, (10 * std::log10(level_[i]) - threshold_) * slope_);
+      double reduction = reduction_;
+      for (int i = 0; i < count; ++i) {
+        const double target = target_[i];
+        const double k = target > reduction ? attack_ : release_;
+        reduction = target + k * (reduction - target);
+        db_[i] = gainDb_ - reduction;
+      }
+      reduction_ = reduction;
       if (decibelGains(db_.data(), count, gains_.data()) > 0)
         for (int i = 0; i < count; ++i)
           if (std::isnan(gains_[i])) gains_[i] = dbToAmp(db_[i]);
@@ -454,7 +469,9 @@ class Compressor final : public Effect {
   std::size_t mask_ = 0, write_ = 1 << 20, predelay_ = 0;
   double detector_ = 0, power_ = 0, reduction_ = 0;
   double gainDb_ = 0, threshold_ = 0, slope_ = 0, attack_ = 0, release_ = 0;
-  std::array<double, kBlock> db_{}, gains_{};  // each frame's gain in dB, and as a factor
+  double quiet_ = 0;
+  // Each frame's level (its power), the reduction it aims at, its gain in dB and as a factor.
+  std::array<double, kBlock> level_{}, target_{}, db_{}, gains_{};
 };
 
 }  // namespace
