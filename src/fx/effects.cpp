@@ -146,23 +146,39 @@ class ModulatedDelay final : public Effect {
     return open;
   }
 
-  // The delay lines over `count` frames at the positions found.
+  // The delay lines over `count` frames at the positions found, both channels side by side:
+  // the lines are interleaved (slot j holds the left line's j at 2j, the right's at 2j + 1), and
+  // each position is taken less a whole base below every read, which is exact and leaves the
+  // whole part small enough for 32-bit lanes.
   void runLines(float* f, int count) {
-    const std::size_t size = mask_ + 1;
+    float* line = line_.data();
+    const std::size_t mask = mask_;
+    const std::size_t base =
+        write_ - (mask + 1);  // at or below every read, as no delay passes the line
+    const Pair baseAt = pairOf(static_cast<double>(base));
+    const __m128 feedback = _mm_set1_ps(feedback_), mix = _mm_set1_ps(mix_),
+                 dryShare = _mm_set1_ps(1 - mix_);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)),
+                 tiny = _mm_set1_ps(1e-25f);
     for (int i = 0; i < count; ++i) {
-      for (int ch = 0; ch < 2; ++ch) {
-        float* line = line_.data() + ch * size;
-        const double readPos = positions_[ch][i];
-        // The position is positive (the write index starts far from 0): truncation is floor.
-        const auto whole = static_cast<std::int64_t>(readPos);
-        const auto frac = static_cast<float>(readPos - static_cast<double>(whole));
-        const float a = line[static_cast<std::size_t>(whole) & mask_];
-        const float b = line[static_cast<std::size_t>(whole + 1) & mask_];
-        const float wet = a + frac * (b - a);
-        const float x = f[2 * i + ch];
-        line[write_ & mask_] = flush(x + feedback_ * wet);
-        f[2 * i + ch] = (1 - mix_) * x + mix_ * wet;
-      }
+      const Pair at =
+          _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&positions_[0][i]), &positions_[1][i]), baseAt);
+      const __m128i whole =
+          _mm_cvttpd_epi32(at);  // truncation is floor: the positions are positive
+      const __m128 frac = _mm_cvtpd_ps(_mm_sub_pd(at, _mm_cvtepi32_pd(whole)));
+      const auto left = base + static_cast<std::size_t>(_mm_cvtsi128_si32(whole));
+      const auto right =
+          base + static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
+      const __m128 a = _mm_unpacklo_ps(_mm_load_ss(line + 2 * (left & mask)),
+                                       _mm_load_ss(line + 2 * (right & mask) + 1));
+      const __m128 b = _mm_unpacklo_ps(_mm_load_ss(line + 2 * ((left + 1) & mask)),
+                                       _mm_load_ss(line + 2 * ((right + 1) & mask) + 1));
+      const __m128 wet = _mm_add_ps(a, _mm_mul_ps(frac, _mm_sub_ps(b, a)));
+      const __m128 x = loadFloatPair(f + 2 * i);
+      const __m128 taken = _mm_add_ps(x, _mm_mul_ps(feedback, wet));
+      const __m128 kept = _mm_cmpnlt_ps(_mm_and_ps(taken, magnitude), tiny);
+      storeFloats(line + 2 * (write_ & mask), _mm_and_ps(taken, kept));
+      storeFloats(f + 2 * i, _mm_add_ps(_mm_mul_ps(dryShare, x), _mm_mul_ps(mix, wet)));
       ++write_;
     }
   }
