@@ -64,6 +64,29 @@ inline double usable(double hz, double rate) {
 
 // Second-order section, one state per channel (transposed direct form II).
 struct Biquad {
+  // The section for both channels side by side in vector lanes, the state held in registers.
+  struct Lanes {
+    Pair c0, c1, c2, d1, d2, s1, s2;
+    explicit Lanes(const Biquad& q)
+        : c0(pairOf(q.b0)),
+          c1(pairOf(q.b1)),
+          c2(pairOf(q.b2)),
+          d1(pairOf(q.a1)),
+          d2(pairOf(q.a2)),
+          s1(_mm_loadu_pd(q.z1.data())),
+          s2(_mm_loadu_pd(q.z2.data())) {}
+    Pair step(Pair x) {
+      const Pair y = _mm_add_pd(_mm_mul_pd(c0, x), s1);
+      s1 = flush(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(c1, x), _mm_mul_pd(d1, y)), s2));
+      s2 = flush(_mm_sub_pd(_mm_mul_pd(c2, x), _mm_mul_pd(d2, y)));
+      return y;
+    }
+    void keep(Biquad& q) const {
+      _mm_storeu_pd(q.z1.data(), s1);
+      _mm_storeu_pd(q.z2.data(), s2);
+    }
+  };
+
   double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
   std::array<double, 2> z1{}, z2{};
 
@@ -100,17 +123,23 @@ struct Biquad {
   // step run()'s to the bit.
   template <class In, class Out>
   void runFrames(int count, In in, Out out) {
-    const Pair c0 = pairOf(b0), c1 = pairOf(b1), c2 = pairOf(b2), d1 = pairOf(a1), d2 = pairOf(a2);
-    Pair s1 = _mm_loadu_pd(z1.data()), s2 = _mm_loadu_pd(z2.data());
+    Lanes lanes(*this);
+    for (int k = 0; k < count; ++k) out(k, lanes.step(in(k)));
+    lanes.keep(*this);
+  }
+  // runFrames() of two sections over the same frame numbers at once, for two streams that do
+  // not depend on each other: each section's recursion waits on its own last step only, so the
+  // two fill each other's waits.
+  template <class InA, class OutA, class InB, class OutB>
+  static void runTwo(Biquad& first, Biquad& second, int count, InA inA, OutA outA, InB inB,
+                     OutB outB) {
+    Lanes one(first), two(second);
     for (int k = 0; k < count; ++k) {
-      const Pair x = in(k);
-      const Pair y = _mm_add_pd(_mm_mul_pd(c0, x), s1);
-      s1 = flush(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(c1, x), _mm_mul_pd(d1, y)), s2));
-      s2 = flush(_mm_sub_pd(_mm_mul_pd(c2, x), _mm_mul_pd(d2, y)));
-      out(k, y);
+      outA(k, one.step(inA(k)));
+      outB(k, two.step(inB(k)));
     }
-    _mm_storeu_pd(z1.data(), s1);
-    _mm_storeu_pd(z2.data(), s2);
+    one.keep(first);
+    two.keep(second);
   }
   // Both channels' outputs of interleaved floats, in place.
   void runInterleaved(float* f, int count) {

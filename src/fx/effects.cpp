@@ -211,37 +211,67 @@ class Distortion final : public Effect {
     norm_ = 1 / std::tanh(drive_);
     gain_ = static_cast<float>(dbToAmp(r.gain));
   }
-  // In blocks: the low-pass, the shaping of the whole block at once (the library's tanh only
-  // where the inline one leaves the float open), then the peaking filter.
-  void process(float* f, std::int64_t n) override {
-    for (std::int64_t done = 0; done < n;) {
-      const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
-      float* s = f + 2 * done;
-      const Pair drive = pairOf(drive_);
-      double* driven = driven_.data();
-      pre_.runFrames(
-          count, [s](int k) { return loadFloats(s + 2 * k); },
-          [=](int k, Pair y) { _mm_storeu_pd(driven + 2 * k, _mm_mul_pd(drive, asFloats(y))); });
-      if (tanhTimes(driven_.data(), 2 * count, norm_, shaped_.data()) > 0)
-        for (int i = 0; i < 2 * count; ++i)
-          if (std::isnan(shaped_[i])) shaped_[i] = std::tanh(driven_[i]) * norm_;
-      const double* shaped = shaped_.data();
-      const __m128 gain = _mm_set1_ps(gain_);
-      post_.runFrames(
-          count, [=](int k) { return asFloats(_mm_loadu_pd(shaped + 2 * k)); },
-          [=](int k, Pair y) { storeFloats(s + 2 * k, _mm_mul_ps(gain, _mm_cvtpd_ps(y))); });
-      done += count;
-    }
-  }
 
  private:
   static constexpr int kBlock = 256;
 
+  static auto readFloats(const float* s) {
+    return [s](int k) { return loadFloats(s + 2 * k); };
+  }
+  // The low-pass's outputs as floats, times the drive, into driven_ from frame `from`.
+  auto intoDriven(int from = 0) {
+    return [drive = pairOf(drive_), driven = driven_.data() + 2 * from](int k, Pair y) {
+      _mm_storeu_pd(driven + 2 * k, _mm_mul_pd(drive, asFloats(y)));
+    };
+  }
+  // The shaped block as floats, from frame `from`.
+  auto readShaped(int from = 0) const {
+    return [shaped = shaped_.data() + 2 * from](int k) {
+      return asFloats(_mm_loadu_pd(shaped + 2 * k));
+    };
+  }
+  // The peaking filter's outputs as floats, times the gain.
+  auto intoFloats(float* s) const {
+    return [s, gain = _mm_set1_ps(gain_)](int k, Pair y) {
+      storeFloats(s + 2 * k, _mm_mul_ps(gain, _mm_cvtpd_ps(y)));
+    };
+  }
+  // driven_ shaped into shaped_ over `count` frames.
+  void shape(int count) {
+    if (tanhTimes(driven_.data(), 2 * count, norm_, shaped_.data()) > 0)
+      for (int i = 0; i < 2 * count; ++i)
+        if (std::isnan(shaped_[i])) shaped_[i] = std::tanh(driven_[i]) * norm_;
+  }
+
+ public:
+  // In blocks: the low-pass, the shaping of the whole block at once (the library's tanh only
+  // where the inline one leaves the float open), then the peaking filter. The peaking filter of
+  // one block runs beside the low-pass of the next, each filling the other's waits.
+  void process(float* f, std::int64_t n) override {
+    int pending = 0;  // frames of the block before, shaped and waiting for the peaking filter
+    float* waiting = f;
+    for (std::int64_t done = 0; done < n;) {
+      const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
+      float* s = f + 2 * done;
+      const int both = std::min(count, pending);
+      Biquad::runTwo(pre_, post_, both, readFloats(s), intoDriven(), readShaped(),
+                     intoFloats(waiting));
+      pre_.runFrames(count - both, readFloats(s + 2 * both), intoDriven(both));
+      post_.runFrames(pending - both, readShaped(both), intoFloats(waiting + 2 * both));
+      shape(count);
+      pending = count;
+      waiting = s;
+      done += count;
+    }
+    post_.runFrames(pending, readShaped(), intoFloats(waiting));
+  }
+
+ private:
   double rate_;
   Biquad pre_, post_;
   double drive_ = 1, norm_ = 1;
   float gain_ = 1;
-  std::array<double, 2 * kBlock> driven_{}, shaped_{};  // the block before and after shaping
+  std::array<double, 2 * kBlock> driven_{}, shaped_{};  // a block before and after shaping
 };
 
 class Gargle final : public Effect {
