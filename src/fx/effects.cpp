@@ -483,14 +483,19 @@ class Compressor final : public Effect {
         target_[i] = level_[i] < quiet_
                          ? 0.0
                          : std::max(0.0, (10 * std::log10(level_[i]) - threshold_) * slope_);
-      double reduction = reduction_;
+      // The attack or release constant picked by a lane mask, not a branch: whether the level
+      // rises or falls changes from frame to frame past any prediction.
+      const Pair attack = _mm_set_sd(attack_), release = _mm_set_sd(release_),
+                 gainDb = _mm_set_sd(gainDb_);
+      Pair reduction = _mm_set_sd(reduction_);
       for (int i = 0; i < count; ++i) {
-        const double target = target_[i];
-        const double k = target > reduction ? attack_ : release_;
-        reduction = target + k * (reduction - target);
-        db_[i] = gainDb_ - reduction;
+        const Pair target = _mm_load_sd(&target_[i]);
+        const Pair rising = _mm_cmpgt_sd(target, reduction);
+        const Pair k = _mm_or_pd(_mm_and_pd(rising, attack), _mm_andnot_pd(rising, release));
+        reduction = _mm_add_sd(target, _mm_mul_sd(k, _mm_sub_sd(reduction, target)));
+        _mm_store_sd(&db_[i], _mm_sub_sd(gainDb, reduction));
       }
-      reduction_ = reduction;
+      reduction_ = _mm_cvtsd_f64(reduction);
       if (decibelGains(db_.data(), count, gains_.data()) > 0)
         for (int i = 0; i < count; ++i)
           if (std::isnan(gains_[i])) gains_[i] = dbToAmp(db_[i]);
