@@ -175,10 +175,15 @@ struct Lfo {
   }
   // The phases of the next `count` frames, advancing past them.
   void takePhases(double* out, int count) {
+    // advance() on copies in registers: the stores to `out` could otherwise be the members.
+    double at = phase;
+    const double by = step;
     for (int k = 0; k < count; ++k) {
-      out[k] = phase;
-      advance();
+      out[k] = at;
+      at += by;
+      if (at >= 1) at -= 1;
     }
+    phase = at;
   }
 };
 
