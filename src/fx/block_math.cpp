@@ -81,9 +81,11 @@ KELVORA_AVX2_CLONE int decibelGains(const double* __restrict db, int count,
   int open = 0;
 #pragma GCC unroll 2
   for (int k = 0; k < count; ++k) {
-    // 10^(db / 20) = e^(db / 20 × ln 10): the product's rounding and ln 10's move the result by
-    // a relative |a| × 2^-52 at most, the library's pow by 2^-52.
-    const double a = db[k] / 20 * std::numbers::ln10;
+    // 10^(db / 20) = e^(db × ln 10 / 20): the roundings of ln 10, of its twentieth and of the
+    // product, and of the library's own db / 20, move the result by a relative 2 |a| × 2^-52 at
+    // most, the library's pow by 2^-52.
+    constexpr double kPerDecibel = std::numbers::ln10 / 20;
+    const double a = db[k] * kPerDecibel;
     const double v = shortExp(std::min(std::max(a, -700.0), 700.0));
     const double bound = v * (kShortExpRelativeError + (std::abs(a) + 1) * 0x1p-50);
     const bool decided = std::abs(a) < 700 && approx::decidesFloat(v, bound);
