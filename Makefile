@@ -98,6 +98,7 @@ bench: build
 	KELVORA_AUDIO=null ./$(BUILD)/bench/play-bench
 	./$(BUILD)/bench/edit-bench
 	./$(BUILD)/bench/fx-bench
+	./bench/fx-render-bench $(BUILD)
 	KELVORA_AUDIO=null ./$(BUILD)/bench/media-bench
 	./bench/process-bench $(BUILD)
 	./$(BUILD)/bench/process-bench
