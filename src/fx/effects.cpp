@@ -466,54 +466,92 @@ class Compressor final : public Effect {
   // In blocks: the level frame by frame, its decibels (the library's log10 only above the
   // threshold: below it the reduction's target is 0 whatever the log says), the gain reduction
   // frame by frame, the gains of the whole block at once (the library's pow only where the
-  // inline one leaves the float open), then the pre-delay.
+  // inline one leaves the float open), then the pre-delay. The gain reduction of one block runs
+  // beside the level of the next: two independent recursions filling each other's waits.
   void process(float* f, std::int64_t n) override {
-    const std::size_t size = mask_ + 1;
+    int pending = 0;  // frames of the block before, with targets, waiting for the reduction
+    float* waiting = f;
     for (std::int64_t done = 0; done < n;) {
       const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
       float* s = f + 2 * done;
-      double power = power_;
-      for (int i = 0; i < count; ++i) {
-        const double l = s[2 * i], r = s[2 * i + 1];
-        power = flush((l * l + r * r) / 2 + detector_ * (power - (l * l + r * r) / 2));
-        level_[i] = power + 1e-20;
+      const int both = std::min(count, pending);
+      Level level(*this);
+      Reduction reduction(*this);
+      for (int i = 0; i < both; ++i) {
+        level_[i] = level.step(s + 2 * i);
+        reduction.step(i);
       }
-      power_ = power;
+      for (int i = both; i < count; ++i) level_[i] = level.step(s + 2 * i);
+      for (int i = both; i < pending; ++i) reduction.step(i);
+      power_ = level.power;
+      reduction_ = _mm_cvtsd_f64(reduction.now);
+      applyGains(waiting, pending);
       for (int i = 0; i < count; ++i)
         target_[i] = level_[i] < quiet_
                          ? 0.0
                          : std::max(0.0, (10 * std::log10(level_[i]) - threshold_) * slope_);
-      // The attack or release constant picked by a lane mask, not a branch: whether the level
-      // rises or falls changes from frame to frame past any prediction.
-      const Pair attack = _mm_set_sd(attack_), release = _mm_set_sd(release_),
-                 gainDb = _mm_set_sd(gainDb_);
-      Pair reduction = _mm_set_sd(reduction_);
-      for (int i = 0; i < count; ++i) {
-        const Pair target = _mm_load_sd(&target_[i]);
-        const Pair rising = _mm_cmpgt_sd(target, reduction);
-        const Pair k = _mm_or_pd(_mm_and_pd(rising, attack), _mm_andnot_pd(rising, release));
-        reduction = _mm_add_sd(target, _mm_mul_sd(k, _mm_sub_sd(reduction, target)));
-        _mm_store_sd(&db_[i], _mm_sub_sd(gainDb, reduction));
-      }
-      reduction_ = _mm_cvtsd_f64(reduction);
-      if (decibelGains(db_.data(), count, gains_.data()) > 0)
-        for (int i = 0; i < count; ++i)
-          if (std::isnan(gains_[i])) gains_[i] = dbToAmp(db_[i]);
-      for (int i = 0; i < count; ++i) {
-        const auto g = static_cast<float>(gains_[i]);
-        delay_[write_ & mask_] = s[2 * i];
-        delay_[size + (write_ & mask_)] = s[2 * i + 1];
-        const std::size_t read = write_ - predelay_;
-        s[2 * i] = g * delay_[read & mask_];
-        s[2 * i + 1] = g * delay_[size + (read & mask_)];
-        ++write_;
-      }
+      pending = count;
+      waiting = s;
       done += count;
     }
+    Reduction reduction(*this);
+    for (int i = 0; i < pending; ++i) reduction.step(i);
+    reduction_ = _mm_cvtsd_f64(reduction.now);
+    applyGains(waiting, pending);
   }
 
  private:
   static constexpr int kBlock = 256;
+
+  // The detector's power, frame by frame; each frame's level is the power plus 1e-20.
+  struct Level {
+    double power, detector;
+    explicit Level(const Compressor& c) : power(c.power_), detector(c.detector_) {}
+    double step(const float* frame) {
+      const double l = frame[0], r = frame[1];
+      power = flush((l * l + r * r) / 2 + detector * (power - (l * l + r * r) / 2));
+      return power + 1e-20;
+    }
+  };
+  // The gain reduction following target_, frame by frame, into db_ as the gain in dB. The
+  // attack or release constant is picked by a lane mask, not a branch: whether the level rises
+  // or falls changes from frame to frame past any prediction.
+  struct Reduction {
+    Pair attack, release, gainDb, now;
+    const double* target;
+    double* db;
+    explicit Reduction(Compressor& c)
+        : attack(_mm_set_sd(c.attack_)),
+          release(_mm_set_sd(c.release_)),
+          gainDb(_mm_set_sd(c.gainDb_)),
+          now(_mm_set_sd(c.reduction_)),
+          target(c.target_.data()),
+          db(c.db_.data()) {}
+    void step(int i) {
+      const Pair aim = _mm_load_sd(target + i);
+      const Pair rising = _mm_cmpgt_sd(aim, now);
+      const Pair k = _mm_or_pd(_mm_and_pd(rising, attack), _mm_andnot_pd(rising, release));
+      now = _mm_add_sd(aim, _mm_mul_sd(k, _mm_sub_sd(now, aim)));
+      _mm_store_sd(db + i, _mm_sub_sd(gainDb, now));
+    }
+  };
+
+  // The gains in db_ as factors on `count` frames at `s`, through the pre-delay.
+  void applyGains(float* s, int count) {
+    if (decibelGains(db_.data(), count, gains_.data()) > 0)
+      for (int i = 0; i < count; ++i)
+        if (std::isnan(gains_[i])) gains_[i] = dbToAmp(db_[i]);
+    const std::size_t size = mask_ + 1;
+    for (int i = 0; i < count; ++i) {
+      const auto g = static_cast<float>(gains_[i]);
+      delay_[write_ & mask_] = s[2 * i];
+      delay_[size + (write_ & mask_)] = s[2 * i + 1];
+      const std::size_t read = write_ - predelay_;
+      s[2 * i] = g * delay_[read & mask_];
+      s[2 * i + 1] = g * delay_[size + (read & mask_)];
+      ++write_;
+    }
+  }
 
   double rate_;
   std::vector<float> delay_;
