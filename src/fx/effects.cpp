@@ -135,6 +135,7 @@ class ModulatedDelay final : public Effect {
                                               double offset, double w, double minDelay,
                                               double swing, double bound, double* __restrict pos) {
     int open = 0;
+#pragma GCC unroll 4
     for (int k = 0; k < count; ++k) {
       const double d = std::max(
           1.0, minDelay + swing * (approx::sine(Lfo::argument(phases[k] + offset)) + 1) / 2);
@@ -313,6 +314,7 @@ class Gargle final : public Effect {
   KELVORA_AVX2_CLONE static int sineLevels(const double* __restrict phases, int count,
                                            double* __restrict levels) {
     int open = 0;
+#pragma GCC unroll 4
     for (int k = 0; k < count; ++k) {
       const double m = (approx::sine(Lfo::argument(phases[k])) + 1) / 2;
       const bool decided = approx::decidesFloat(m, approx::kSineError);
