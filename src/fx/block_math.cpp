@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "core/approx_math.h"
+#include "fx/building_blocks.h"
 
 namespace kelvora::fx {
 
@@ -75,6 +76,35 @@ inline double tanhInline(double z) {
   return m / (m + 2);
 }
 
+// sin(x) for 0 <= x <= 2π within approx::kSineError of the library's, as approx::sine takes it
+// (x less the nearest multiple of π, then the Taylor series to x^21) but with the series by
+// Estrin's scheme: its pairs of terms side by side and joined by powers of r², so that the steps
+// do not each wait on the one before as Horner's do. The series' terms fall fast enough that
+// rounding them apart moves the result by under 5e-16.
+inline double lfoSine(double x) {
+  constexpr double kInvPi = 0.3183098861837907;
+  constexpr double kPi1 = 3.1415926814079285;
+  constexpr double kPi2 = -2.781813535079891e-08;
+  constexpr double kPi3 = 1.2246467991473532e-16;
+  constexpr double kShift = 6755399441055744.0;
+  const double shifted = x * kInvPi + kShift;
+  const double n = shifted - kShift;
+  const double r = ((x - n * kPi1) - n * kPi2) - n * kPi3;
+  const double z = r * r;
+  const double z2 = z * z;
+  const double z4 = z2 * z2;
+  // The series less r, over r³: -1/3! + z/5! - z²/7! + ... + z⁹/21!.
+  const double q0 = -1.6666666666666666e-01 + 8.333333333333333e-03 * z;
+  const double q1 = -1.984126984126984e-04 + 2.7557319223985893e-06 * z;
+  const double q2 = -2.505210838544172e-08 + 1.6059043836821613e-10 * z;
+  const double q3 = -7.647163731819816e-13 + 2.8114572543455206e-15 * z;
+  const double q4 = -8.22063524662433e-18 + 1.9572941063391263e-20 * z;
+  const double p = ((q0 + q1 * z2) + (q2 + q3 * z2) * z4) + q4 * (z4 * z4);
+  const double s = r + r * (z * p);
+  const auto odd = std::bit_cast<std::uint64_t>(shifted) << 63;
+  return std::bit_cast<double>(std::bit_cast<std::uint64_t>(s) ^ odd);
+}
+
 }  // namespace
 
 KELVORA_AVX2_CLONE int tanhTimes(const double* __restrict z, int count, double norm,
@@ -105,6 +135,40 @@ KELVORA_AVX2_CLONE int decibelGains(const double* __restrict db, int count,
     const double bound = v * (kShortExpRelativeError + (std::abs(a) + 1) * 0x1p-50);
     const bool decided = std::abs(a) < 700 && approx::decidesFloat(v, bound);
     gain[k] = decided ? v : kOpen;
+    open += decided ? 0 : 1;
+  }
+  return open;
+}
+
+double oscillatorSine(double phase) {
+  return std::sin(Lfo::argument(phase));
+}
+
+KELVORA_AVX2_CLONE int sineLevels(const double* __restrict phases, int count,
+                                  double* __restrict levels) {
+  int open = 0;
+#pragma GCC unroll 2
+  for (int k = 0; k < count; ++k) {
+    const double m = (lfoSine(Lfo::argument(phases[k])) + 1) / 2;
+    const bool decided = approx::decidesFloat(m, approx::kSineError);
+    levels[k] = decided ? m : kOpen;
+    open += decided ? 0 : 1;
+  }
+  return open;
+}
+
+KELVORA_AVX2_CLONE int sinePositions(const double* __restrict phases, int count, double offset,
+                                     double w, double minDelay, double swing, double bound,
+                                     double* __restrict pos) {
+  int open = 0;
+#pragma GCC unroll 2
+  for (int k = 0; k < count; ++k) {
+    const double d =
+        std::max(1.0, minDelay + swing * (lfoSine(Lfo::argument(phases[k] + offset)) + 1) / 2);
+    const double at = w + k;
+    const double p = at - d;
+    const bool decided = approx::decidesDouble(p, (at - p) - d, bound);
+    pos[k] = decided ? p : kOpen;
     open += decided ? 0 : 1;
   }
   return open;

@@ -126,26 +126,8 @@ class ModulatedDelay final : public Effect {
       return;
     for (int k = 0; k < count; ++k) {
       if (!std::isnan(pos[k])) continue;
-      pos[k] = (w + k) - delayFor(std::sin(Lfo::argument(phases_[k] + offset)));
+      pos[k] = (w + k) - delayFor(oscillatorSine(phases_[k] + offset));
     }
-  }
-
-  // The inline part of readPositions: NaN where the position is left open; returns how many are.
-  KELVORA_AVX2_CLONE static int sinePositions(const double* __restrict phases, int count,
-                                              double offset, double w, double minDelay,
-                                              double swing, double bound, double* __restrict pos) {
-    int open = 0;
-#pragma GCC unroll 4
-    for (int k = 0; k < count; ++k) {
-      const double d = std::max(
-          1.0, minDelay + swing * (approx::sine(Lfo::argument(phases[k] + offset)) + 1) / 2);
-      const double at = w + k;
-      const double p = at - d;
-      const bool decided = approx::decidesDouble(p, (at - p) - d, bound);
-      pos[k] = decided ? p : std::numeric_limits<double>::quiet_NaN();
-      open += decided ? 0 : 1;
-    }
-    return open;
   }
 
   // The delay lines over `count` frames at the positions found, both channels side by side:
@@ -294,7 +276,7 @@ class Gargle final : public Effect {
         for (int k = 0; k < count; ++k) levels_[k] = (Lfo::shape(phases_[k], false) + 1) / 2;
       } else if (sineLevels(phases_.data(), count, levels_.data()) > 0) {
         for (int k = 0; k < count; ++k)
-          if (std::isnan(levels_[k])) levels_[k] = (std::sin(Lfo::argument(phases_[k])) + 1) / 2;
+          if (std::isnan(levels_[k])) levels_[k] = (oscillatorSine(phases_[k]) + 1) / 2;
       }
       float* s = f + 2 * done;
       for (int k = 0; k < count; ++k) {
@@ -308,21 +290,6 @@ class Gargle final : public Effect {
 
  private:
   static constexpr int kBlock = 256;
-
-  // (sin + 1) / 2 at each phase where the inline sine decides its float, NaN where it leaves it
-  // open. Returns how many are open.
-  KELVORA_AVX2_CLONE static int sineLevels(const double* __restrict phases, int count,
-                                           double* __restrict levels) {
-    int open = 0;
-#pragma GCC unroll 4
-    for (int k = 0; k < count; ++k) {
-      const double m = (approx::sine(Lfo::argument(phases[k])) + 1) / 2;
-      const bool decided = approx::decidesFloat(m, approx::kSineError);
-      levels[k] = decided ? m : std::numeric_limits<double>::quiet_NaN();
-      open += decided ? 0 : 1;
-    }
-    return open;
-  }
 
   double rate_;
   Lfo lfo_;

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
+
+#include "core/approx_math.h"
 
 namespace kelvora::fx {
 namespace {
@@ -87,6 +90,79 @@ const Sweep kDecibels[] = {
     {"near_unity", -0.01, 0.01, 0, 0.01},
 };
 INSTANTIATE_TEST_SUITE_P(Block, DecibelGains, ::testing::ValuesIn(kDecibels),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The oscillators' blocks over phases across the cycle, with the offsets the right channel
+// takes, at write positions early and late in a long stream.
+struct OscillatorCase {
+  const char* name;
+  double offset, w, minDelay, swing;
+  double open;  // the largest share left to the library
+};
+
+void PrintTo(const OscillatorCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+std::vector<double> phases() {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<double> v(100000);
+  for (auto& x : v) x = u(rng);
+  // The quarter points, where the sine's rounding is tightest.
+  for (const double q : {0.0, 0.25, 0.5, 0.75}) v.push_back(q);
+  return v;
+}
+
+TEST(OscillatorBlocks, SineLevelsDecideTheLibrarysFloat) {
+  const auto ph = phases();
+  std::vector<double> levels(ph.size());
+  const int open = sineLevels(ph.data(), static_cast<int>(ph.size()), levels.data());
+  int counted = 0;
+  for (std::size_t k = 0; k < ph.size(); ++k) {
+    if (std::isnan(levels[k])) {
+      ++counted;
+      continue;
+    }
+    ASSERT_EQ(static_cast<float>(levels[k]), static_cast<float>((oscillatorSine(ph[k]) + 1) / 2))
+        << "phase " << ph[k];
+  }
+  EXPECT_EQ(open, counted);
+  EXPECT_LE(open, static_cast<int>(ph.size() / 100));
+}
+
+class SinePositions : public ::testing::TestWithParam<OscillatorCase> {};
+
+TEST_P(SinePositions, DecideTheLibrarysDouble) {
+  const OscillatorCase& c = GetParam();
+  const auto ph = phases();
+  // The bound the chorus and flanger give for these settings.
+  const double bound =
+      2 * (c.swing * (approx::kSineError + 0x1p-50) / 2 + (c.minDelay + c.swing + 1) * 0x1p-51);
+  std::vector<double> pos(ph.size());
+  const int open = sinePositions(ph.data(), static_cast<int>(ph.size()), c.offset, c.w, c.minDelay,
+                                 c.swing, bound, pos.data());
+  int counted = 0;
+  for (std::size_t k = 0; k < ph.size(); ++k) {
+    if (std::isnan(pos[k])) {
+      ++counted;
+      continue;
+    }
+    const double d =
+        std::max(1.0, c.minDelay + c.swing * (oscillatorSine(ph[k] + c.offset) + 1) / 2);
+    ASSERT_EQ(pos[k], (c.w + static_cast<double>(k)) - d) << "phase " << ph[k];
+  }
+  EXPECT_EQ(open, counted);
+  EXPECT_LE(open, c.open * static_cast<double>(ph.size()));
+}
+
+const OscillatorCase kOscillators[] = {
+    {"chorus_start", 0.0, 1 << 20, 176.4, 105.84, 0.01},
+    {"chorus_widest_half_turn", -0.5, 1 << 20, 960, 1920, 0.1},
+    {"flanger_quarter_turn_late", 0.25, 1e9, 132.3, 135.828, 0.01},
+    {"flanger_shortest", -0.25, 3e7, 0, 0.5, 0.01},
+};
+INSTANTIATE_TEST_SUITE_P(Block, SinePositions, ::testing::ValuesIn(kOscillators),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
