@@ -60,20 +60,18 @@ class Reverb final : public Effect {
     const Pair half = pairOf(0.5), scale = pairOf(1 / std::sqrt(static_cast<double>(kLines)));
     const Pair negateHigh = _mm_set_pd(-0.0, 0.0);
     const __m128 in = _mm_set1_ps(inGain_), mix = _mm_set1_ps(mixGain_);
-    float* lines = lines_.data();
-    const std::size_t mask = mask_;
-    std::array<std::size_t, kLines> behind;  // each line's read row, less the frame's own
-    for (int l = 0; l < kLines; ++l) behind[l] = pos_ - lengths_[l];
-    for (std::int64_t k = 0; k < n; ++k) {
-      const auto at = static_cast<std::size_t>(k);
-      const __m128 dry = _mm_mul_ps(loadFloatPair(f + 2 * k), in);
+    // Frame k of a run: from[l] holds line l's read row at the run's start (its tap at
+    // from[l][l]), `row` the row the frame writes.
+    std::array<const float*, kLines> from;
+    auto frame = [&](float* s, std::size_t k, float* row) {
+      const __m128 dry = _mm_mul_ps(loadFloatPair(s), in);
       Pair wet = _mm_setzero_pd();
       Pair v[4];
 #pragma GCC unroll 4
       for (int i = 0; i < 4; ++i) {
-        const float* a = lines + ((behind[2 * i] + at) & mask) * kLines + 2 * i;
-        const float* b = lines + ((behind[2 * i + 1] + at) & mask) * kLines + 2 * i + 1;
-        const Pair tap = _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(a), _mm_load_ss(b)));
+        const Pair tap =
+            _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(from[2 * i] + k * kLines + 2 * i),
+                                         _mm_load_ss(from[2 * i + 1] + k * kLines + 2 * i + 1)));
         held[i] = flush(_mm_add_pd(_mm_mul_pd(gain[i], tap), _mm_mul_pd(pole[i], held[i])));
         wet = _mm_add_pd(wet, held[i]);
         // The first of the Hadamard butterflies, within the pair.
@@ -100,10 +98,26 @@ class Reverb final : public Effect {
 #pragma GCC unroll 4
       for (int i = 0; i < 4; ++i)
         taken[i] = _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(v[i], scale), input));
-      float* row = lines + ((pos_ + at) & mask) * kLines;
       _mm_storeu_ps(row, _mm_movelh_ps(taken[0], taken[1]));
       _mm_storeu_ps(row + 4, _mm_movelh_ps(taken[2], taken[3]));
-      storeFloats(f + 2 * k, _mm_add_ps(dry, _mm_mul_ps(mix, _mm_cvtpd_ps(_mm_mul_pd(wet, half)))));
+      storeFloats(s, _mm_add_ps(dry, _mm_mul_ps(mix, _mm_cvtpd_ps(_mm_mul_pd(wet, half)))));
+    };
+    // In runs over which no line's reads or the writes wrap round the ring, so that each walks
+    // its rows in step with the frames.
+    float* lines = lines_.data();
+    const std::size_t rows = mask_ + 1;
+    for (std::int64_t done = 0; done < n;) {
+      const std::size_t at = pos_ + static_cast<std::size_t>(done);
+      std::size_t run = std::min(static_cast<std::size_t>(n - done), rows - (at & mask_));
+      for (int l = 0; l < kLines; ++l) {
+        const std::size_t read = (at - lengths_[l]) & mask_;
+        from[l] = lines + read * kLines;
+        run = std::min(run, rows - read);
+      }
+      float* row = lines + (at & mask_) * kLines;
+      for (std::size_t k = 0; k < run; ++k)
+        frame(f + 2 * (done + static_cast<std::int64_t>(k)), k, row + k * kLines);
+      done += static_cast<std::int64_t>(run);
     }
     for (int i = 0; i < 4; ++i) _mm_storeu_pd(state_.data() + 2 * i, held[i]);
     pos_ += static_cast<std::size_t>(n);
