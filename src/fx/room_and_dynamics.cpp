@@ -241,14 +241,13 @@ class Compressor final : public Effect {
     if (decibelGains(db_.data(), count, gains_.data()) > 0)
       for (int i = 0; i < count; ++i)
         if (std::isnan(gains_[i])) gains_[i] = dbToAmp(db_[i]);
-    const std::size_t size = mask_ + 1;
+    // The pre-delay holds frames, both channels side by side.
+    float* delay = delay_.data();
     for (int i = 0; i < count; ++i) {
-      const auto g = static_cast<float>(gains_[i]);
-      delay_[write_ & mask_] = s[2 * i];
-      delay_[size + (write_ & mask_)] = s[2 * i + 1];
+      const __m128 g = _mm_set1_ps(static_cast<float>(gains_[i]));
+      storeFloats(delay + 2 * (write_ & mask_), loadFloatPair(s + 2 * i));
       const std::size_t read = write_ - predelay_;
-      s[2 * i] = g * delay_[read & mask_];
-      s[2 * i + 1] = g * delay_[size + (read & mask_)];
+      storeFloats(s + 2 * i, _mm_mul_ps(g, loadFloatPair(delay + 2 * (read & mask_))));
       ++write_;
     }
   }
