@@ -15,49 +15,18 @@ namespace {
 
 constexpr double kOpen = std::numeric_limits<double>::quiet_NaN();
 
-// The relative error bound of shortExp against the library's exp, for |x| <= 700.
-constexpr double kShortExpRelativeError = 1.1e-11;
-
-// e^x for |x| <= 700: x less the nearest multiple of ln 2 (in two parts), the Taylor series to
-// x^9 on |r| <= 0.3466, which leaves out less than 0.3466^10 / 10! × e^0.3466 < 1e-11, scaled by
-// the power of two built in the exponent bits.
-inline double shortExp(double x) {
+// x as r + n ln 2 (ln 2 in two parts) with |r| <= 0.3466, for |x| <= 700: e^r - 1 by its
+// Taylor series to r^10, which leaves out less than 0.3466^10 / 11! × e^0.3466 < 1.1e-12 of it
+// relative to its size, and 2^n, built in the exponent bits.
+struct ExpParts {
+  double belowOne;  // e^r - 1
+  double scale;     // 2^n
+};
+inline ExpParts expParts(double x) {
   constexpr double kLog2e = 1.4426950408889634074;
   constexpr double kLn2Hi = 6.93147180369123816490e-01;
   constexpr double kLn2Lo = 1.90821492927058770002e-10;
   constexpr double kShift = 6755399441055744.0;
-  const double shifted = x * kLog2e + kShift;
-  const double n = shifted - kShift;
-  const double r = (x - n * kLn2Hi) - n * kLn2Lo;
-  double p = 2.7557319223985893e-06;  // 1/9!, then down to 1/2!
-  p = p * r + 2.48015873015873e-05;
-  p = p * r + 1.984126984126984e-04;
-  p = p * r + 1.388888888888889e-03;
-  p = p * r + 8.333333333333333e-03;
-  p = p * r + 4.1666666666666664e-02;
-  p = p * r + 1.6666666666666666e-01;
-  p = p * r + 0.5;
-  const double e = 1 + (r + r * (r * p));
-  const auto bits = (std::bit_cast<std::uint64_t>(shifted) + 1023) << 52;
-  return e * std::bit_cast<double>(bits);
-}
-
-// The relative error bound of tanhInline against the library's tanh, for |z| < 20.
-constexpr double kTanhRelativeError = 1e-11;
-
-// tanh(z) = m / (m + 2) with m = e^2z - 1, which keeps its relative precision near 0 where
-// e^2z itself would lose it to the subtraction. m is 2^n (e^r - 1) + (2^n - 1) for 2z less n
-// times ln 2 (in two parts) leaving |r| <= 0.3466, e^r - 1 by its Taylor series to r^10, which
-// leaves out less than 0.3466^10 / 11! × e^0.3466 < 1.1e-12 of it relative to its size. That
-// error reaches m at most doubled (at n = 1, where the two terms partly cancel), and the
-// quotient at most doubles m's (as m nears -1), so with the roundings the result stays within
-// 4.5e-12 of the library's.
-inline double tanhInline(double z) {
-  constexpr double kLog2e = 1.4426950408889634074;
-  constexpr double kLn2Hi = 6.93147180369123816490e-01;
-  constexpr double kLn2Lo = 1.90821492927058770002e-10;
-  constexpr double kShift = 6755399441055744.0;
-  const double x = std::min(std::max(2 * z, -40.0), 40.0);
   const double shifted = x * kLog2e + kShift;
   const double n = shifted - kShift;
   const double r = (x - n * kLn2Hi) - n * kLn2Lo;
@@ -70,9 +39,30 @@ inline double tanhInline(double z) {
   p = p * r + 4.1666666666666664e-02;
   p = p * r + 1.6666666666666666e-01;
   p = p * r + 0.5;
-  const double q = r + r * (r * p);  // e^r - 1
-  const double scale = std::bit_cast<double>((std::bit_cast<std::uint64_t>(shifted) + 1023) << 52);
-  const double m = q * scale + (scale - 1);
+  return {r + r * (r * p),
+          std::bit_cast<double>((std::bit_cast<std::uint64_t>(shifted) + 1023) << 52)};
+}
+
+// The relative error bound of shortExp against the library's exp, for |x| <= 700.
+constexpr double kShortExpRelativeError = 1e-12;
+
+// e^x for |x| <= 700, as (1 + (e^r - 1)) × 2^n.
+inline double shortExp(double x) {
+  const ExpParts e = expParts(x);
+  return (1 + e.belowOne) * e.scale;
+}
+
+// The relative error bound of tanhInline against the library's tanh, for |z| < 20.
+constexpr double kTanhRelativeError = 1e-11;
+
+// tanh(z) = m / (m + 2) with m = e^2z - 1, which keeps its relative precision near 0 where
+// e^2z itself would lose it to the subtraction: m = 2^n (e^r - 1) + (2^n - 1). The series'
+// error reaches m at most doubled (at n = 1, where the two terms partly cancel), and the
+// quotient at most doubles m's (as m nears -1), so with the roundings the result stays within
+// 4.5e-12 of the library's.
+inline double tanhInline(double z) {
+  const ExpParts e = expParts(std::min(std::max(2 * z, -40.0), 40.0));
+  const double m = e.belowOne * e.scale + (e.scale - 1);
   return m / (m + 2);
 }
 

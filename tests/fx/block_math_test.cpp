@@ -1,5 +1,6 @@
-// The inline block functions against the library: every value they decide is the float the
-// library's own value gives, over the ranges the effects feed them, and they leave few open.
+// The inline block functions against the library: every value they decide is the one the
+// library's own value gives (the same float, or for read positions the same double), over the
+// ranges the effects feed them, and they leave few open.
 
 #include "fx/block_math.h"
 
@@ -8,12 +9,38 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/approx_math.h"
 
 namespace kelvora::fx {
 namespace {
+
+std::vector<double> draw(double low, double high, int count) {
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> u(low, high);
+  std::vector<double> v(static_cast<std::size_t>(count));
+  for (auto& x : v) x = u(rng);
+  return v;
+}
+
+// `got` as a block function gave it for `args`, `open` of them left open (NaN): each decided
+// value must equal library(k), and at most `share` of them may be open.
+template <class Library>
+void expectDecided(const std::vector<double>& args, const std::vector<double>& got, int open,
+                   double share, Library library) {
+  int counted = 0;
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    if (std::isnan(got[k])) {
+      ++counted;
+      continue;
+    }
+    ASSERT_EQ(got[k], library(k)) << "at " << args[k];
+  }
+  EXPECT_EQ(open, counted);
+  EXPECT_LE(open, share * static_cast<double>(got.size())) << "left open";
+}
 
 struct Sweep {
   const char* name;
@@ -26,11 +53,10 @@ void PrintTo(const Sweep& s, std::ostream* os) {
   *os << s.name;
 }
 
-std::vector<double> draw(const Sweep& s) {
-  std::mt19937_64 rng(99);
-  std::uniform_real_distribution<double> u(s.low, s.high);
-  std::vector<double> v(200000);
-  for (auto& x : v) x = u(rng);
+// The block's values are compared as the floats they decide.
+std::vector<double> asFloats(std::vector<double> v) {
+  for (auto& x : v)
+    if (!std::isnan(x)) x = static_cast<float>(x);
   return v;
 }
 
@@ -38,20 +64,11 @@ class TanhTimes : public ::testing::TestWithParam<Sweep> {};
 
 TEST_P(TanhTimes, DecidesTheLibrarysFloat) {
   const Sweep& s = GetParam();
-  const auto z = draw(s);
+  const auto z = draw(s.low, s.high, 200000);
   std::vector<double> y(z.size());
   const int open = tanhTimes(z.data(), static_cast<int>(z.size()), s.norm, y.data());
-  int counted = 0;
-  for (std::size_t k = 0; k < z.size(); ++k) {
-    if (std::isnan(y[k])) {
-      ++counted;
-      continue;
-    }
-    ASSERT_EQ(static_cast<float>(y[k]), static_cast<float>(std::tanh(z[k]) * s.norm))
-        << "tanh(" << z[k] << ")";
-  }
-  EXPECT_EQ(open, counted);
-  EXPECT_LE(open, s.open * static_cast<double>(z.size())) << "left open";
+  expectDecided(z, asFloats(y), open, s.open,
+                [&](std::size_t k) { return static_cast<float>(std::tanh(z[k]) * s.norm); });
 }
 
 const Sweep kTanh[] = {
@@ -69,20 +86,11 @@ class DecibelGains : public ::testing::TestWithParam<Sweep> {};
 
 TEST_P(DecibelGains, DecideTheLibrarysFloat) {
   const Sweep& s = GetParam();
-  const auto db = draw(s);
+  const auto db = draw(s.low, s.high, 200000);
   std::vector<double> g(db.size());
   const int open = decibelGains(db.data(), static_cast<int>(db.size()), g.data());
-  int counted = 0;
-  for (std::size_t k = 0; k < db.size(); ++k) {
-    if (std::isnan(g[k])) {
-      ++counted;
-      continue;
-    }
-    ASSERT_EQ(static_cast<float>(g[k]), static_cast<float>(std::pow(10.0, db[k] / 20)))
-        << db[k] << " dB";
-  }
-  EXPECT_EQ(open, counted);
-  EXPECT_LE(open, s.open * static_cast<double>(db.size())) << "left open";
+  expectDecided(db, asFloats(g), open, s.open,
+                [&](std::size_t k) { return static_cast<float>(std::pow(10.0, db[k] / 20)); });
 }
 
 const Sweep kDecibels[] = {
@@ -92,24 +100,9 @@ const Sweep kDecibels[] = {
 INSTANTIATE_TEST_SUITE_P(Block, DecibelGains, ::testing::ValuesIn(kDecibels),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The oscillators' blocks over phases across the cycle, with the offsets the right channel
-// takes, at write positions early and late in a long stream.
-struct OscillatorCase {
-  const char* name;
-  double offset, w, minDelay, swing;
-  double open;  // the largest share left to the library
-};
-
-void PrintTo(const OscillatorCase& c, std::ostream* os) {
-  *os << c.name;
-}
-
+// Phases across the cycle and its quarter points, where the sine's rounding is tightest.
 std::vector<double> phases() {
-  std::mt19937_64 rng(7);
-  std::uniform_real_distribution<double> u(0, 1);
-  std::vector<double> v(100000);
-  for (auto& x : v) x = u(rng);
-  // The quarter points, where the sine's rounding is tightest.
+  auto v = draw(0, 1, 100000);
   for (const double q : {0.0, 0.25, 0.5, 0.75}) v.push_back(q);
   return v;
 }
@@ -118,17 +111,20 @@ TEST(OscillatorBlocks, SineLevelsDecideTheLibrarysFloat) {
   const auto ph = phases();
   std::vector<double> levels(ph.size());
   const int open = sineLevels(ph.data(), static_cast<int>(ph.size()), levels.data());
-  int counted = 0;
-  for (std::size_t k = 0; k < ph.size(); ++k) {
-    if (std::isnan(levels[k])) {
-      ++counted;
-      continue;
-    }
-    ASSERT_EQ(static_cast<float>(levels[k]), static_cast<float>((oscillatorSine(ph[k]) + 1) / 2))
-        << "phase " << ph[k];
-  }
-  EXPECT_EQ(open, counted);
-  EXPECT_LE(open, static_cast<int>(ph.size() / 100));
+  expectDecided(ph, asFloats(levels), open, 0.01,
+                [&](std::size_t k) { return static_cast<float>((oscillatorSine(ph[k]) + 1) / 2); });
+}
+
+// The chorus's and flanger's settings, with the offsets the right channel takes, at write
+// positions early and late in a long stream.
+struct OscillatorCase {
+  const char* name;
+  double offset, w, minDelay, swing;
+  double open;  // the largest share left to the library
+};
+
+void PrintTo(const OscillatorCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
 class SinePositions : public ::testing::TestWithParam<OscillatorCase> {};
@@ -142,22 +138,16 @@ TEST_P(SinePositions, DecideTheLibrarysDouble) {
   std::vector<double> pos(ph.size());
   const int open = sinePositions(ph.data(), static_cast<int>(ph.size()), c.offset, c.w, c.minDelay,
                                  c.swing, bound, pos.data());
-  int counted = 0;
-  for (std::size_t k = 0; k < ph.size(); ++k) {
-    if (std::isnan(pos[k])) {
-      ++counted;
-      continue;
-    }
+  expectDecided(ph, pos, open, c.open, [&](std::size_t k) {
     const double d =
         std::max(1.0, c.minDelay + c.swing * (oscillatorSine(ph[k] + c.offset) + 1) / 2);
-    ASSERT_EQ(pos[k], (c.w + static_cast<double>(k)) - d) << "phase " << ph[k];
-  }
-  EXPECT_EQ(open, counted);
-  EXPECT_LE(open, c.open * static_cast<double>(ph.size()));
+    return (c.w + static_cast<double>(k)) - d;
+  });
 }
 
 const OscillatorCase kOscillators[] = {
     {"chorus_start", 0.0, 1 << 20, 176.4, 105.84, 0.01},
+    // The widest sweep at 192 kHz early in a stream leaves more to the library.
     {"chorus_widest_half_turn", -0.5, 1 << 20, 960, 1920, 0.1},
     {"flanger_quarter_turn_late", 0.25, 1e9, 132.3, 135.828, 0.01},
     {"flanger_shortest", -0.25, 3e7, 0, 0.5, 0.01},
