@@ -39,9 +39,10 @@ inline Pair flush(Pair v) {
   return _mm_and_pd(v, kept(v));
 }
 // A frame's two floats at `f` (in the low lanes), and widened; its two doubles rounded to floats
-// and widened back; two floats (the low lanes of `v`) stored at `f`.
+// and widened back; two floats (the low lanes of `v`) stored at `f`. The loads and stores are
+// of eight bytes at a float's alignment.
 inline __m128 loadFloatPair(const float* f) {
-  return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(f)));
+  return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f)));
 }
 inline Pair loadFloats(const float* f) {
   return _mm_cvtps_pd(loadFloatPair(f));
@@ -50,7 +51,7 @@ inline Pair asFloats(Pair v) {
   return _mm_cvtps_pd(_mm_cvtpd_ps(v));
 }
 inline void storeFloats(float* f, __m128 v) {
-  _mm_store_sd(reinterpret_cast<double*>(f), _mm_castps_pd(v));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(f), _mm_castps_si128(v));
 }
 
 inline double dbToAmp(double db) {
