@@ -104,7 +104,7 @@ KELVORA_AVX2_CLONE int tanhTimes(const double* __restrict z, int count, double n
   for (int k = 0; k < count; ++k) {
     const double v = tanhInline(z[k]) * norm;
     const bool decided =
-        std::abs(z[k]) < 20 && approx::decidesFloat(v, std::abs(v) * 2 * kTanhRelativeError);
+        (std::abs(z[k]) < 20) & approx::decidesFloat(v, std::abs(v) * 2 * kTanhRelativeError);
     y[k] = decided ? v : kOpen;
     open += decided ? 0 : 1;
   }
@@ -123,7 +123,7 @@ KELVORA_AVX2_CLONE int decibelGains(const double* __restrict db, int count,
     const double a = db[k] * kPerDecibel;
     const double v = shortExp(std::min(std::max(a, -700.0), 700.0));
     const double bound = v * (kShortExpRelativeError + (std::abs(a) + 1) * 0x1p-50);
-    const bool decided = std::abs(a) < 700 && approx::decidesFloat(v, bound);
+    const bool decided = (std::abs(a) < 700) & approx::decidesFloat(v, bound);
     gain[k] = decided ? v : kOpen;
     open += decided ? 0 : 1;
   }

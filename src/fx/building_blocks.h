@@ -76,6 +76,7 @@ struct Biquad {
           d2(pairOf(q.a2)),
           s1(_mm_loadu_pd(q.z1.data())),
           s2(_mm_loadu_pd(q.z2.data())) {}
+    // y = b0·x + z1, then z1 = b1·x - a1·y + z2 and z2 = b2·x - a2·y, each flushed.
     Pair step(Pair x) {
       const Pair y = _mm_add_pd(_mm_mul_pd(c0, x), s1);
       s1 = flush(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(c1, x), _mm_mul_pd(d1, y)), s2));
@@ -112,16 +113,8 @@ struct Biquad {
     const double c = std::cos(w0);
     set((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha);
   }
-  float run(int ch, float x) {
-    const double y = b0 * x + z1[ch];
-    z1[ch] = flush(b1 * x - a1 * y + z2[ch]);
-    z2[ch] = flush(b2 * x - a2 * y);
-    return static_cast<float>(y);
-  }
-
-  // run() over `count` frames of both channels: in(k) gives frame k's inputs, out(k, y) takes
-  // its outputs. The channels run side by side in one vector with the state in registers, each
-  // step run()'s to the bit.
+  // The section over `count` frames of both channels: in(k) gives frame k's inputs, out(k, y)
+  // takes its outputs. The channels run side by side in one vector with the state in registers.
   template <class In, class Out>
   void runFrames(int count, In in, Out out) {
     Lanes lanes(*this);
@@ -161,22 +154,16 @@ struct Lfo {
     ph -= std::floor(ph);
     return 2 * kPi * ph;
   }
-  static double shape(double ph, bool sine) {
-    if (sine) return std::sin(argument(ph));
+  // The triangle wave at phase `ph`, with the sine's zero crossings and peaks.
+  static double triangle(double ph) {
     ph -= std::floor(ph);
-    // Triangle with the sine's zero crossings and peaks.
     double t = ph + 0.25;
     t -= std::floor(t);
     return 1 - 4 * std::abs(t - 0.5);
   }
-  double at(double offset) const { return shape(phase + offset, sine); }
-  void advance() {
-    phase += step;
-    if (phase >= 1) phase -= 1;
-  }
-  // The phases of the next `count` frames, advancing past them.
+  // The phases of the next `count` frames, advancing past them a step a frame and wrapping at
+  // 1. The loop works on copies in registers: the stores to `out` could otherwise be the members.
   void takePhases(double* out, int count) {
-    // advance() on copies in registers: the stores to `out` could otherwise be the members.
     double at = phase;
     const double by = step;
     for (int k = 0; k < count; ++k) {

@@ -119,7 +119,7 @@ class ModulatedDelay final : public Effect {
     double* pos = positions_[ch].data();
     if (!lfo_.sine) {
       for (int k = 0; k < count; ++k)
-        pos[k] = (w + k) - delayFor(Lfo::shape(phases_[k] + offset, false));
+        pos[k] = (w + k) - delayFor(Lfo::triangle(phases_[k] + offset));
       return;
     }
     if (sinePositions(phases_.data(), count, offset, w, minDelay_, swing_, bound_, pos) == 0)
@@ -137,8 +137,8 @@ class ModulatedDelay final : public Effect {
   void runLines(float* f, int count) {
     float* line = line_.data();
     const std::size_t mask = mask_;
-    const std::size_t base =
-        write_ - (mask + 1);  // at or below every read, as no delay passes the line
+    // At or below every read, as no delay reaches past the line.
+    const std::size_t base = write_ - (mask + 1);
     const Pair baseAt = pairOf(static_cast<double>(base));
     const __m128 feedback = _mm_set1_ps(feedback_), mix = _mm_set1_ps(mix_),
                  dryShare = _mm_set1_ps(1 - mix_);
@@ -147,8 +147,8 @@ class ModulatedDelay final : public Effect {
     for (int i = 0; i < count; ++i) {
       const Pair at =
           _mm_sub_pd(_mm_loadh_pd(_mm_load_sd(&positions_[0][i]), &positions_[1][i]), baseAt);
-      const __m128i whole =
-          _mm_cvttpd_epi32(at);  // truncation is floor: the positions are positive
+      // Truncation is floor: the positions are above the base.
+      const __m128i whole = _mm_cvttpd_epi32(at);
       const __m128 frac = _mm_cvtpd_ps(_mm_sub_pd(at, _mm_cvtepi32_pd(whole)));
       const auto left = base + static_cast<std::size_t>(_mm_cvtsi128_si32(whole));
       const auto right =
@@ -273,7 +273,7 @@ class Gargle final : public Effect {
       const int count = static_cast<int>(std::min<std::int64_t>(kBlock, n - done));
       lfo_.takePhases(phases_.data(), count);
       if (!lfo_.sine) {
-        for (int k = 0; k < count; ++k) levels_[k] = (Lfo::shape(phases_[k], false) + 1) / 2;
+        for (int k = 0; k < count; ++k) levels_[k] = (Lfo::triangle(phases_[k]) + 1) / 2;
       } else if (sineLevels(phases_.data(), count, levels_.data()) > 0) {
         for (int k = 0; k < count; ++k)
           if (std::isnan(levels_[k])) levels_[k] = (oscillatorSine(phases_[k]) + 1) / 2;
