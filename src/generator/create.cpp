@@ -4,12 +4,15 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/approx_math.h"
 #include "core/document.h"
 #include "core/numeric.h"
 #include "document/command_frame.h"
 #include "fileio/commands.h"
+#include "generator/periodic_sine.h"
 
 namespace kelvora::generator {
 
@@ -96,6 +99,81 @@ bool sineSign(const ClassicSine& sine, std::int64_t i, double s, bool negative) 
   return negative ? sine.exact(i) < 0 : sine.exact(i) > 0;
 }
 
+// Copies n words into every second word of out: one channel of the interleaved store.
+KELVORA_AVX2_CLONE void toChannel(std::int16_t* __restrict out, const std::int16_t* __restrict in,
+                                  std::int64_t n) {
+  for (std::int64_t k = 0; k < n; ++k) out[2 * k] = in[k];
+}
+
+// How a constant sine channel turns the sine at each word into the word.
+struct SineRule {
+  // The word from a sine value.
+  std::int16_t (*word)(double value, std::int16_t param);
+  // How far the classic value may lie from `value` and still give word(value).
+  double (*slack)(double value, std::int16_t param);
+  std::int16_t param;
+};
+
+// round16(peak × sine): decided while peak × sine stays on the same side of every half.
+const SineRule kSineWords = {[](double v, std::int16_t peak) { return round16(peak * v); },
+                             [](double v, std::int16_t peak) {
+                               if (peak == 0) return HUGE_VAL;
+                               const double x = peak * v;
+                               return (0.5 - 1e-9 - std::abs(x - roundHalfEvenInline(x))) /
+                                      std::abs(peak);
+                             },
+                             0};
+
+// ±high by the sine's sign: decided while the sine keeps its sign.
+const SineRule kSquareWords = {
+    [](double v, std::int16_t high) { return static_cast<std::int16_t>(v > 0 ? high : -high); },
+    [](double v, std::int16_t) { return std::abs(v); }, 0};
+
+// Writes rule.word(sin(π × F × i / R)) for i = first, first + 2, ... up to last, the sine as the
+// classic formula gives it, from one period of the sine where that decides the word and from
+// the classic formula elsewhere. False, writing nothing, when the period is too long to gain.
+bool periodicWords(std::int16_t* w, const ClassicSine& classic, float frequency, double rate,
+                   std::int64_t first, std::int64_t last, SineRule rule) {
+  const std::int64_t frames = last >= first ? (last - first) / 2 + 1 : 0;
+  constexpr std::int64_t kRun = 4096;         // the least run of table words copied at once
+  constexpr std::int64_t kSegment = 1 << 16;  // frames under one error bound
+  const auto sine = PeriodicSine::make(kPi, frequency, rate, first,
+                                       std::min(PeriodicSine::kMaxPeriod, frames / 16));
+  if (!sine) return false;
+  const std::int64_t period = sine->period();
+  const std::int64_t reps = std::max<std::int64_t>(1, kRun / period);
+  std::vector<std::int16_t> words(static_cast<std::size_t>(period * reps));
+  // Residues by slack, least first: those the bound reaches are taken from the classic formula.
+  std::vector<std::pair<double, std::int64_t>> order(static_cast<std::size_t>(period));
+  for (std::int64_t r = 0; r < period; ++r) {
+    const double v = sine->value(r);
+    for (std::int64_t k = 0; k < reps; ++k)
+      words[static_cast<std::size_t>(r + k * period)] = rule.word(v, rule.param);
+    order[static_cast<std::size_t>(r)] = {rule.slack(v, rule.param), r};
+  }
+  std::sort(order.begin(), order.end());
+  const auto span = static_cast<std::int64_t>(words.size());
+  std::size_t open = 0;
+  for (std::int64_t j0 = 0; j0 < frames; j0 += kSegment) {
+    const std::int64_t j1 = std::min(frames, j0 + kSegment);
+    const double bound = sine->bound(first + 2 * (j1 - 1));
+    while (open < order.size() && !(order[open].first > bound)) ++open;
+    for (std::int64_t j = j0, r = j0 % span; j < j1; r = 0) {
+      const std::int64_t n = std::min(span - r, j1 - j);
+      toChannel(w + first + 2 * j, words.data() + r, n);
+      j += n;
+    }
+    for (std::size_t k = 0; k < open; ++k) {
+      const std::int64_t residue = order[k].second;
+      for (std::int64_t j = j0 + ((residue - j0 % period) + period) % period; j < j1; j += period) {
+        const std::int64_t i = first + 2 * j;
+        w[i] = rule.word(classic.exact(i), rule.param);
+      }
+    }
+  }
+  return true;
+}
+
 // What one channel is made of.
 struct Channel {
   std::string function;
@@ -141,8 +219,11 @@ void synthesize(std::int16_t* w, const Channel& ch, const Shared& s, platform::R
         modulation == "cw" || ((modulation == "fm" || modulation == "am") && ch.freq == ch.freq2);
     if (plain && !sweeping) {
       const ClassicSine sine(ch.freq, R);
-      forEachSine(sine, ch.start, s.last,
-                  [&](std::int64_t i, double v) { w[i] = sineWord(sine, i, v, peak); });
+      SineRule rule = kSineWords;
+      rule.param = peak;
+      if (!periodicWords(w, sine, ch.freq, R, ch.start, s.last, rule))
+        forEachSine(sine, ch.start, s.last,
+                    [&](std::int64_t i, double v) { w[i] = sineWord(sine, i, v, peak); });
     } else if (plain) {
       Phase carrier = phaseAtStart(ch.freq);
       for (std::int64_t i = ch.start, j = 0; i <= s.last; i += 2, ++j) {
@@ -216,9 +297,12 @@ void synthesize(std::int16_t* w, const Channel& ch, const Shared& s, platform::R
       }
     } else {
       const ClassicSine sine(ch.freq, R);
-      forEachSine(sine, ch.start, s.last, [&](std::int64_t i, double v) {
-        w[i] = static_cast<std::int16_t>(sineSign(sine, i, v, false) ? high : -high);
-      });
+      SineRule rule = kSquareWords;
+      rule.param = high;
+      if (!periodicWords(w, sine, ch.freq, R, ch.start, s.last, rule))
+        forEachSine(sine, ch.start, s.last, [&](std::int64_t i, double v) {
+          w[i] = static_cast<std::int16_t>(sineSign(sine, i, v, false) ? high : -high);
+        });
     }
   } else if (function == "triangle") {
     // A ramp of 4 × P × F / R per frame, folded back at ±P: a triangle of exactly F.

@@ -40,6 +40,17 @@ TEST_F(GeneratorTest, CwWordsAreTheClassicOnes) {
                       roundHalfEven(30000 * std::sin(3.14159265358979 * 1000 * 1 / 44100))));
 }
 
+// Near the end of ten minutes at 823 Hz the classic argument has drifted far enough from the
+// exact one to change a word: Create keeps the classic word.
+TEST_F(GeneratorTest, CwKeepsTheClassicWordWhereTheArgumentHasDrifted) {
+  ASSERT_EQ(create(tone("SINE", "823", "44100", "600")), CreateResult::Created);
+  const std::int64_t i = 52148472;
+  EXPECT_EQ(state.doc.samples[static_cast<std::size_t>(i)], -27024);
+  EXPECT_EQ(
+      state.doc.samples[static_cast<std::size_t>(i)],
+      roundHalfEven(30000 * std::sin(3.14159265358979 * 823 * static_cast<double>(i) / 44100)));
+}
+
 TEST_F(GeneratorTest, SquareStartsLow) {
   ASSERT_EQ(create(tone("SQUARE", "1000", "44100", "1")), CreateResult::Created);
   EXPECT_EQ(state.doc.samples[0], -30000);
