@@ -137,7 +137,8 @@ void invert(Document& doc, platform::PacedYield& pace) {
   });
 }
 
-// Sample rate, 16-bit: pairwise linear interpolation into a new store.
+// Sample rate, 16-bit: pairwise linear interpolation, stereo within the store, mono into a new
+// store.
 void convertRate(AppState& state, std::int32_t newRate, platform::PacedYield& pace) {
   Document& doc = state.doc;
   if (doc.sampleRate <= 0) return;
@@ -152,21 +153,38 @@ void convertRate(AppState& state, std::int32_t newRate, platform::PacedYield& pa
       roundToInt64(static_cast<double>(doc.lengthSeconds) * static_cast<double>(newRate) * 2),
       std::max<int64_t>(2 * outPairs - 1, 0));
 
+  const float step = static_cast<float>(doc.sampleRate) / static_cast<float>(newRate);
+  // The resampler stops a few frames short of its input's end; zero words past the audio let
+  // it reach the last frame (the silence after the audio is what it reads there).
+  const int64_t inPairs = (words + 1) / 2;
+  const int64_t inLast = 2 * inPairs + static_cast<int64_t>(std::ceil(4.0 * step)) + 8;
+  if (outPairs > 0 && doc.samples.upper() < inLast) doc.samples.resize(inLast);
+  const int64_t readLast = doc.samples.upper();
+  // Stereo converts within the store, grown to hold the result: no second store.
+  if (unit == 2 && outPairs > 0) {
+    if (doc.samples.upper() < std::max(newLast, 2 * outPairs - 1))
+      doc.samples.resize(std::max(newLast, 2 * outPairs - 1));
+    const std::span<int16_t> all(doc.samples.data(), doc.samples.size());
+    if (const auto written = interpolatePairsInPlace(all, readLast, step, 2 * outPairs, pace)) {
+      finishInPlace(doc, std::max(words, std::min(2 * inPairs, readLast + 1)), *written, newLast,
+                    2 * outWords, pace);
+      doc.sampleRate = newRate;
+      doc.dataBytes = std::max<int64_t>(lengthFormula(doc, 4), doc.audioBytes);
+      state.conversion.presentRate = std::to_string(doc.sampleRate);
+      state.texts.sampRate = state.conversion.presentRate;
+      return;
+    }
+  }
+
   SampleStore work;
   work.dimension(newLast);
   if (outPairs > 0) {
-    const float step = static_cast<float>(doc.sampleRate) / static_cast<float>(newRate);
-    // The resampler stops a few frames short of its input's end; zero words past the audio let
-    // it reach the last frame (the silence after the audio is what it reads there).
-    const int64_t inPairs = (words + 1) / 2;
-    const int64_t inLast = 2 * inPairs + static_cast<int64_t>(std::ceil(4.0 * step)) + 8;
-    if (doc.samples.upper() < inLast) doc.samples.resize(inLast);
     const std::span<const int16_t> in(doc.samples.data(), doc.samples.size());
     if (unit == 1)
-      interpolateMono(in, doc.samples.upper(), step,
+      interpolateMono(in, readLast, step,
                       std::span<int16_t>(work.data(), static_cast<std::size_t>(outWords)), pace);
     else
-      interpolatePairs(in, doc.samples.upper(), step,
+      interpolatePairs(in, readLast, step,
                        std::span<int16_t>(work.data(), static_cast<std::size_t>(2 * outPairs)),
                        pace);
     if (outWords < 2 * outPairs) work[static_cast<std::size_t>(outWords)] = 0;

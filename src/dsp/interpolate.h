@@ -5,6 +5,7 @@
 // its channel around its position.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/paced_yield.h"
@@ -17,6 +18,15 @@ namespace kelvora::dsp {
 // fraction in float. Returns the number of words written (even). Calls `pace` between blocks.
 std::int64_t interpolatePairs(std::span<const std::int16_t> in, std::int64_t lastWord, float step,
                               std::span<std::int16_t> out, platform::PacedYield& pace);
+
+// The pairs interpolatePairs would write into an empty `out` of `outWords` words, written over the
+// input in `words` itself (which must hold them): the same positions, the same stop. The words
+// past those written are left as they were. Nothing, with nothing touched, for an output of
+// 2^29 pairs or more or an input of 2^31 words or more.
+std::optional<std::int64_t> interpolatePairsInPlace(std::span<std::int16_t> words,
+                                                    std::int64_t lastWord, float step,
+                                                    std::int64_t outWords,
+                                                    platform::PacedYield& pace);
 
 // The same along the one channel of a mono document: reads words 0..lastWord of `in` at positions
 // 0, step, 2 step, ... while lastWord - 2 step - 2 > the previous position's word and the next

@@ -111,14 +111,62 @@ TEST(InterpolatePairsBlocks, GiveExactlyThePairsOfTheRule) {
   std::uniform_int_distribution<int> word(-32768, 32767);
   std::vector<std::int16_t> in(2 * 30011);
   for (auto& w : in) w = static_cast<std::int16_t>(word(gen));
-  // Slower, faster, a rate conversion's step, and one whose output runs out of room first.
+  // Slower, faster, rate conversions' steps, and one whose output runs out of room first.
   const struct {
     float step;
     std::size_t room;
-  } rows[] = {
-      {0.6078f, 2 * 50000}, {2.0f, 2 * 15010}, {44100.0f / 48000.0f, 2 * 32700}, {0.5f, 2 * 20000}};
+  } rows[] = {{0.6078f, 2 * 50000},
+              {2.0f, 2 * 15010},
+              {44100.0f / 48000.0f, 2 * 32700},
+              {48000.0f / 44100.0f, 2 * 27600},
+              {8000.0f / 192000.0f, 2 * 720300},
+              {192000.0f / 8000.0f, 2 * 1300},
+              {22050.0f / 32000.0f, 2 * 43600},
+              {0.5f, 2 * 20000}};
   for (const auto& r : rows) {
     EXPECT_EQ(run(in, r.step, r.room), interpolatedByTheRule(in, r.step, r.room)) << r.step;
+  }
+}
+
+// Over the input itself: the same pairs and count as into a second buffer, whichever way the
+// step runs (backward below 1, forward from 1 on), near 1 too, where a pair reads the frame it
+// writes; the words past those written keep the input.
+TEST(InterpolatePairsInPlace, GivesThePairsOfASecondBuffer) {
+  std::mt19937 gen(29);
+  std::uniform_int_distribution<int> word(-32768, 32767);
+  std::vector<std::int16_t> in(2 * 40009);
+  for (auto& w : in) w = static_cast<std::int16_t>(word(gen));
+  const struct {
+    float step;
+    std::size_t room;
+  } rows[] = {{44100.0f / 48000.0f, 2 * 43600},
+              {48000.0f / 44100.0f, 2 * 36800},
+              {0.99998f, 2 * 40020},
+              {1.00002f, 2 * 40000},
+              {1.0f, 2 * 40009},
+              {8000.0f / 192000.0f, 2 * 960300},
+              {24.0f, 2 * 1700},
+              {0.5f, 2 * 30000}};
+  for (const auto& r : rows) {
+    testing::WatchingLoop loop;
+    platform::PacedYield pace(loop);
+    std::vector<std::int16_t> expected(r.room, 0);
+    const std::int64_t k =
+        interpolatePairs(in, static_cast<std::int64_t>(in.size()) - 1, r.step, expected, pace);
+    std::vector<std::int16_t> words = in;
+    words.resize(std::max(in.size(), r.room), 0);
+    const auto written = interpolatePairsInPlace(words, static_cast<std::int64_t>(in.size()) - 1,
+                                                 r.step, static_cast<std::int64_t>(r.room), pace);
+    ASSERT_TRUE(written.has_value()) << r.step;
+    EXPECT_EQ(*written, k) << r.step;
+    const auto n = static_cast<std::ptrdiff_t>(k);
+    EXPECT_TRUE(std::equal(words.begin(), words.begin() + n, expected.begin())) << r.step;
+    if (static_cast<std::size_t>(n) < in.size()) {
+      EXPECT_TRUE(std::equal(words.begin() + n,
+                             words.begin() + static_cast<std::ptrdiff_t>(in.size()),
+                             in.begin() + n))
+          << r.step;
+    }
   }
 }
 
