@@ -206,8 +206,21 @@ bool AtomicFile::writeAll(const void* data, std::size_t n, off_t at) {
     p += w;
     n -= static_cast<std::size_t>(w);
     if (at >= 0) at += w;
+    if (at < 0) {
+      appended_ += w;
+      startWriteback();
+    }
   }
   return true;
+}
+
+void AtomicFile::startWriteback() {
+  // The disk writes what was appended while the rest is being written, so the sync at the end
+  // waits for the last stretch only. A hint: where it fails, the sync still does it all.
+  constexpr off_t kStretch = off_t{4} << 20;
+  if (appended_ - flushing_ < kStretch) return;
+  ::sync_file_range(fd_, flushing_, appended_ - flushing_, SYNC_FILE_RANGE_WRITE);
+  flushing_ = appended_;
 }
 
 bool AtomicFile::linkUnnamed(const std::string& name) {

@@ -56,6 +56,8 @@ class AtomicFile {
   void fail(const std::string& why);
   // Writes all n bytes at the file position (at < 0) or at offset `at`.
   bool writeAll(const void* data, std::size_t n, off_t at);
+  // Starts the disk writing what write() appended, a stretch at a time, without waiting.
+  void startWriteback();
   bool openUnnamed();
   bool openNamed();
   bool linkUnnamed(const std::string& name);
@@ -69,6 +71,8 @@ class AtomicFile {
   bool unnamed_ = false;
   bool replacing_ = false;
   bool synced_ = false;
+  off_t appended_ = 0;  // bytes write() has appended
+  off_t flushing_ = 0;  // of which the disk was asked to write this many
   std::string error_;
 };
 

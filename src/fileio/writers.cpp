@@ -28,10 +28,11 @@ void putInfo(std::vector<std::uint8_t>& out, const char* id, const std::string& 
   if ((text.size() + 1) % 2 != 0) out.push_back(0);
 }
 
-// Writes `bytes` bytes of the store from word 0, in blocks so no copy of the store is made.
+// Writes `bytes` bytes of the store from word 0, straight from the store, in blocks the disk can
+// start on while the next is written.
 bool writeStoreBytes(AtomicFile& file, const Document& doc, std::uint64_t bytes) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(doc.samples.data());
-  constexpr std::uint64_t kStep = std::uint64_t{1} << 24;
+  constexpr std::uint64_t kStep = std::uint64_t{1} << 22;
   for (std::uint64_t done = 0; done < bytes; done += kStep) {
     if (!file.write(p + done, static_cast<std::size_t>(std::min(kStep, bytes - done))))
       return false;
