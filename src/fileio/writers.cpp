@@ -1,7 +1,9 @@
 #include "fileio/writers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "core/numeric.h"
 #include "fileio/aif_reader.h"
@@ -143,6 +145,23 @@ std::vector<std::uint8_t> aifHeader(const Document& doc, std::uint64_t frames, s
 
 namespace {
 
+// The words high byte first, as an AIF holds them: four words at a time in a 64-bit register.
+void toBigEndian(const std::int16_t* words, std::uint16_t* out, std::size_t n) {
+  static_assert(std::endian::native == std::endian::little, "the store holds little-endian words");
+  constexpr std::uint64_t kLow = 0x00ff00ff00ff00ffu;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, words + i, sizeof x);
+    x = (x & kLow) << 8 | (x >> 8 & kLow);
+    std::memcpy(out + i, &x, sizeof x);
+  }
+  for (; i < n; ++i) {
+    const auto w = static_cast<std::uint16_t>(words[i]);
+    out[i] = static_cast<std::uint16_t>(w << 8 | w >> 8);
+  }
+}
+
 // Puts the written file in place, yielding first (see writeWav).
 bool place(AtomicFile& file, platform::EventLoop& loop) {
   if (!file.sync()) return false;
@@ -175,17 +194,13 @@ bool writeAif(Document& doc, const std::string& path, std::string& error,
   AtomicFile file(path);
   bool ok = file.write(header.data(), header.size());
   const std::uint64_t words = frames * 2;
-  std::vector<std::uint8_t> block;
+  std::vector<std::uint16_t> block;
   constexpr std::uint64_t kStep = 1 << 16;
   for (std::uint64_t first = 0; ok && first < words; first += kStep) {
     const std::uint64_t n = std::min(kStep, words - first);
-    block.resize(static_cast<std::size_t>(n * 2));
-    for (std::uint64_t i = 0; i < n; ++i) {
-      const auto w = static_cast<std::uint16_t>(doc.samples[first + i]);
-      block[2 * i] = static_cast<std::uint8_t>(w >> 8);
-      block[2 * i + 1] = static_cast<std::uint8_t>(w & 0xFF);
-    }
-    ok = file.write(block.data(), block.size());
+    block.resize(static_cast<std::size_t>(n));
+    toBigEndian(doc.samples.data() + first, block.data(), static_cast<std::size_t>(n));
+    ok = file.write(block.data(), block.size() * sizeof(std::uint16_t));
   }
   ok = ok && place(file, loop);
   if (!ok) error = file.error();
