@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -51,6 +52,26 @@ std::int16_t* allocateZeroed(std::size_t n) {
   if (head > 0) ::munmap(start, head);
   if (span > head + kept) ::munmap(start + head + kept, span - head - kept);
   return reinterpret_cast<std::int16_t*>(start + head);
+}
+
+// Grows or shrinks a mapped store of oldBytes to newBytes without moving it: a shrink gives back
+// the whole pages past the new end, a growth maps new pages right after the old ones where that
+// address space is free. False, nothing changed, where it is not.
+bool resizeWhereItLies(std::int16_t* words, std::size_t oldBytes, std::size_t newBytes) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const std::size_t oldEnd = (oldBytes + page - 1) / page * page;
+  const std::size_t newEnd = (newBytes + page - 1) / page * page;
+  char* const base = reinterpret_cast<char*>(words);
+  if (newEnd <= oldEnd) {
+    if (newEnd < oldEnd) ::munmap(base + newEnd, oldEnd - newEnd);
+    return true;
+  }
+  void* more = ::mmap(base + oldEnd, newEnd - oldEnd, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (more == base + oldEnd) return true;
+  // A kernel that does not know the flag takes the address as a hint and maps elsewhere.
+  if (more != MAP_FAILED) ::munmap(more, newEnd - oldEnd);
+  return false;
 }
 
 // The index past the last nonzero word of p[from..to), or `from`.
@@ -194,6 +215,15 @@ void SampleStore::resize(std::int64_t upper) {
     return;
   }
   void* p = ::mremap(words_.get(), oldBytes, newBytes, MREMAP_MAYMOVE);
+  // A fill that asked for huge pages split the mapping into parts, and a remap takes one part
+  // only: the store then changes size where it lies, or failing that is copied.
+  if (p == MAP_FAILED && errno == EFAULT) {
+    if (!resizeWhereItLies(words_.get(), oldBytes, newBytes)) {
+      redimPreserve(upper);
+      return;
+    }
+    p = words_.get();
+  }
   if (p == MAP_FAILED) throw std::bad_alloc();
   std::get_deleter<Free>(words_)->handedOver = true;
   words_ = Words(static_cast<std::int16_t*>(p), Free{n, false});

@@ -221,6 +221,44 @@ TEST(SampleStore, ResizeLeavesSharedAndViewedWordsInPlace) {
   EXPECT_EQ(alone[kUpper], 0);  // a shrink and regrow leaves no stale word behind
 }
 
+// A fill may take huge pages for part of a large store, as a load does block by block; the store
+// still grows and shrinks afterwards, its words kept, wherever the filled parts lie.
+TEST(SampleStore, ResizesAfterFillsThatTookHugePages) {
+  constexpr std::int64_t kUpper = 10'000'000;  // 20 MB: mapped, with whole huge pages inside
+  const struct {
+    const char* name;
+    std::size_t first;
+    std::size_t words;
+    std::size_t block;  // words per fill
+  } rows[] = {{"from the start", 0, 3'000'000, 3'000'000},
+              {"in the middle", 1'234'567, 4'000'000, 4'000'000},
+              {"to the end", 6'000'000, 4'000'001, 4'000'001},
+              {"in blocks, as a load", 0, 10'000'001, 1'500'000}};
+  for (const auto& r : rows) {
+    SampleStore store;
+    store.dimension(kUpper);
+    for (std::size_t from = r.first; from < r.first + r.words; from += r.block) {
+      const std::size_t n = std::min(r.block, r.first + r.words - from);
+      store.prepareToFill(n, from);
+      for (std::size_t i = (from + 4098) / 4099 * 4099; i < from + n; i += 4099)
+        store[i] = static_cast<std::int16_t>(i % 30011 + 1);
+    }
+    store[static_cast<std::size_t>(kUpper)] = 5;
+    ASSERT_NO_THROW(store.resize(kUpper + 3'000'000)) << r.name;
+    ASSERT_EQ(store.upper(), kUpper + 3'000'000) << r.name;
+    EXPECT_EQ(store[static_cast<std::size_t>(kUpper)], 5) << r.name;
+    EXPECT_EQ(store[static_cast<std::size_t>(kUpper) + 1], 0) << r.name;
+    EXPECT_EQ(store[static_cast<std::size_t>(kUpper) + 3'000'000], 0) << r.name;
+    for (std::size_t i = (r.first + 4098) / 4099 * 4099;
+         i < r.first + r.words && i < static_cast<std::size_t>(kUpper); i += 4099)
+      ASSERT_EQ(store[i], static_cast<std::int16_t>(i % 30011 + 1)) << r.name << " word " << i;
+    ASSERT_NO_THROW(store.resize(kUpper / 2)) << r.name;
+    EXPECT_EQ(store.upper(), kUpper / 2) << r.name;
+    ASSERT_NO_THROW(store.resize(kUpper)) << r.name;
+    EXPECT_EQ(store[static_cast<std::size_t>(kUpper)], 0) << r.name;  // no stale word comes back
+  }
+}
+
 // The end of the nonzero words from a place on, in small and large stores, views, and over pages
 // that were written, written back to zero, or never touched; asking makes no page resident.
 TEST(SampleStore, NonzeroEndFindsTheLastNonzeroWordWithoutTouchingSilentPages) {
