@@ -106,11 +106,17 @@ std::vector<std::int16_t> interpolatedByTheRule(const std::vector<std::int16_t>&
   return out;
 }
 
-TEST(InterpolatePairsBlocks, GiveExactlyThePairsOfTheRule) {
-  std::mt19937 gen(11);
+// `frames` stereo frames of random words.
+std::vector<std::int16_t> randomFrames(unsigned seed, std::size_t frames) {
+  std::mt19937 gen(seed);
   std::uniform_int_distribution<int> word(-32768, 32767);
-  std::vector<std::int16_t> in(2 * 30011);
+  std::vector<std::int16_t> in(2 * frames);
   for (auto& w : in) w = static_cast<std::int16_t>(word(gen));
+  return in;
+}
+
+TEST(InterpolatePairsBlocks, GiveExactlyThePairsOfTheRule) {
+  const std::vector<std::int16_t> in = randomFrames(11, 30011);
   // Slower, faster, rate conversions' steps, and one whose output runs out of room first.
   const struct {
     float step;
@@ -132,10 +138,7 @@ TEST(InterpolatePairsBlocks, GiveExactlyThePairsOfTheRule) {
 // step runs (backward below 1, forward from 1 on), near 1 too, where a pair reads the frame it
 // writes; the words past those written keep the input.
 TEST(InterpolatePairsInPlace, GivesThePairsOfASecondBuffer) {
-  std::mt19937 gen(29);
-  std::uniform_int_distribution<int> word(-32768, 32767);
-  std::vector<std::int16_t> in(2 * 40009);
-  for (auto& w : in) w = static_cast<std::int16_t>(word(gen));
+  const std::vector<std::int16_t> in = randomFrames(29, 40009);
   const struct {
     float step;
     std::size_t room;
