@@ -168,11 +168,10 @@ std::string deliver(GstSample* sample, bool& started, DecodeSink& sink, Delivere
 
 }  // namespace
 
-GstDecoder::GstDecoder() {
-  gst_init(nullptr, nullptr);
-}
-
 std::string GstDecoder::decode(const std::string& path, DecodeSink& sink) {
+  // GStreamer starts (reading its plugin registry) on the first file it decodes, not with the
+  // program: most files never need it.
+  gst_init(nullptr, nullptr);
   GError* err = nullptr;
   Owned<GstElement> pipeline{
       gst_parse_launch("filesrc name=src ! decodebin ! audioconvert ! "

@@ -9,7 +9,6 @@ namespace kelvora::platform {
 
 class GstDecoder final : public AudioDecoder {
  public:
-  GstDecoder();
   std::string decode(const std::string& path, DecodeSink& sink) override;
 };
 
