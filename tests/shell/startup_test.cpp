@@ -410,7 +410,12 @@ TEST(RecentFilesSetting, OnePathALineAtMostTenEmptyLinesSkipped) {
   EXPECT_EQ(recentFilesFrom("/a.wav\n\n/b c.wav\n"),
             (std::vector<std::string>{"/a.wav", "/b c.wav"}));
   std::string eleven;
-  for (int i = 0; i < 11; ++i) eleven += "/" + std::to_string(i) + ".wav\n";
+  for (int i = 0; i < 11; ++i) {
+    // Piece by piece: GCC 12 at -O3 takes "/" + a temporary for an overlapping copy.
+    eleven += '/';
+    eleven += std::to_string(i);
+    eleven += ".wav\n";
+  }
   const auto ten = recentFilesFrom(eleven);
   ASSERT_EQ(ten.size(), 10u);
   EXPECT_EQ(ten.back(), "/9.wav");
