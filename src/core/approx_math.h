@@ -50,19 +50,36 @@ inline double sine(double x) {
   return std::bit_cast<double>(std::bit_cast<std::uint64_t>(s) ^ odd);
 }
 
-// Relative error bound of exp below against std::exp, for |x| <= 700.
-inline constexpr double kExpRelativeError = 4e-15;
-
-// e^x for |x| <= 700: x less the nearest multiple of ln 2 (in two parts), the Taylor series to
-// x^13 on |r| <= 0.35, scaled by the power of two built in the exponent bits.
-inline double exp(double x) {
+// x as r + n ln 2 with |r| <= 0.35, for |x| <= 700: n the nearest whole number to x / ln 2, held
+// in the low bits of `shifted`, and ln 2 taken in two parts so that r is exact to the last bits.
+struct Ln2Reduced {
+  double r;
+  double shifted;
+};
+inline Ln2Reduced reduceByLn2(double x) {
   constexpr double kLog2e = 1.4426950408889634074;
   constexpr double kLn2Hi = 6.93147180369123816490e-01;
   constexpr double kLn2Lo = 1.90821492927058770002e-10;
   constexpr double kShift = 6755399441055744.0;
   const double shifted = x * kLog2e + kShift;
   const double n = shifted - kShift;
-  const double r = (x - n * kLn2Hi) - n * kLn2Lo;
+  return {(x - n * kLn2Hi) - n * kLn2Lo, shifted};
+}
+
+// 2^n of a reduction: n + 1023 in the exponent bits, from the shifted value's low bits (two's
+// complement).
+inline double powerOfTwo(const Ln2Reduced& reduced) {
+  return std::bit_cast<double>((std::bit_cast<std::uint64_t>(reduced.shifted) + 1023) << 52);
+}
+
+// Relative error bound of exp below against std::exp, for |x| <= 700.
+inline constexpr double kExpRelativeError = 4e-15;
+
+// e^x for |x| <= 700: x less the nearest multiple of ln 2 (in two parts), the Taylor series to
+// x^13 on |r| <= 0.35, scaled by the power of two built in the exponent bits.
+inline double exp(double x) {
+  const Ln2Reduced reduced = reduceByLn2(x);
+  const double r = reduced.r;
   double p = 1.6059043836821613e-10;  // 1/13!, then down to 1/2!
   p = p * r + 2.08767569878681e-09;
   p = p * r + 2.505210838544172e-08;
@@ -76,9 +93,7 @@ inline double exp(double x) {
   p = p * r + 1.6666666666666666e-01;
   p = p * r + 0.5;
   const double e = 1 + (r + r * (r * p));
-  // 2^n: n + 1023 in the exponent bits, from the shifted value's low bits (two's complement).
-  const auto bits = (std::bit_cast<std::uint64_t>(shifted) + 1023) << 52;
-  return e * std::bit_cast<double>(bits);
+  return e * powerOfTwo(reduced);
 }
 
 // The spacing of doubles at |x| (x normal): 2^(exponent of x - 52).

@@ -23,13 +23,8 @@ struct ExpParts {
   double scale;     // 2^n
 };
 inline ExpParts expParts(double x) {
-  constexpr double kLog2e = 1.4426950408889634074;
-  constexpr double kLn2Hi = 6.93147180369123816490e-01;
-  constexpr double kLn2Lo = 1.90821492927058770002e-10;
-  constexpr double kShift = 6755399441055744.0;
-  const double shifted = x * kLog2e + kShift;
-  const double n = shifted - kShift;
-  const double r = (x - n * kLn2Hi) - n * kLn2Lo;
+  const approx::Ln2Reduced reduced = approx::reduceByLn2(x);
+  const double r = reduced.r;
   double p = 2.755731922398589e-07;  // 1/10!, then down to 1/2!
   p = p * r + 2.7557319223985893e-06;
   p = p * r + 2.48015873015873e-05;
@@ -39,8 +34,7 @@ inline ExpParts expParts(double x) {
   p = p * r + 4.1666666666666664e-02;
   p = p * r + 1.6666666666666666e-01;
   p = p * r + 0.5;
-  return {r + r * (r * p),
-          std::bit_cast<double>((std::bit_cast<std::uint64_t>(shifted) + 1023) << 52)};
+  return {r + r * (r * p), approx::powerOfTwo(reduced)};
 }
 
 // The relative error bound of shortExp against the library's exp, for |x| <= 700.
