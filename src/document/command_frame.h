@@ -16,6 +16,11 @@ namespace kelvora::document {
   return WaitPanelGuard(state, [&loop = services.loop] { loop.yield(); });
 }
 
+// What a command says when the store cannot grow for it, and it stops.
+inline void sayOutOfMemory(platform::Services& services) {
+  services.prompts.message("Out of memory", platform::Buttons::Ok, platform::Icon::Warning);
+}
+
 // The wait panel alone, for a step that must not stop playback.
 [[nodiscard]] inline WaitPanelGuard showWaitPanel(AppState& state, platform::Services& services) {
   return WaitPanelGuard(state, [&loop = services.loop] { loop.yield(); });

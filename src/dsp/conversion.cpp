@@ -390,7 +390,9 @@ ConversionResult convertDocument(AppState& state, platform::Services& services) 
                                  [&](const document::UndoSnapshot&) { invert(doc, pace); });
     if (option == Conversion::Bits) convertBits(state, services, pace);
   } catch (const std::bad_alloc&) {
-    // The store could not grow: the conversion stops, and the final steps still run.
+    // The store could not grow: the conversion stops, says so, and the final steps still run.
+    document::sayOutOfMemory(services);
+    result = ConversionResult::OutOfMemory;
   }
   state.texts.channels = doc.channels == 2 ? "Stereo" : "Mono";
   doc.modified = true;

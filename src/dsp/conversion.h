@@ -31,7 +31,8 @@ std::optional<std::int32_t> parseRate(std::string_view text);
 
 enum class ConversionResult {
   Done,
-  Refused,  // a message was shown (the rate text, or a rate conversion of 8-bit audio)
+  Refused,      // a message was shown (the rate text, or a rate conversion of 8-bit audio)
+  OutOfMemory,  // the store could not grow: the conversion stopped part way and said so
 };
 
 // Apply (ConvApply): the frame of a document command around convertDocument. A rate text that is

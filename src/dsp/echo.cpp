@@ -136,6 +136,7 @@ EchoResult applyEcho(AppState& state, platform::Services& services) {
       echoDelayWords(std::clamp(echo.echoDist, 0, kEchoDistMax), std::max(doc.sampleRate, 0));
   const double gain = std::clamp(echo.echoAmp, 0, kEchoAmpMax) / 100.0;
   platform::PacedYield pace(services.loop);
+  EchoResult result = EchoResult::Done;
   // One snapshot for the whole echo, the reversals of a backwards echo included, so that Undo
   // brings back the document as it was before Apply.
   document::withUndoSnapshot(state, services, kEchoUndoLabel, [&](const document::UndoSnapshot&) {
@@ -144,13 +145,15 @@ EchoResult applyEcho(AppState& state, platform::Services& services) {
     try {
       echoPass(doc, delay, gain, echo.echoCross, pace);
     } catch (const std::bad_alloc&) {
-      // The store could not grow: the echo is skipped, as any failing step is.
+      // The store could not grow: the echo is skipped, and says so.
+      document::sayOutOfMemory(services);
+      result = EchoResult::OutOfMemory;
     }
     if (echo.echoBack)
       convertWith(state, services, Conversion::Reverse, Conversion::Reverse, false);
   });
   doc.modified = true;
-  return EchoResult::Done;
+  return result;
 }
 
 }  // namespace kelvora::dsp

@@ -49,6 +49,7 @@ enum class EchoResult {
   Busy,          // the wait panel was up: another long command is running
   Cancelled,     // "Wrong Format" answered with Cancel
   NotConverted,  // still not 16-bit stereo after the conversion
+  OutOfMemory,   // the store could not grow for the echo, which was skipped and said so
 };
 
 // Apply (ApplyEcho).

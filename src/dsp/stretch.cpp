@@ -17,8 +17,6 @@ namespace kelvora::dsp {
 
 namespace {
 
-constexpr const char* kOutOfMemory = "Out of memory";
-
 // Every path that gets past the file kind ends here: the length fields and display follow the
 // audio (the display, and with it `lengthSeconds`, in whole seconds), and the view shows all of it.
 void showLengths(AppState& state) {
@@ -83,7 +81,8 @@ StretchResult stretch(AppState& state, platform::Services& services,
         doc.modified = true;
         result = StretchResult::Stretched;
       } catch (const std::bad_alloc&) {
-        services.prompts.message(kOutOfMemory, platform::Buttons::Ok, platform::Icon::Warning);
+        document::sayOutOfMemory(services);
+        result = StretchResult::OutOfMemory;
       }
     }
   }

@@ -35,9 +35,10 @@ float stretchStep(float value, float lengthSeconds);
 
 enum class StretchResult {
   Stretched,
-  Unchanged,  // a value of 0 (or Cancel): the lengths and the view are still refreshed
-  NotWav,     // "Only wav files can be stretched"; nothing else happened
-  Not16Bit,   // "Only 16 bit waveforms can be stretched"; the lengths and view refreshed
+  Unchanged,    // a value of 0 (or Cancel): the lengths and the view are still refreshed
+  NotWav,       // "Only wav files can be stretched"; nothing else happened
+  Not16Bit,     // "Only 16 bit waveforms can be stretched"; the lengths and view refreshed
+  OutOfMemory,  // the store could not grow: "Out of memory" was shown
 };
 
 // The Extract button: checks the document, stops playback, shows the panel and waits until it

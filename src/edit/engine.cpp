@@ -19,8 +19,6 @@ namespace {
 
 using std::int64_t;
 
-constexpr const char* kOutOfMemory = "Out of memory";
-
 // The command's record: the words its word may change, taken before it runs.
 template <class Body>
 void undoable(Edit& e, const std::string& word, const char* label, Body&& body) {
@@ -164,7 +162,7 @@ EditOutcome runEditCommand(AppState& state, platform::Services& services) {
     outcome = dispatch(state, services, word);
   } catch (const std::bad_alloc&) {
     // The store or the buffer could not grow: the command stops where it was and says so.
-    services.prompts.message(kOutOfMemory, platform::Buttons::Ok, platform::Icon::Warning);
+    document::sayOutOfMemory(services);
     outcome = EditOutcome::Failed;
   }
   if (word != "zoom" && word != "quit") {

@@ -3,6 +3,8 @@
 // unit of `lastWord`.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -420,6 +422,39 @@ TEST_F(Convert, InPlaceConversionsOfALongLoadLeaveOnlyZeroPastTheAudio) {
         std::all_of(words.begin() + audioWords, words.end(), [](std::int16_t w) { return w == 0; }))
         << static_cast<int>(row.option) << " " << row.bits << " " << row.channels << " " << size;
   }
+}
+
+// A conversion whose store cannot grow stops, says so and tells its caller, who must not save
+// the document as if it were converted. The store's growth is refused by a limit on the address
+// space just above what the process holds (AddressSanitizer's shadow memory cannot live under
+// such a limit, so its build leaves this case out).
+TEST_F(Convert, ARateConversionThatRunsOutOfMemorySaysSoAndFails) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "an address-space limit and a sanitizer's shadow memory do not mix";
+#else
+  // Three minutes of 44100 Hz stereo, 31 MB; at 192000 Hz it needs 135 MB more.
+  Words audio(3 * 60 * 44100 * 2);
+  for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<std::int16_t>(i % 2000);
+  loadAsWav(16, 2, 44100, audio);
+  long pages = 0;
+  {
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    ASSERT_NE(statm, nullptr);
+    ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+    std::fclose(statm);
+  }
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur =
+      static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{64} << 20);
+  prompts.answer(platform::Answer::Ok);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  const ConversionResult result = apply(Conversion::Rate, "192000");
+  setrlimit(RLIMIT_AS, &saved);
+  EXPECT_EQ(result, ConversionResult::OutOfMemory);
+  EXPECT_EQ(prompts.messages(), std::vector<std::string>{"Out of memory"});
+#endif
 }
 
 }  // namespace

@@ -195,11 +195,12 @@ void addStretch(CLI::App& app, Commands& commands) {
   commands.push_back(
       {.app = cmd,
        .out = &options->out,
-       .run = openActSaveWith(
-           options, [](AppState& state, platform::Services& services, const Options& o) {
-             const dsp::StretchResult result = dsp::stretchBy(state, services, o.value);
-             return result != dsp::StretchResult::NotWav && result != dsp::StretchResult::Not16Bit;
-           })});
+       .run = openActSaveWith(options, [](AppState& state, platform::Services& services,
+                                          const Options& o) {
+         const dsp::StretchResult result = dsp::stretchBy(state, services, o.value);
+         if (result == dsp::StretchResult::OutOfMemory) printReason(kNoMemoryReason);
+         return result == dsp::StretchResult::Stretched || result == dsp::StretchResult::Unchanged;
+       })});
 }
 
 }  // namespace kelvora::cli

@@ -13,6 +13,8 @@ namespace kelvora::cli {
 
 // The reason of a failure goes on the line under the editor's message.
 void printReason(const std::string& reason);
+// The reason when the document could not grow for a command.
+inline constexpr const char* kNoMemoryReason = "The document cannot grow: no memory is left";
 
 // Open's (or inspect's) outcome, with what made it fail printed under the editor's message.
 fileio::OpenOutcome reported(fileio::OpenOutcome outcome);

@@ -56,7 +56,12 @@ bool convert(AppState& state, platform::Services& services, const ConvertOptions
   if (!option) return false;
   state.conversion.ticked = option;
   if (o.rate) state.conversion.convertRate = *o.rate;
-  if (dsp::applyConversion(state, services) == dsp::ConversionResult::Refused) {
+  const dsp::ConversionResult result = dsp::applyConversion(state, services);
+  if (result == dsp::ConversionResult::OutOfMemory) {
+    printReason(kNoMemoryReason);
+    return false;
+  }
+  if (result == dsp::ConversionResult::Refused) {
     printReason(state.doc.bitsPerSample == 8 ? "Convert it to 16 bit first (--bits 16)."
                                              : "The rate must be a whole number of Hz from " +
                                                    std::to_string(dsp::kMinRate) + " to " +
@@ -79,7 +84,12 @@ bool echo(AppState& state, platform::Services& services, const EchoOptions& o) {
   state.echo.echoDist = dsp::limitEchoValue(dsp::EchoKnob::Distance, o.dist);
   state.echo.echoCross = o.cross;
   state.echo.echoBack = o.backwards;
-  if (dsp::applyEcho(state, services) != dsp::EchoResult::Done) {
+  const dsp::EchoResult result = dsp::applyEcho(state, services);
+  if (result == dsp::EchoResult::OutOfMemory) {
+    printReason(kNoMemoryReason);
+    return false;
+  }
+  if (result != dsp::EchoResult::Done) {
     printReason("Convert it first (convert --stereo, convert --bits 16).");
     return false;
   }
