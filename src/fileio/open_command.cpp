@@ -45,19 +45,19 @@ void readHeaderBytes(Document& doc, const ByteSource& src) {
 }
 
 // The store for a loaded file: 0..lastWord, the decoded audio from word 0. It is read block by
-// block straight into the store, each block's pages made resident in one step before it is
-// read, with the window served between blocks.
+// block straight into the store (by two threads where no conversion is needed), each block's
+// pages made resident in one step before it is read, with the window served between blocks.
 void fillStore(Document& doc, const ByteSource& src, const PcmLayout& pcm,
                platform::EventLoop& loop) {
   doc.samples.dimension(doc.lastWord);
   platform::PacedYield pace(loop);
-  const auto beforeBlock = [&doc, &pace](std::uint64_t from, std::uint64_t to) {
-    if (from > 0) pace();
+  const auto prepare = [&samples = doc.samples](std::uint64_t from, std::uint64_t to) {
     const std::uint64_t first = from / 2;
-    doc.samples.prepareToFill(static_cast<std::size_t>((to + 1) / 2 - first),
-                              static_cast<std::size_t>(first));
+    samples.prepareToFill(static_cast<std::size_t>((to + 1) / 2 - first),
+                          static_cast<std::size_t>(first));
   };
-  doc.audioBytes = static_cast<std::int64_t>(decodePcm(src, pcm, doc.samples.data(), beforeBlock));
+  doc.audioBytes = static_cast<std::int64_t>(
+      decodePcmOnTwoThreads(src, pcm, doc.samples.data(), prepare, [&pace] { pace(); }));
 }
 
 // The copy buffer may hold data from the previous document; the user decides whether it stays.

@@ -1,9 +1,12 @@
 #include "fileio/pcm.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "fileio/byte_order.h"
@@ -129,6 +132,52 @@ std::uint64_t decodePcm(const ByteSource& src, const PcmLayout& layout, std::int
       for (std::uint64_t i = 0; i < count; ++i)
         dst[first + i] = convertSample(layout.encoding, block.data() + i * width);
     }
+  }
+  return total;
+}
+
+std::uint64_t decodePcmOnTwoThreads(const ByteSource& src, const PcmLayout& layout,
+                                    std::int16_t* dst, const BeforeBlock& prepare,
+                                    const std::function<void()>& between) {
+  const std::uint64_t total = decodedBytes(layout);
+  const std::uint64_t blocks = (total + kDecodeBlockBytes - 1) / kDecodeBlockBytes;
+  if (isConverted(layout.encoding) || blocks < 2) {
+    return decodePcm(src, layout, dst, [&](std::uint64_t from, std::uint64_t to) {
+      if (from > 0 && between) between();
+      if (prepare) prepare(from, to);
+    });
+  }
+  auto* out = reinterpret_cast<std::uint8_t*>(dst);
+  std::atomic<std::uint64_t> next{0};
+  // The first block a read fell short in: the file ended early, and from there on the store
+  // stays silent, as decodePcm leaves it.
+  std::atomic<std::uint64_t> shortBlock{blocks};
+  const auto readBlocks = [&](const std::function<void()>& afterEach) {
+    for (std::uint64_t k; (k = next.fetch_add(1)) < blocks && k < shortBlock.load();) {
+      const std::uint64_t from = k * kDecodeBlockBytes;
+      const std::uint64_t to = std::min(total, from + kDecodeBlockBytes);
+      if (prepare) prepare(from, to);
+      const auto n = static_cast<std::size_t>(to - from);
+      if (src.read(layout.dataOffset + from, out + from, n) < n) {
+        for (std::uint64_t seen = shortBlock.load(); k < seen;)
+          if (shortBlock.compare_exchange_weak(seen, k)) break;
+      }
+      if (afterEach) afterEach();
+    }
+  };
+  std::thread helper;
+  try {
+    helper = std::thread([&] { readBlocks({}); });
+  } catch (const std::system_error&) {
+    // No thread to be had: this one reads every block.
+  }
+  readBlocks(between);
+  if (helper.joinable()) helper.join();
+  // Blocks past the short one may have been read by the other thread before it knew.
+  const std::uint64_t stop = shortBlock.load();
+  if (stop < blocks) {
+    const std::uint64_t from = (stop + 1) * kDecodeBlockBytes;
+    if (from < total) std::memset(out + from, 0, static_cast<std::size_t>(total - from));
   }
   return total;
 }

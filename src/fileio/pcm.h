@@ -54,6 +54,15 @@ inline constexpr std::uint64_t kDecodeBlockBytes = std::uint64_t{16} << 20;
 std::uint64_t decodePcm(const ByteSource& src, const PcmLayout& layout, std::int16_t* dst,
                         const BeforeBlock& beforeBlock = {});
 
+// decodePcm with a helper thread for data the store takes as it is (8-bit unsigned, 16-bit
+// little-endian): the blocks are read in turn by this thread and the helper, two copies from the
+// page cache at once. `prepare` is called before each block on the thread that reads it;
+// `between` on this thread after each of its blocks (for the window). The store's words are
+// those decodePcm gives; converted data is decoded by decodePcm itself.
+std::uint64_t decodePcmOnTwoThreads(const ByteSource& src, const PcmLayout& layout,
+                                    std::int16_t* dst, const BeforeBlock& prepare,
+                                    const std::function<void()>& between);
+
 // Decodes samples first..first+count-1 of data whose store holds 16-bit words into dst[0..count),
 // the same words decodePcm gives them; samples that cannot be read are zero. For reading a
 // long file a block at a time.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -270,6 +271,17 @@ TEST(PcmDecode, LongDataArrivesInAnnouncedBlocksWordForWord) {
       }
     }
     EXPECT_EQ(wrong, 0u) << row.name;
+
+    // Read by two threads, the plain copies give the same words, each block prepared first.
+    std::vector<std::int16_t> shared((total + 1) / 2, 0);
+    std::atomic<int> prepared{0};
+    EXPECT_EQ(decodePcmOnTwoThreads(
+                  src, layout, shared.data(),
+                  [&prepared](std::uint64_t, std::uint64_t) { prepared.fetch_add(1); }, [] {}),
+              total)
+        << row.name;
+    EXPECT_EQ(shared, out) << row.name;
+    EXPECT_GE(prepared.load(), row.fileShort > 0 ? 2 : static_cast<int>(blocks.size())) << row.name;
   }
 }
 
