@@ -15,6 +15,7 @@
 
 #include "audio/effects.h"
 #include "core/document.h"
+#include "support/test_noise.h"
 
 namespace kelvora {
 namespace {
@@ -46,11 +47,7 @@ Document source(int rate, int bits, int channels) {
   doc.dataBytes = bytes;
   doc.lastWord = bytes;
   auto* out = reinterpret_cast<std::uint8_t*>(doc.samples.data());
-  std::uint32_t seed = 12345;
-  auto noise = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<double>(seed >> 8) / (1 << 24) - 0.5;
-  };
+  testing::TestNoise noise(12345);
   constexpr double kTwoPi = 2 * std::numbers::pi;
   for (std::int64_t f = 0; f < frames; ++f) {
     const double t = static_cast<double>(f) / rate;

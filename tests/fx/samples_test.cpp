@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fx/effects.h"
+#include "support/test_noise.h"
 
 namespace kelvora::fx {
 namespace {
@@ -34,11 +35,7 @@ void PrintTo(const SamplesCase& c, std::ostream* os) {
 std::vector<float> stream(int rate) {
   const std::int64_t frames = rate * 3 / 2;
   std::vector<float> s(static_cast<std::size_t>(2 * frames));
-  std::uint32_t seed = 777;
-  auto noise = [&] {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<double>(seed >> 8) / (1 << 24) - 0.5;
-  };
+  testing::TestNoise noise(777);
   constexpr double kTwoPi = 2 * std::numbers::pi;
   for (std::int64_t f = 0; f < frames; ++f) {
     const double t = static_cast<double>(f) / rate;
