@@ -27,8 +27,9 @@ std::size_t wordsFor(std::int64_t upper) {
   return static_cast<std::size_t>(n);
 }
 
-// How far `p` is from the next multiple of `alignment` (a power of two) at or after it.
-std::size_t roundUp(const void* p, std::size_t alignment) {
+// How many bytes lie from `p` to the next multiple of `alignment` (a power of two), 0 when `p`
+// is one.
+std::size_t bytesToBoundary(const void* p, std::size_t alignment) {
   const auto at = reinterpret_cast<std::uintptr_t>(p);
   return static_cast<std::size_t>(((at + alignment - 1) & ~(alignment - 1)) - at);
 }
@@ -47,7 +48,7 @@ std::int16_t* allocateZeroed(std::size_t n) {
   void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
   char* const start = static_cast<char*>(raw);
-  const std::size_t head = roundUp(start, kHugePage);
+  const std::size_t head = bytesToBoundary(start, kHugePage);
   const std::size_t kept = (bytes + 4095) & ~std::size_t{4095};
   if (head > 0) ::munmap(start, head);
   if (span > head + kept) ::munmap(start + head + kept, span - head - kept);
@@ -147,13 +148,13 @@ void SampleStore::prepareToFill(std::size_t words, std::size_t first) {
   // around the range is left to fault in as usual.
   char* const begin = reinterpret_cast<char*>(words_.get() + first);
   const std::size_t bytes = words * sizeof(std::int16_t);
-  char* const pageBegin = begin + roundUp(begin, 4096);
+  char* const pageBegin = begin + bytesToBoundary(begin, 4096);
   char* const pageEnd = begin + bytes - (reinterpret_cast<std::uintptr_t>(begin + bytes) & 4095);
   if (pageEnd <= pageBegin) return;
   // The whole huge pages inside the range are taken as such: the fill then faults in and clears
   // one 2 MiB page where it would take 512 small ones. Only the range the fill writes is marked,
   // so the words around it (the silent half of a load) still cost no memory.
-  char* const hugeBegin = pageBegin + roundUp(pageBegin, kHugePage);
+  char* const hugeBegin = pageBegin + bytesToBoundary(pageBegin, kHugePage);
   char* const hugeEnd = pageEnd - (reinterpret_cast<std::uintptr_t>(pageEnd) & (kHugePage - 1));
   if (hugeEnd > hugeBegin)
     ::madvise(hugeBegin, static_cast<std::size_t>(hugeEnd - hugeBegin), MADV_HUGEPAGE);
